@@ -1,0 +1,24 @@
+// What the anglers of a group experienced: catch per day, mean and top lengths, trophies, wild share.
+#pragma once
+
+#include <array>
+
+#include "angling/angler_group.h"
+
+namespace fennow {
+
+struct RankEntry {
+  double length = 0.0;
+  double catchN = 0.0;
+};
+
+// Longer entries first; equal lengths compare equal.
+bool compareLengthDescending(const RankEntry& a, const RankEntry& b);
+
+void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>& effortGroup,
+                     double mslLength, double uslLength);
+
+// Adds the group's statistics, weighted by its share, to groupSums indexes 1..9.
+void addGroupSums(std::array<double, 10>& groupSums, const AnglerGroup& group, double share);
+
+}  // namespace fennow

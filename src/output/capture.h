@@ -1,0 +1,18 @@
+// Copies a level simulation's results and the lever values in force into the result grids.
+#pragma once
+
+#include <cstdint>
+
+#include "output/result_grids.h"
+#include "population/lake_state.h"
+#include "population/species.h"
+#include "sweep/sweep_controls.h"
+
+namespace fennow {
+
+// Records level k of repetition j from the end-of-year snapshot; with the adult-stocking axis the
+// repetition's axis value becomes the density actually stocked; clears adultStockedDensity.
+void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, const SpeciesBiology& species,
+                         SweepRecords& sweep, OutputRecords& output);
+
+}  // namespace fennow

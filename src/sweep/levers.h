@@ -1,0 +1,22 @@
+// The management levers: a lever at a level, a repetition axis at a fraction, and the habitat variant.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "population/species.h"
+#include "sweep/sweep_controls.h"
+
+namespace fennow {
+
+void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
+                   int32_t lever, int32_t k);
+void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
+                       int32_t axis, int32_t j);
+// kind 3 fry, 4 fingerlings; any other kind keeps the previous stocking length.
+void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, int32_t kind);
+void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking);
+// Rescales the active stock-recruitment pair of the working species from the saved values.
+void applyHabitat(SpeciesBiology& species, SweepControls& controls, const std::array<double, 4>& saved);
+
+}  // namespace fennow
