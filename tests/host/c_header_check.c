@@ -1,0 +1,13 @@
+/* Compiled as strict C11: the public header must serve a host written in C. */
+#include <fennow/FennowModel.h>
+
+/* Each call taken by address with the exact C signature a host would declare. */
+void (*const checkSetParams)(int32_t, double, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                             int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                             int32_t, int32_t, int32_t, int32_t, int32_t) = setParams;
+void (*const checkSetParam)(int32_t, int32_t) = setParam;
+double (*const checkGetSeries)(int32_t, int32_t, int32_t) = getSeries;
+int32_t (*const checkGetStep)(void) = getStep;
+double (*const checkGetLength)(int32_t) = getLength;
+int32_t (*const checkGetAgeMaturation)(int32_t) = getAgeMaturation;
+int32_t (*const checkGetMaxDensity)(int32_t) = getMaxDensity;

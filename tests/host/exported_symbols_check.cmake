@@ -1,0 +1,52 @@
+# Checks the dynamic symbol table of the built library: the defined symbols are exactly the calls
+# that the public header declares, which are exactly the names of the version script.
+# Inputs: NM, LIBRARY, HEADER, EXPORTS_MAP.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
+if(NOT nm_result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+
+# Lines look like "0000000000012340 T setParams" (a version node would show as "A").
+string(REPLACE "\n" ";" nm_lines "${nm_output}")
+set(defined "")
+foreach(line IN LISTS nm_lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] +([^ @]+)")
+    list(APPEND defined ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+
+file(READ ${HEADER} header_text)
+string(REGEX MATCHALL "FENNOW_API [a-z0-9_]+ ([A-Za-z]+)\\(" header_decls "${header_text}")
+set(declared "")
+foreach(decl IN LISTS header_decls)
+  string(REGEX REPLACE "FENNOW_API [a-z0-9_]+ ([A-Za-z]+)\\(" "\\1" name "${decl}")
+  list(APPEND declared ${name})
+endforeach()
+
+file(READ ${EXPORTS_MAP} map_text)
+string(REGEX MATCH "global:([^}]*)local:" map_global "${map_text}")
+string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" mapped "${CMAKE_MATCH_1}")
+
+set(faults "")
+foreach(name IN LISTS defined)
+  if(NOT name IN_LIST declared)
+    string(APPEND faults "  ${name} is exported but not declared in the header\n")
+  endif()
+  if(NOT name IN_LIST mapped)
+    string(APPEND faults "  ${name} is exported but not named in the version script\n")
+  endif()
+endforeach()
+foreach(name IN LISTS declared mapped)
+  if(NOT name IN_LIST defined)
+    string(APPEND faults "  ${name} is not exported\n")
+  endif()
+endforeach()
+if(NOT declared)
+  string(APPEND faults "  no call found in the header\n")
+endif()
+if(faults)
+  message(FATAL_ERROR "Exported symbols of ${LIBRARY}:\n${defined}\n${faults}")
+endif()
+message(STATUS "Exported: ${defined}")

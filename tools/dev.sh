@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Developer commands for FennowModel.
+#   tools/dev.sh test      build with warnings as errors and run every test (the CI build)
+#   tools/dev.sh sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tools/dev.sh demo      build the release and run a Pike sweep with the command-line host
+# Missing Debian packages are installed first (apt-get, with sudo when not run as root).
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+
+readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+
+jobs="$(nproc 2>/dev/null || echo 4)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$jobs}"
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${packages[@]}"; do
+    if command -v dpkg-query >/dev/null 2>&1; then
+      installed "$pkg" || missing+=("$pkg")
+    fi
+  done
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [[ "$(id -u)" -ne 0 ]]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+workflow() {
+  ensure_packages
+  cmake --workflow --preset "$1"
+}
+
+# ---- demo: the main job ----------------------------------------------------------------------
+# A type-0 Pike sweep (one sweep of each lever) with the release build of the command-line host:
+# the fish density per level on the screen, a chart in output/pike-sweep.svg and the result tables in
+# output/. Extra arguments go to `fennow run`, e.g. `tools/dev.sh demo --variable Harvest_D`.
+demo() {
+  ensure_packages
+  cmake --preset release
+  cmake --build --preset release
+  mkdir -p output
+  "$repo/build/release/cli/fennow" run --species pike --plot output/pike-sweep.svg "$@"
+  echo "Chart: $repo/output/pike-sweep.svg  Result tables: $repo/output/"
+}
+# ---- end of demo -----------------------------------------------------------------------------
+
+usage() {
+  sed -n '2,6p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+}
+
+case "${1:-}" in
+  test) workflow ci ;;
+  sanitize) workflow sanitize ;;
+  demo) shift; demo "$@" ;;
+  -h | --help | help) usage ;;
+  *) usage >&2; exit 2 ;;
+esac
