@@ -115,8 +115,10 @@ struct AnglerGroup {
 // Clears the catch records and the yearly values; the parameters stay as they are.
 void resetGroup(AnglerGroup& group);
 
-// Fills classIndex and params of the group at position index (0, 1, 2) for the run's species. In the
-// single-class arrangement it also writes the group's entry of groupShares (1.0 for group 0, else 0).
+// Fills classIndex and params of the group at position index (0, 1, 2) for the run's species: class
+// index + 1 when the classes are mixed, singleClass otherwise. In the single-class arrangement it also
+// writes the group's entry of groupShares (1.0 for group 0, else 0). A singleClass outside 0..3 gets an
+// empty class name and zero class coefficients instead of a read past the class table.
 void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, SweepControls& controls);
 
 }  // namespace fennow

@@ -15,6 +15,8 @@ void resetCohorts(LakeState& lake) {
   lake.stocked.fill(Cohort{});
 }
 
+void copy(LakeState& to, const LakeState& from) { to = from; }
+
 namespace {
 
 // Sums of one origin over the visited records.
