@@ -1,0 +1,150 @@
+#include "angling/catch_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace fennow {
+namespace {
+
+struct Catch {
+  int age;
+  int sizeGroup;
+  double n;
+  double length;
+};
+
+void put(CatchTable& table, const std::vector<Catch>& catches) {
+  for (const Catch& c : catches) {
+    table[c.age][c.sizeGroup].catchN = c.n;
+    table[c.age][c.sizeGroup].length = c.length;
+  }
+}
+
+std::unique_ptr<AnglerGroup> fishingGroup(double effort) {
+  auto group = std::make_unique<AnglerGroup>();
+  group->effort = effort;
+  group->params.trophyLength = 80.0;
+  return group;
+}
+
+TEST(CompareLengthDescending, PutsLongerEntriesFirst) {
+  struct Case { double a; double b; bool aFirst; };
+  for (const Case& c : {Case{50.0, 30.0, true}, Case{30.0, 50.0, false}, Case{40.0, 40.0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
+    EXPECT_EQ(compareLengthDescending(RankEntry{c.a, 1.0}, RankEntry{c.b, 2.0}), c.aFirst);
+  }
+}
+
+TEST(CatchStatistics, TopLengthIsWhereTheLongestFivePercentEnd) {
+  struct Case { std::vector<Catch> catches; double top; };
+  const std::vector<Case> cases{
+      {{{1, 0, 96.0, 30.0}, {2, 0, 4.0, 50.0}}, 30.0},  // 4 of 100 above the threshold of 5
+      {{{1, 0, 95.0, 30.0}, {2, 0, 5.0, 50.0}}, 50.0},  // the running catch equals the threshold
+      {{{3, 7, 12.0, 42.0}}, 42.0},                     // one record holds the whole catch
+  };
+  for (const Case& c : cases) {
+    for (const bool stocked : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "top " << c.top << (stocked ? " stocked" : " wild"));
+      auto group = fishingGroup(3.0);
+      put(stocked ? group->stockedCatch : group->wildCatch, c.catches);
+      catchStatistics(*group, {3.0, 0.0, 0.0}, 0.0, 1000.0);
+      EXPECT_EQ(stocked ? group->topLengthStocked : group->topLengthWild, c.top);
+      EXPECT_EQ(stocked ? group->topLengthWild : group->topLengthStocked, 0.0);
+      EXPECT_EQ(group->topLength, c.top);
+    }
+  }
+}
+
+TEST(CatchStatistics, MixedCatch) {
+  auto group = fishingGroup(6.0);
+  // Wild: 10 at the minimum size, 6 exactly at the upper limit, 2 exactly at the trophy length.
+  put(group->wildCatch, {{1, 0, 10.0, 30.0}, {2, 0, 6.0, 60.0}, {3, 4, 2.0, 80.0}});
+  put(group->stockedCatch, {{2, 0, 4.0, 60.0}, {1, 9, 2.0, 45.0}, {4, 10, 1.0, 90.0}});
+
+  catchStatistics(*group, {6.0, 3.0, 0.0}, 30.0, 60.0);
+
+  const AnglerGroup& g = *group;
+  EXPECT_DOUBLE_EQ(g.crowding, 3.0 / 365.0);
+  EXPECT_DOUBLE_EQ(g.wildCatchPerDay, 9.0);  // 18 fish over 6 / 3 days
+  EXPECT_DOUBLE_EQ(g.stockedCatchPerDay, 3.5);
+  EXPECT_DOUBLE_EQ(g.catchPerDay, 12.5);
+  // The fish at the upper limit are not in the legal catch.
+  EXPECT_DOUBLE_EQ(g.legalWildCatchPerDay, 5.0);
+  EXPECT_DOUBLE_EQ(g.legalStockedCatchPerDay, 1.0);
+  EXPECT_DOUBLE_EQ(g.legalCatchPerDay, 6.0);
+  EXPECT_DOUBLE_EQ(g.wildShare, 0.72);
+  EXPECT_DOUBLE_EQ(g.meanLengthWild, 820.0 / 18.0);
+  EXPECT_DOUBLE_EQ(g.meanLengthStocked, 60.0);
+  EXPECT_DOUBLE_EQ(g.meanLength, 49.6);
+  EXPECT_DOUBLE_EQ(g.trophyCatchWild, 1.0);
+  EXPECT_DOUBLE_EQ(g.trophyCatchStocked, 0.5);
+  EXPECT_DOUBLE_EQ(g.trophyCatch, 1.5);
+  EXPECT_EQ(g.topLengthWild, 80.0);
+  EXPECT_EQ(g.topLengthStocked, 90.0);
+  EXPECT_EQ(g.topLength, 80.0);  // the one fish at 90 cm stays below 5 % of 25
+}
+
+TEST(CatchStatistics, GroupWithoutEffortGetsZerosAndAllWildShare) {
+  auto group = fishingGroup(0.0);
+  for (double* field : {&group->crowding, &group->catchPerDay, &group->legalCatchPerDay, &group->meanLength,
+                        &group->topLength, &group->trophyCatch, &group->trophyCatchWild, &group->wildShare}) {
+    *field = 9.0;
+  }
+  catchStatistics(*group, {0.0, 5.0, 5.0}, 30.0, 60.0);
+  for (const double v : {group->crowding, group->wildCatchPerDay, group->stockedCatchPerDay, group->catchPerDay,
+                         group->legalWildCatchPerDay, group->legalStockedCatchPerDay, group->legalCatchPerDay,
+                         group->meanLengthWild, group->meanLengthStocked, group->meanLength, group->topLengthWild,
+                         group->topLengthStocked, group->topLength, group->trophyCatchWild,
+                         group->trophyCatchStocked, group->trophyCatch}) {
+    EXPECT_EQ(v, 0.0);
+  }
+  EXPECT_EQ(group->wildShare, 1.0);
+}
+
+TEST(CatchStatistics, OnlyStockedFishCaught) {
+  auto group = fishingGroup(1.5);
+  put(group->stockedCatch, {{2, 3, 5.0, 40.0}, {2, 4, 5.0, 44.0}});
+  catchStatistics(*group, {1.5, 0.0, 0.0}, 0.0, 100.0);
+  EXPECT_EQ(group->wildShare, 0.0);
+  EXPECT_EQ(group->meanLengthWild, 0.0);
+  EXPECT_EQ(group->topLengthWild, 0.0);
+  EXPECT_EQ(group->wildCatchPerDay, 0.0);
+  EXPECT_DOUBLE_EQ(group->stockedCatchPerDay, 20.0);
+  EXPECT_DOUBLE_EQ(group->meanLengthStocked, 42.0);
+  EXPECT_DOUBLE_EQ(group->meanLength, 42.0);
+  EXPECT_EQ(group->topLength, 44.0);
+}
+
+TEST(GroupSums, AddSharesTimesTheGroupValues) {
+  std::array<std::unique_ptr<AnglerGroup>, 3> groups{fishingGroup(3.0), fishingGroup(3.0), fishingGroup(3.0)};
+  for (int g = 0; g < 3; ++g) {
+    put(groups[g]->wildCatch, {{1, 0, 10.0 + g, 30.0 + g}});
+    put(groups[g]->stockedCatch, {{2, 0, 4.0, 50.0 - g}});
+    catchStatistics(*groups[g], {3.0, 3.0, 3.0}, 0.0, 100.0);
+  }
+  const auto valuesOf = [](const AnglerGroup& g) {
+    return std::array<double, 9>{g.catchPerDay, g.wildCatchPerDay, g.stockedCatchPerDay,
+                                 g.meanLength,  g.meanLengthWild,  g.meanLengthStocked,
+                                 g.topLength,   g.topLengthWild,   g.topLengthStocked};
+  };
+
+  // One class: groups 1 and 2 have share 0, so the sums are group 0's values.
+  std::array<double, 10> single{};
+  single[0] = -1.0;
+  for (int g = 0; g < 3; ++g) addGroupSums(single, *groups[g], g == 0 ? 1.0 : 0.0);
+  EXPECT_EQ(single[0], -1.0);
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(single[i], valuesOf(*groups[0])[i - 1]) << i;
+
+  const std::array<double, 3> shares{0.5, 0.3, 0.0};
+  std::array<double, 10> mixed{};
+  for (int g = 0; g < 3; ++g) addGroupSums(mixed, *groups[g], shares[g]);
+  for (int i = 1; i < 10; ++i) {
+    EXPECT_DOUBLE_EQ(mixed[i], 0.5 * valuesOf(*groups[0])[i - 1] + 0.3 * valuesOf(*groups[1])[i - 1]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace fennow
