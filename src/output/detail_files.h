@@ -19,15 +19,23 @@ struct DetailContext {
   const std::string& outputDirectory;
 };
 
-// origin 0 wild, 1 stocked. A new file with its header at scenario 0 level 0, appended otherwise.
+// The file of one detail kind and repetition: outputDirectory + species name + "_final_output_" +
+// detailName + resultSuffix + "_line" + repetition + ".txt". At scenario 0 level 0 it is created or
+// emptied and gets its header; otherwise rows are appended (the file is created if missing). Fields are
+// separated by commas, with no trailing comma.
+
+// One row of 56 fields for the wild (origin 0) or stocked (origin 1) fish of the state: the lake
+// values, then number and mean length by age for all 22 ages as stored.
 void writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state, int32_t scenario,
                          int32_t level, int32_t repetition, std::string_view detailName,
                          const DetailContext& context);
 
+// One row of 32 fields for every age 0..maxAge and length group, age-major: the lake values, then the
+// wild and the stocked record side by side.
 void writeSizeClassFile(const LakeState& state, int32_t years, int32_t scenario, int32_t level,
                         int32_t repetition, std::string_view detailName, const DetailContext& context);
 
-// The ten cohort columns, comma-separated, without a leading or trailing comma.
+// Appends the ten cohort columns, comma-separated, without a leading or trailing comma.
 void writeCohortColumns(std::string& out, const Cohort& cohort);
 
 }  // namespace fennow

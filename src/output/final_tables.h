@@ -11,13 +11,16 @@
 
 namespace fennow {
 
-// Writes scenario's block (with the header for scenario 0, which also empties the file).
+// Writes scenario's block of one table: outputDirectory + speciesName + "_final_output_" + variableName
+// + fileSuffix + ".txt". Scenario 0 creates or empties the file and writes the header; later scenarios
+// append (creating the file if missing). Every field, the last one included, is followed by a comma.
 void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
                            std::string_view fileSuffix, const OutputRecords& output,
                            const SweepRecords& sweep, std::string_view speciesName);
 
-// Writes scenario's block of every table of the catalogue, in catalogue order: the lake-level tables,
-// then the angler tables of each group in use (group 0 only unless mixedClasses is 1).
+// Writes scenario's block of every table of the catalogue, in catalogue order: the lake-level tables
+// with resultSuffix, then the angler tables of each group in use (group 0 only unless mixedClasses is
+// 1) with the group's class name followed by resultSuffix.
 void writeScenarioTables(int32_t scenario, const OutputRecords& output, const SweepRecords& sweep,
                          std::string_view speciesName,
                          const std::array<AnglerGroup, kAnglerGroups>& groups);

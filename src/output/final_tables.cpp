@@ -1,0 +1,98 @@
+#include "output/final_tables.h"
+
+#include <algorithm>
+#include <string>
+
+#include "output/catalogue.h"
+#include "output/number_format.h"
+#include "output/result_file.h"
+
+namespace fennow {
+
+namespace {
+
+constexpr std::string_view kSettingsHeader =
+    "Lic_Nha,Lic_cost,Bag_Limit,Prop_MSL,MSL_cm,USL_cm,YOY_stock_density_Nha,NonYOY_stock_density_Nha,"
+    "Habitat_type,Exclude_stk,";
+
+// Twelve lines of at most 15 fields of up to 13 characters each, or the header labels.
+constexpr std::size_t kTableReserve = 12 * 256;
+
+void appendRealField(std::string& out, double value) {
+  appendReal(out, value);
+  out += ',';
+}
+
+}  // namespace
+
+void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
+                           std::string_view fileSuffix, const OutputRecords& output,
+                           const SweepRecords& sweep, std::string_view speciesName) {
+  std::string path = output.outputDirectory;
+  path.append(speciesName).append("_final_output_").append(variableName).append(fileSuffix).append(".txt");
+
+  const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
+  const std::string& axisName = sweep.repetitionAxisName;
+  const LevelSettings& levels = output.levels;
+
+  std::string text;
+  text.reserve(kTableReserve);
+  if (scenario == 0) {
+    text += kSettingsHeader;
+    text.append(axisName) += ',';
+    for (int32_t r = 0; r < repetitions; ++r) {
+      text.append(variableName) += '_';
+      text.append(axisName);
+      appendInteger(text, r);
+      text += ',';
+    }
+    text += '\n';
+  }
+  for (int k = 0; k < kLevels; ++k) {
+    appendRealField(text, levels.levelLicNha[k]);
+    appendRealField(text, levels.levelLicCost[k]);
+    appendRealField(text, levels.levelBagLimit[k]);
+    appendRealField(text, levels.levelPropMsl[k]);
+    appendRealField(text, levels.levelMslCm[k]);
+    appendRealField(text, levels.levelUslCm[k]);
+    appendRealField(text, levels.levelYoyStockDensity[k]);
+    appendRealField(text, levels.levelNonYoyStockDensity[k]);
+    appendInteger(text, sweep.controls.habitatType);
+    text += ',';
+    appendInteger(text, sweep.controls.excludeStocked);
+    text += ',';
+    // The axis cell: the first block has the header's axis name above it, so its values start at
+    // level 0; an appended block repeats the name at level 0 and the values follow. Otherwise empty.
+    if (scenario == 0) {
+      if (k < repetitions) appendReal(text, sweep.repetitionAxisValues[k]);
+    } else if (k == 0) {
+      text += axisName;
+    } else if (k <= repetitions) {
+      appendReal(text, sweep.repetitionAxisValues[k - 1]);
+    }
+    text += ',';
+    for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
+    text += '\n';
+  }
+  writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
+}
+
+void writeScenarioTables(int32_t scenario, const OutputRecords& output, const SweepRecords& sweep,
+                         std::string_view speciesName,
+                         const std::array<AnglerGroup, kAnglerGroups>& groups) {
+  for (int v = 0; v < kLakeVariableCount; ++v) {
+    writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix, output,
+                          sweep, speciesName);
+  }
+  const int groupsInUse = sweep.controls.mixedClasses == 1 ? kAnglerGroups : 1;
+  for (int g = 0; g < groupsInUse; ++g) {
+    std::string fileSuffix(groups[g].params.className);
+    fileSuffix += sweep.resultSuffix;
+    for (int v = 0; v < kAnglerVariableCount; ++v) {
+      writeFinalOutputTable(output.anglerGrids[g][v], scenario, kAnglerVariables[v].name, fileSuffix, output,
+                            sweep, speciesName);
+    }
+  }
+}
+
+}  // namespace fennow
