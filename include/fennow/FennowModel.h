@@ -130,6 +130,37 @@ FENNOW_API int32_t getAgeMaturation(int32_t speciesCode);
  */
 FENNOW_API int32_t getMaxDensity(int32_t kind);
 
+/*
+ * The one call that makes the library work; call it on a worker thread and poll getStep from another.
+ * When run is true it first runs a whole sweep of the stored settings and writes all result files to
+ * the directory "output"; then (with or without a sweep) it reads the mean length of stocked fish
+ * (getLength(3)) and the result table of outputVariable back into the series (getSeries). With run
+ * false it only reads back, e.g. another table of the same sweep after setParam.
+ *
+ * Returns 0 when the result table was read, -1 when it did not open or the settings were rejected.
+ *
+ * Counter sequence: 1 (the call has started; the call then sleeps 200 ms), with run 2 .. 1 + S during
+ * the sweep (S = 66, 99 or 132 level simulations) and 1001 when it has finished (then a 100 ms sleep),
+ * then one more when the result table has opened and one more per table line read, and finally -1
+ * (returned 0, after a last 100 ms sleep) or -100 (returned -1). Without a sweep it goes 1, 2, 3, .. -1.
+ *
+ * Rejections: a rejected call, too, first shows 1 and sleeps 200 ms; the settings are checked then,
+ * before anything is run, read or written. With run true: speciesCode 1..13 (10 is accepted and keeps the previous species, but its
+ * read-back finds no table), scenarioType 0..7, stockingIntervalIndex 0..4, habitatDdSameIndex,
+ * habitatSlopeSameIndex, growthIndex and survivalIndex 0..3, class1Percent .. class3Percent 0..100
+ * when classMix is not 0, anglerClass 0..3 when classMix is 0, and a finite licenceDensity. In both
+ * modes: seriesCount 0..6 and seriesColumn 1..11 for every series read. A rejected call writes one line
+ * naming the setting, its value and the accepted range to standard error, leaves every file, the series
+ * and getLength(3) as they were, ends the counter at -100 and returns -1.
+ *
+ * A table that ends before all requested rows were read still loads: the missing rows read as NaN (a
+ * line on standard error says so) and the call returns 0. Lines "reading file: <name>" and, for a row
+ * that does not start with a number, "error ''<rest>'" go to standard output, as does the sweep's
+ * "Sim # <n>" line after every level simulation. A failure that nothing in the library can handle (out
+ * of memory) also ends the counter at -100 and returns -1; no exception leaves the call.
+ */
+FENNOW_API int32_t runModelFile(bool run);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,9 +2,12 @@
 #include "fennow/FennowModel.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "host/getters.h"
+#include "host/run_entry.h"
 #include "host/settings_calls.h"
 #include "model.h"
 
@@ -55,6 +58,19 @@ FENNOW_API int32_t getAgeMaturation(int32_t speciesCode) {
 
 FENNOW_API int32_t getMaxDensity(int32_t kind) {
   return fennow::speciesMaxDensity(processModel().host.settings, kind);
+}
+
+FENNOW_API int32_t runModelFile(bool run) {
+  fennow::Model& model = processModel();
+  try {
+    return fennow::runModelFile(model, run, [](int32_t milliseconds) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    });
+  } catch (...) {
+    // Nothing crosses the C boundary as an exception; the host sees the failed-run marker.
+    model.host.progress.store(-100, std::memory_order_release);
+    return -1;
+  }
 }
 
 }  // extern "C"

@@ -13,10 +13,22 @@ namespace fennow {
 // Pauses the calling thread for the given milliseconds; tests pass one that returns at once.
 using SleepFor = std::function<void(int32_t milliseconds)>;
 
-// "_Harv_regs" + "var" + scenario type + "lic" + licence density.
+// "_Harv_regs" + "var" + scenario type + "lic" + licence density: the density as a decimal integer when
+// it is one within the int32 range, otherwise with six decimals ("%f").
 std::string composeResultSuffix(const RunSettings& settings);
 
 // Returns 0 when the result table was read, -1 otherwise (the counter then ends at -100).
+//
+// The counter is set to 1 and the call sleeps 200 ms before anything else, also before a rejection.
+// Settings that cannot be used are then rejected with one line on standard error, counter -100 and -1,
+// before resultSuffix, the mean length, the series or any file is touched: with run, the sweep settings
+// (see sweepSettingsProblem); in both modes, the series count 0..6 and the column 1..11 of every series
+// read. File names: outputDirectory + the species' capitalised name (empty for code 10) + part + suffix.
+// The read-back reads lines of any length; a missing field beyond the first reads as 0.0 (the y values
+// of fields 13..15 stay NaN when absent). A table that ends before all requested rows were read leaves
+// NaN in the x and y roles of the missing rows, says so on standard error, and still returns 0.
+// Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
+// then -1 (or -100).
 int32_t runModelFile(Model& model, bool run, const SleepFor& sleep);
 
 }  // namespace fennow

@@ -9,8 +9,11 @@
 
 namespace fennow {
 
+// Lever 0..5 at level k = 0..10 (the fraction k / 10); rewrites the lever ranges first.
 void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                    int32_t lever, int32_t k);
+// Axis 0..5 at repetitionLevels[j]; stores the axis name and the repetition's value. An axis or
+// repetition outside those ranges changes nothing.
 void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                        int32_t axis, int32_t j);
 // kind 3 fry, 4 fingerlings; any other kind keeps the previous stocking length.

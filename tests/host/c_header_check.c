@@ -11,3 +11,4 @@ int32_t (*const checkGetStep)(void) = getStep;
 double (*const checkGetLength)(int32_t) = getLength;
 int32_t (*const checkGetAgeMaturation)(int32_t) = getAgeMaturation;
 int32_t (*const checkGetMaxDensity)(int32_t) = getMaxDensity;
+int32_t (*const checkRunModelFile)(bool) = runModelFile;

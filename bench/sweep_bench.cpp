@@ -1,0 +1,155 @@
+// A whole type-4 sweep (Pike, one angler group, 12 baselines and 132 level simulations) without the
+// run entry's pauses, and its parts: the simulations alone, and the capture and writers alone, once
+// with the files written and once with an output directory that does not exist (formatting only).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "host/run_entry.h"
+#include "model.h"
+#include "output/capture.h"
+#include "output/detail_files.h"
+#include "output/final_tables.h"
+#include "population/simulation.h"
+#include "sweep/levers.h"
+#include "sweep/sweep_driver.h"
+
+namespace {
+
+using namespace fennow;
+
+// Standard output and standard error discarded while alive (the "Sim # " lines, and the lines about
+// files that do not open when the output directory is missing).
+class Quiet {
+ public:
+  Quiet() : out_(std::cout.rdbuf(nullptr)), err_(std::cerr.rdbuf(nullptr)) {}
+  ~Quiet() {
+    std::cout.rdbuf(out_);
+    std::cout.clear();
+    std::cerr.rdbuf(err_);
+    std::cerr.clear();
+  }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  std::streambuf* out_;
+  std::streambuf* err_;
+};
+
+struct BenchDirectory {
+  BenchDirectory() {
+    path =
+        std::filesystem::temp_directory_path() /
+        ("fennow_sweep_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(path);
+  }
+  ~BenchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+std::unique_ptr<Model> type4Model(const std::string& outputDirectory) {
+  auto model = std::make_unique<Model>();
+  RunSettings& settings = model->host.settings;
+  settings.speciesCode = 5;
+  settings.scenarioType = 4;
+  settings.classMix = 0;
+  model->output.outputDirectory = outputDirectory;
+  model->sweep.resultSuffix = composeResultSuffix(settings);
+  return model;
+}
+
+void BM_Type4Sweep(benchmark::State& state) {
+  BenchDirectory directory;
+  auto model = type4Model((directory.path / "").string());
+  Quiet quiet;
+  for (auto _ : state) runSweep(*model);
+  state.counters["simulations"] = 144;
+}
+
+// The sweep's simulations with the levers in the driver's order, and nothing else.
+void BM_Type4SimulationsOnly(benchmark::State& state) {
+  auto model = type4Model("unused/");
+  SweepRecords& sweep = model->sweep;
+  PopulationRecords& population = model->population;
+  for (auto _ : state) {
+    startSweep(*model);
+    for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+      const int32_t lever = sweep.levelLevers[static_cast<std::size_t>(i)];
+      const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
+      for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+        resetForBaseline(*model, lever);
+        applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
+        simulateScenario(population, model->angling, sweep.controls);
+        setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
+        for (int32_t k = 0; k < kLevels; ++k) {
+          sweep.controls.baselineRun = 0;
+          setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, k);
+          simulateScenario(population, model->angling, sweep.controls);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(population.snapshots[kEndOfYear].header.nTotal);
+  }
+}
+
+// Everything the sweep does after its simulations, for the 132 levels and 3 scenarios of a type-4
+// sweep, on the lake state of one finished simulation.
+void writeSweepOutput(Model& model) {
+  SweepRecords& sweep = model.sweep;
+  PopulationRecords& population = model.population;
+  const DetailContext context{sweep.controls, population.currentSpecies, sweep.resultSuffix,
+                              model.output.outputDirectory};
+  const LakeState& start = population.snapshots[kStartOfYear];
+  const LakeState& end = population.snapshots[kEndOfYear];
+  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+      for (int32_t k = 0; k < kLevels; ++k) {
+        captureLevelResults(k, j, end, population.currentSpecies, sweep, model.output);
+        writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context);
+        writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context);
+        writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context);
+        writeSizeClassFile(end, kSimulationYears, i, k, j, "Size_classes_EndYr", context);
+      }
+    }
+    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name, end.groups);
+  }
+}
+
+std::unique_ptr<Model> simulatedType4Model(const std::string& outputDirectory) {
+  auto model = type4Model(outputDirectory);
+  startSweep(*model);
+  resetForBaseline(*model, kLeverStkFry);
+  setLevelLever(model->sweep, model->population.currentSpecies, model->population.currentStocking,
+                kLeverStkFry, 5);
+  simulateScenario(model->population, model->angling, model->sweep.controls);
+  return model;
+}
+
+void BM_Type4OutputWritten(benchmark::State& state) {
+  BenchDirectory directory;
+  auto model = simulatedType4Model((directory.path / "").string());
+  for (auto _ : state) writeSweepOutput(*model);
+}
+
+void BM_Type4OutputFormattedOnly(benchmark::State& state) {
+  BenchDirectory directory;
+  auto model = simulatedType4Model((directory.path / "missing" / "").string());
+  Quiet quiet;
+  for (auto _ : state) writeSweepOutput(*model);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Type4Sweep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Type4SimulationsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Type4OutputWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Type4OutputFormattedOnly)->Unit(benchmark::kMillisecond);
