@@ -1,0 +1,270 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace fennow_cli {
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::optional<long> parseInteger(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseReal(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
+
+// A validator that replaces the value by what `lookup` returns, or fails with `rejection`.
+CLI::Validator mapping(std::function<std::optional<std::string>(const std::string&)> lookup,
+                       std::string rejection) {
+  return CLI::Validator(
+      [lookup = std::move(lookup), rejection = std::move(rejection)](std::string& value) -> std::string {
+        if (const std::optional<std::string> mapped = lookup(value)) {
+          value = *mapped;
+          return "";
+        }
+        return inQuotes(value) + " " + rejection;
+      },
+      "");
+}
+
+CLI::Validator integerRange(long low, long high, std::string what) {
+  return mapping(
+      [low, high](const std::string& text) -> std::optional<std::string> {
+        const std::optional<long> value = parseInteger(text);
+        if (!value || *value < low || *value > high) return std::nullopt;
+        return std::to_string(*value);
+      },
+      "is not " + what + "; accepted values: " + std::to_string(low) + " to " + std::to_string(high));
+}
+
+// A multiplier given by its value, turned into its index in the table.
+CLI::Validator multiplier(const std::array<double, 4>& table, const std::string& what) {
+  std::string accepted;
+  for (const double value : table) accepted += (accepted.empty() ? "" : ", ") + formatValue(value);
+  return mapping(
+      [table](const std::string& text) -> std::optional<std::string> {
+        const std::optional<double> value = parseReal(text);
+        if (!value) return std::nullopt;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+          if (table[i] == *value) return std::to_string(i);
+        }
+        return std::nullopt;
+      },
+      "is not " + what + "; accepted values: " + accepted);
+}
+
+std::string speciesKeys() {
+  std::string keys;
+  for (const SpeciesChoice& species : speciesChoices()) keys += (keys.empty() ? "" : ", ") + std::string(species.key);
+  return keys;
+}
+
+CLI::Validator licenceValidator() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const std::optional<double> density = parseReal(value);
+        if (density && std::isfinite(*density) && *density >= 0.0) return "";
+        return inQuotes(value) + " is not a number of licences per hectare; accepted values: a finite number, 0 or more";
+      },
+      "");
+}
+
+CLI::Validator variableValidator() {
+  std::string accepted;
+  for (const VariableChoice& v : variableChoices()) {
+    accepted += (accepted.empty() ? "" : ", ") + std::string(v.key) + " (" + std::to_string(v.number) + ")";
+  }
+  return mapping(
+      [](const std::string& text) -> std::optional<std::string> {
+        const std::optional<long> number = parseInteger(text);
+        for (const VariableChoice& v : variableChoices()) {
+          if ((number && *number == v.number) || lower(text) == lower(std::string(v.key))) {
+            return std::to_string(v.number);
+          }
+        }
+        return std::nullopt;
+      },
+      "is not an output variable; accepted values: " + accepted);
+}
+
+CLI::Validator anglerClassValidator() {
+  return mapping(
+      [](const std::string& text) -> std::optional<std::string> {
+        const std::optional<long> number = parseInteger(text);
+        for (std::size_t i = 0; i < kClassNames.size(); ++i) {
+          if ((number && *number == static_cast<long>(i)) || lower(text) == lower(std::string(kClassNames[i]))) {
+            return std::to_string(i);
+          }
+        }
+        return std::nullopt;
+      },
+      "is not an angler class; accepted values: generic, class1, class2, class3 (or 0 to 3)");
+}
+
+CLI::Validator columnValidator() {
+  std::string labels;
+  for (const ColumnChoice& c : columnChoices()) {
+    if (!c.label.empty()) labels += (labels.empty() ? "" : ", ") + std::string(c.label);
+  }
+  return mapping(
+      [](const std::string& text) -> std::optional<std::string> {
+        const std::optional<long> number = parseInteger(text);
+        if (number && *number >= 1 && *number <= 11) return std::to_string(*number);
+        for (const ColumnChoice& c : columnChoices()) {
+          if (!c.label.empty() && lower(text) == lower(std::string(c.label))) return std::to_string(c.column);
+        }
+        return std::nullopt;
+      },
+      "is not a result-table column; accepted values: 1 to 11 or a label: " + labels);
+}
+
+}  // namespace
+
+CLI::Validator speciesValidator() {
+  return mapping(
+      [](const std::string& text) -> std::optional<std::string> {
+        const std::optional<long> number = parseInteger(text);
+        for (const SpeciesChoice& species : speciesChoices()) {
+          if ((number && *number == species.code) || lower(text) == species.key) {
+            return std::to_string(species.code);
+          }
+        }
+        return std::nullopt;
+      },
+      "is not a species; accepted values: " + speciesKeys() +
+          ", or a species code 1 to 9 or 11 to 13 (`fennow species` lists them)");
+}
+
+void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
+  RunChoice& choice = options.choice;
+  command.add_option("-s,--species", choice.speciesCode,
+                     "fish species: pike, zander, perch, brown (trout), carp, rainbow (trout), eel, roach, "
+                     "bream; eel-stocked, carp-stocked, rainbow-stocked for a lake without natural "
+                     "reproduction, kept up by stocking; or the species code (see `fennow species`)")
+      ->transform(speciesValidator())
+      ->type_name("NAME|CODE")
+      ->default_str("pike");
+  command.add_option("-l,--licences,--licence-density", choice.licenceDensity,
+                     "angling licences issued per hectare, the same in every simulation of the sweep")
+      ->check(licenceValidator())
+      ->type_name("PER_HA")
+      ->default_str("5");
+  command.add_option("-t,--scenario-type", choice.scenarioType,
+                     "which sweeps run, 0 to 7 (listed below): 0 one sweep of each lever; 1-3 size or bag "
+                     "limit sweeps repeated with stocking; 4-6 stocking sweeps repeated over size or bag "
+                     "limits; 7 size limit sweeps repeated over bag limits")
+      ->transform(integerRange(0, 7, "a scenario type"))
+      ->type_name("TYPE")
+      ->default_str("0");
+  command.add_option("--stocking-interval", choice.stockingIntervalYears,
+                     "years between two stocking events, 1 to 5")
+      ->transform(integerRange(1, 5, "a stocking interval in years"))
+      ->type_name("YEARS")
+      ->default_str("1");
+  command.add_option("--habitat-productivity", choice.habitatProductivityIndex,
+                     "habitat change that multiplies the recruits per spawner (the stock-recruitment "
+                     "alpha) by M: 0.5, 0.75, 1 (no change) or 2")
+      ->transform(multiplier(kHabitatMultipliers, "a habitat multiplier"))
+      ->type_name("M")
+      ->default_str("1");
+  command.add_option("--habitat-capacity", choice.habitatCapacityIndex,
+                     "habitat change that divides the density dependence of recruitment (the "
+                     "stock-recruitment beta) by M, so the lake holds M times as many young fish: 0.5, "
+                     "0.75, 1 (no change) or 2; only one habitat change at a time")
+      ->transform(multiplier(kHabitatMultipliers, "a habitat multiplier"))
+      ->type_name("M")
+      ->default_str("1");
+  command.add_option("--growth", choice.growthIndex,
+                     "growth of the fish relative to the species' usual growth: 0.6, 0.8, 1 or 1.2")
+      ->transform(multiplier(kGrowthMultipliers, "a growth multiplier"))
+      ->type_name("M")
+      ->default_str("1");
+  command.add_option("--survival", choice.survivalIndex,
+                     "survival of stocked fish (their eggs, young, immature and mature fish) relative to "
+                     "wild fish: 0.5, 0.75, 0.9 or 1")
+      ->transform(multiplier(kSurvivalMultipliers, "a relative survival"))
+      ->type_name("M")
+      ->default_str("1");
+  command.add_option("-a,--angler-class", choice.anglerClassIndex,
+                     "angler class: generic, class1, class2 or class3 (0 to 3). Without --class-mix one "
+                     "group of this class fishes the lake; it is also the class whose table CPUE_angler, "
+                     "CPUE_angler_x3, trophy_catch and WTP show")
+      ->transform(anglerClassValidator())
+      ->type_name("CLASS")
+      ->default_str("generic");
+  command.add_option("--class-mix", options.classMix,
+                     "instead of one class, three angler groups of Class1, Class2 and Class3 with these "
+                     "percentages of the anglers, each 0 to 100, e.g. 50,30,20")
+      ->delimiter(',')
+      ->expected(3)
+      ->check(integerRange(0, 100, "a percentage"))
+      ->type_name("PERCENT");
+  command.add_option("-V,--variable", choice.outputVariable,
+                     "the result table to show, by name or number (listed below)")
+      ->transform(variableValidator())
+      ->type_name("NAME|NUMBER")
+      ->default_str("Nd_lake");
+  command.add_option("-n,--series", choice.seriesCount,
+                     "how many scenarios of the sweep to show, 1 to 6 (at most the sweep's scenarios; "
+                     "default: all of them)")
+      ->transform(integerRange(1, 6, "a series count"))
+      ->type_name("N");
+  command.add_option("--columns", choice.seriesColumns,
+                     "the x column of each series, comma-separated: a number 1 to 11 or a header label "
+                     "(listed below); default: the column that shows the scenario's lever")
+      ->delimiter(',')
+      ->expected(1, 6)
+      ->transform(columnValidator())
+      ->type_name("LIST");
+  command.add_option("--plot", options.plotPath, "also draw the series as an SVG chart into FILE")
+      ->type_name("FILE.svg");
+  command.add_flag("--csv", options.csv, "print the series as comma-separated values instead of the table");
+  command.add_flag("--verbose", options.verbose,
+                   "let the library's own console lines through (\"Sim # ...\", \"reading file: ...\")");
+}
+
+std::string settingsFooter() {
+  std::string text = "Scenario types (the levers are swept over 11 levels, each sweep run once per repetition):\n";
+  for (int type = 0; type <= 7; ++type) text += "  " + std::to_string(type) + "  " + scenarioTypeWords(type) + "\n";
+  text += "\nOutput variables (--variable):\n";
+  for (const VariableChoice& v : variableChoices()) {
+    std::string key(v.key);
+    key.resize(std::max<std::size_t>(key.size(), 19), ' ');
+    text += "  " + std::string(v.number < 10 ? " " : "") + std::to_string(v.number) + "  " + key + " " +
+            std::string(v.words) + "\n";
+  }
+  text += "\nColumns for the x values (--columns):\n";
+  for (const ColumnChoice& c : columnChoices()) {
+    std::string label(c.label.empty() ? "" : c.label);
+    label.resize(std::max<std::size_t>(label.size(), 25), ' ');
+    text += "  " + std::string(c.column < 10 ? " " : "") + std::to_string(c.column) + "  " + label + " " +
+            std::string(c.words) + "\n";
+  }
+  text += "\nResult tables are written to output/ below the working directory, one file per output "
+          "variable,\nnamed <Species>_final_output_<variable>_Harv_regsvar<type>lic<licences>.txt.";
+  return text;
+}
+
+}  // namespace fennow_cli

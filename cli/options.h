@@ -1,0 +1,31 @@
+// The command-line options of `fennow run` and `fennow read`, with validators that turn the user's
+// words into the library's numbers and reject anything else before the library is called.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "settings.h"
+
+namespace fennow_cli {
+
+struct SettingsOptions {
+  RunChoice choice;
+  std::vector<int> classMix;  // three percentages, empty for a single angler class
+  std::string plotPath;
+  bool csv = false;
+  bool verbose = false;
+};
+
+// Adds every setting and the presentation options to a subcommand.
+void addSettingsOptions(CLI::App& command, SettingsOptions& options);
+
+// The species option's validator: a name or a code, turned into the code.
+CLI::Validator speciesValidator();
+
+// The help text after the options: scenario types, species, output variables and columns.
+std::string settingsFooter();
+
+}  // namespace fennow_cli

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# End-to-end checks of the command-line host. Usage: fennow_cli_test.sh CASE FENNOW WORKDIR
+#   run      a type-0 Pike sweep fished by Class2 anglers: table on stdout, SVG chart, result tables
+#   read     another table of that sweep without simulating (needs `run` first, same WORKDIR)
+#   usage    bad option values exit 2 with a message naming the option, and nothing runs
+#   missing  a read-back without result tables exits 1 and says which table is missing
+set -u
+case_name=$1
+fennow=$2
+workdir=$3
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect_contains() {  # file text description
+  grep -qF -- "$2" "$1" || fail "$3: expected '$2' in $(basename "$1")"
+}
+expect_absent() {
+  if grep -qF -- "$2" "$1"; then fail "$3: did not expect '$2' in $(basename "$1")"; fi
+}
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "--- stdout" >&2; cat "$out" >&2 || true
+    echo "--- stderr" >&2; cat "$err" >&2 || true
+    exit 1
+  fi
+  echo "ok: $case_name"
+}
+
+logs=$workdir.$case_name.logs
+out=$logs/stdout
+err=$logs/stderr
+table=output/Pike_final_output_Nd_lake_Harv_regsvar0lic5.txt
+
+case "$case_name" in
+run)
+  rm -rf "$workdir" "$logs" && mkdir -p "$workdir" "$logs" && cd "$workdir" || exit 1
+  "$fennow" run --species pike --scenario-type 0 --angler-class class2 --plot chart.svg >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "run exited $rc"
+  expect_absent "$out" "Sim #" "the library's console lines stay off the screen"
+  expect_absent "$err" "Sim #" "the library's console lines stay off the screen"
+  expect_contains "$err" "66 of 66 level simulations" "progress"
+  # One table per scenario, titled from the result table's header, 11 rows each.
+  for title in "level      MSL_cm   Nd_lake_0" "level      USL_cm   Nd_lake_0" "level   Bag_Limit   Nd_lake_0" \
+               "YOY_stock_density_Nha   Nd_lake_0" "NonYOY_stock_density_Nha   Nd_lake_0" "Series 6 of 6: adult stocking sweep"; do
+    expect_contains "$out" "$title" "table titles"
+  done
+  rows=$(grep -cE '^ +([0-9]|10)  ' "$out")
+  [ "$rows" -eq 66 ] || fail "expected 66 level rows, found $rows"
+  [ -f "$table" ] && [ "$(wc -l <"$table")" -eq 67 ] || fail "$table should hold a header and 66 rows"
+  # The library numbers the classes differently; the anglers must be the class the user named.
+  class_tables=$(find output -name '*_final_output_*Class2_Harv_regsvar0lic5.txt' | wc -l)
+  [ "$class_tables" -eq 12 ] || fail "expected the 12 angler tables of Class2, found $class_tables"
+  python3 - chart.svg <<'EOF' || fail "chart.svg"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()  # raises on a file that is not well-formed XML
+panels = root.findall(".//s:g[@class='panel']", ns)
+assert len(panels) == 6, f"{len(panels)} panels"
+for panel in panels:
+    texts = " ".join("".join(t.itertext()) for t in panel.iter("{http://www.w3.org/2000/svg}text"))
+    assert "Nd_lake" in texts, "y axis title"
+    repetitions = panel.findall("s:g[@class='repetition']", ns)
+    assert len(repetitions) == 1, f"{len(repetitions)} repetitions"
+    for rep in repetitions:
+        lines = rep.findall("s:polyline", ns)
+        points = sum(len(line.get("points").split()) for line in lines)
+        markers = [e for e in rep if e.get("class") == "point"]
+        assert points == 11 and len(markers) == 11, f"{points} points, {len(markers)} markers"
+titles = ["".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text") if t.get("class") == "x-title"]
+assert titles == ["MSL_cm", "USL_cm", "Bag_Limit", "YOY_stock_density_Nha", "YOY_stock_density_Nha",
+                  "NonYOY_stock_density_Nha"], titles
+EOF
+  ;;
+
+read)
+  mkdir -p "$logs" && cd "$workdir" || exit 1
+  [ -f "$table" ] || { echo "FAIL: no sweep to read from (run the 'run' case first)" >&2; exit 1; }
+  before=$(find output -type f -printf '%T@ %s %p\n' | sort)
+  "$fennow" read --species pike --variable BiomassD >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "read exited $rc"
+  expect_contains "$out" "Pike: BiomassD" "title"
+  expect_contains "$out" "level      MSL_cm  BiomassD_0" "titles of the other table"
+  expect_contains "$out" "Series 6 of 6" "all scenarios"
+  expect_absent "$out" "Sim #" "no simulation"
+  expect_absent "$out" "reading file:" "library lines kept off the screen"
+  expect_absent "$err" "level simulations" "no progress of a sweep"
+
+  # The CSV carries the same values as the table the library read: x from the chosen column, y from
+  # the repetition's field (times 3 for CPUE_angler_x3).
+  "$fennow" read -s 5 -V 9 -a class2 --columns Prop_MSL,5 --csv >"$logs/csv" 2>"$err" || fail "read --csv exited $?"
+  python3 - "$logs/csv" output/Pike_final_output_CPUE_anglerClass2_Harv_regsvar0lic5.txt <<'EOF' || fail "csv values"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+table = [line.rstrip("\n").split(",") for line in open(sys.argv[2])][1:]
+assert len(rows) == 66, len(rows)
+columns = {1: 3, 2: 5, 3: 2, 4: 6, 5: 6, 6: 7}  # given for series 1 and 2, the levers' columns after
+for row in rows:
+    series, level = int(row["series"]), int(row["level"])
+    fields = table[(series - 1) * 11 + level]
+    assert float(row["x"]) == float(fields[columns[series]]), (row, fields)
+    assert float(row["y"]) == float(fields[11]) * 3.0, (row, fields)
+    assert row["y_label"] == "CPUE_angler_0", row
+assert rows[0]["x_label"] == "Prop_MSL" and rows[11]["x_label"] == "USL_cm", rows[0]
+EOF
+
+  "$fennow" read --verbose -n 1 --variable Harvest_D >"$out" 2>"$err" || fail "read --verbose exited $?"
+  expect_contains "$out" "reading file: output/Pike_final_output_Harvest_D_Harv_regsvar0lic5.txt" "--verbose"
+  expect_absent "$out" "Sim #" "no simulation"
+
+  after=$(find output -type f -printf '%T@ %s %p\n' | sort)
+  [ "$before" = "$after" ] || fail "a read-back changed the result files"
+  ;;
+
+usage)
+  rm -rf "$workdir" "$logs" && mkdir -p "$workdir" "$logs" && cd "$workdir" || exit 1
+  # Each case: arguments | text the message must contain
+  while IFS='|' read -r args message; do
+    # shellcheck disable=SC2086
+    "$fennow" $args >"$out" 2>"$err"
+    rc=$?
+    [ "$rc" -eq 2 ] || fail "'$args' exited $rc, expected 2"
+    expect_contains "$err" "$message" "'$args'"
+    [ -s "$out" ] && fail "'$args' printed results"
+  done <<'CASES'
+run --species salmon --plot chart.svg|--species: 'salmon' is not a species; accepted values: pike, zander
+run --species 10|--species: '10' is not a species
+run --scenario-type 8|--scenario-type: '8' is not a scenario type; accepted values: 0 to 7
+run --stocking-interval 6|--stocking-interval: '6' is not a stocking interval in years; accepted values: 1 to 5
+run --growth 0.7|--growth: '0.7' is not a growth multiplier; accepted values: 0.6, 0.8, 1, 1.2
+run --licences nan|--licences: 'nan' is not a number of licences per hectare
+read --variable 5|--variable: '5' is not an output variable; accepted values: Nd_lake (1)
+run --columns 4,12|--columns: '12' is not a result-table column
+run --scenario-type 1 --series 4|--series: scenario type 1 has 3 scenarios
+run --class-mix 50,30,120|--class-mix: '120' is not a percentage; accepted values: 0 to 100
+run --class-mix 50,30,20 --variable WTP|--angler-class: with --class-mix the anglers are Class1, Class2 and Class3
+run --habitat-productivity 2 --habitat-capacity 0.5|give only one of them
+species trout|'trout' is not a species
+run --plot missing-dir/chart.svg|--plot: there is no directory missing-dir
+|A subcommand is required
+CASES
+  leftovers=$(ls -A)
+  [ -z "$leftovers" ] || fail "a rejected command wrote files: $leftovers"
+  ;;
+
+missing)
+  rm -rf "$workdir" "$logs" && mkdir -p "$workdir" "$logs" && cd "$workdir" || exit 1
+  "$fennow" read --species zander --variable CPUE_angler --angler-class class2 >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "read without tables exited $rc, expected 1"
+  expect_contains "$err" "no result table output/Zander_final_output_CPUE_anglerClass2_Harv_regsvar0lic5.txt" \
+    "names the missing table"
+  [ -s "$out" ] && fail "printed results without a table"
+  [ -e output ] && fail "a read-back created output/"
+  ;;
+
+*)
+  echo "unknown case $case_name" >&2
+  exit 2
+  ;;
+esac
+finish
