@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Developer commands for FennowModel.
-#   tools/dev.sh test      build with warnings as errors and run every test (the CI build)
-#   tools/dev.sh sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
-#   tools/dev.sh demo      build the release and run a Pike sweep with the command-line host
+#   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
+#   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
+#   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -58,14 +59,43 @@ demo() {
 }
 # ---- end of demo -----------------------------------------------------------------------------
 
+# ---- same-results: optimisation level and sanitizers must not change a single result ----------
+# Runs the same sweeps with the release build (build/ci) and the debug build with sanitizers
+# (build/sanitize) and compares every result file byte for byte.
+same_results() {
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  local build
+  for build in ci sanitize; do
+    mkdir -p "$work/$build/output"
+    (
+      cd "$work/$build"
+      fennow="$repo/build/$build/cli/fennow"
+      "$fennow" run --species roach --scenario-type 4 --class-mix 50,30,20 --angler-class class1 \
+        --stocking-interval 3 >/dev/null
+      "$fennow" run --species carp-stocked --scenario-type 6 --growth 0.8 --survival 0.75 >/dev/null
+      "$fennow" run --species eel --scenario-type 0 --habitat-capacity 2 --licences 2.5 >/dev/null
+    )
+  done
+  if diff -r "$work/ci/output" "$work/sanitize/output" >/dev/null; then
+    echo "same-results: $(ls "$work/ci/output" | wc -l) result files identical in the release and the sanitizer build"
+  else
+    echo "same-results: the release and the sanitizer build wrote different result files" >&2
+    diff -rq "$work/ci/output" "$work/sanitize/output" >&2 || true
+    return 1
+  fi
+}
+
 usage() {
-  sed -n '2,6p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
   test) workflow ci ;;
   sanitize) workflow sanitize ;;
   demo) shift; demo "$@" ;;
+  same-results) same_results ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac
