@@ -154,7 +154,8 @@ FENNOW_API int32_t getMaxDensity(int32_t kind);
  * and getLength(3) as they were, ends the counter at -100 and returns -1.
  *
  * A table that ends before all requested rows were read still loads: the missing rows read as NaN (a
- * line on standard error says so) and the call returns 0. Lines "reading file: <name>" and, for a row
+ * line on standard error says so) and the call returns 0. A row too short to hold the x column or a
+ * repetition's value leaves that value NaN too. Lines "reading file: <name>" and, for a row
  * that does not start with a number, "error ''<rest>'" go to standard output, as does the sweep's
  * "Sim # <n>" line after every level simulation. A failure that nothing in the library can handle (out
  * of memory) also ends the counter at -100 and returns -1; no exception leaves the call.

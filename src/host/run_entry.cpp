@@ -262,11 +262,12 @@ int32_t runModelFile(Model& model, bool run, const SleepFor& sleep) {
         std::cout << "error ''" << first.rest << "'\n" << std::flush;
         break;
       }
-      seriesAt(series, a, 0, r) = fieldValue(fields, static_cast<std::size_t>(c) + 1);
+      // A row too short to hold a value leaves it not a number, as a missing row does.
+      const std::size_t xField = static_cast<std::size_t>(c) + 1;
+      seriesAt(series, a, 0, r) = xField <= fields.size() ? fieldValue(fields, xField) : nan;
       for (int b = 1; b <= 4; ++b) seriesAt(series, a, b, r) = nan;
       if (stockedOnlyLake && a <= 3) continue;
-      seriesAt(series, a, 1, r) = fieldValue(fields, 12) * factor;
-      for (std::size_t n = 13; n <= 15 && n <= fields.size(); ++n) {
+      for (std::size_t n = 12; n <= 15 && n <= fields.size(); ++n) {
         seriesAt(series, a, static_cast<int>(n) - 11, r) = fieldValue(fields, n) * factor;
       }
     }

@@ -24,9 +24,10 @@ std::string composeResultSuffix(const RunSettings& settings);
 // before resultSuffix, the mean length, the series or any file is touched: with run, the sweep settings
 // (see sweepSettingsProblem); in both modes, the series count 0..6 and the column 1..11 of every series
 // read. File names: outputDirectory + the species' capitalised name (empty for code 10) + part + suffix.
-// The read-back reads lines of any length; a missing field beyond the first reads as 0.0 (the y values
-// of fields 13..15 stay NaN when absent). A table that ends before all requested rows were read leaves
-// NaN in the x and y roles of the missing rows, says so on standard error, and still returns 0.
+// The read-back reads lines of any length; a row too short to hold the x column or a y value leaves
+// that value NaN, as a missing row does (text in a field reads as 0.0). A table that ends before all
+// requested rows were read leaves NaN in the x and y roles of the missing rows, says so on standard
+// error, and still returns 0.
 // Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
 // then -1 (or -100).
 int32_t runModelFile(Model& model, bool run, const SleepFor& sleep);

@@ -344,6 +344,25 @@ TEST_F(ReadBack, AShortTableLeavesNaNInTheMissingRowsAndStillSucceeds) {
   EXPECT_EQ(model->host.progress.load(), -1);
 }
 
+TEST_F(ReadBack, AShortRowLeavesNaNWhereItHasNoFieldAndThreeCommasKeepOneEmptyField) {
+  std::vector<std::string> lines = testing::splitLines(tableText(1, 2, distinct));
+  lines[2] = "1,2,";        // too short for the x column 3 (field 4) and for any y value
+  lines[3] = "";            // an empty line reads like a row without fields
+  lines[4] = "1,,,5,6,7,";  // ",,," becomes ",0,,": the fields are 1, 0, 5, 6, 7
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write(tableName("Nd_lake"), text);
+  ASSERT_EQ(run(), 0);
+  for (int r = 1; r <= 2; ++r) {
+    for (int b = 0; b <= 4; ++b) EXPECT_TRUE(std::isnan(series(1, b, r))) << r << " " << b;
+  }
+  EXPECT_EQ(series(1, 0, 3), 6.0);
+  EXPECT_TRUE(std::isnan(series(1, 1, 3)));
+  EXPECT_EQ(series(1, 0, 4), distinct(0, 4, 4));
+  EXPECT_EQ(series(1, 2, 4), distinct(0, 4, 13));
+  EXPECT_EQ(model->host.progress.load(), -1);
+}
+
 TEST_F(ReadBack, ReadsLinesOfAnyLengthWhole) {
   std::vector<std::string> lines = testing::splitLines(tableText(1, 4, distinct));
   // A header and a row far longer than any fixed buffer; the row's extra fields are ignored.
