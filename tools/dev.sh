@@ -51,8 +51,15 @@ workflow() {
 # output/. Extra arguments go to `fennow run`, e.g. `tools/dev.sh demo --variable Harvest_D`.
 demo() {
   ensure_packages
-  cmake --preset release
-  cmake --build --preset release
+  # The build's own output goes to a log, shown only when the build fails, so the result stands out.
+  mkdir -p build
+  local log="$repo/build/demo-build.log"
+  echo "Building the release (log: build/demo-build.log) ..." >&2
+  if ! { cmake --preset release && cmake --build --preset release; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "The build failed; see above." >&2
+    return 1
+  fi
   mkdir -p output
   "$repo/build/release/cli/fennow" run --species pike --plot output/pike-sweep.svg "$@"
   echo "Chart: $repo/output/pike-sweep.svg  Result tables: $repo/output/"
