@@ -4,6 +4,7 @@
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
+#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and check its export table
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -94,8 +95,42 @@ same_results() {
   fi
 }
 
+# ---- windows: the library builds as FennowModel.dll ---------------------------------------------
+# The hosts in the field are Windows programs. Cross-builds the library (warnings as errors) and checks
+# that the DLL exports exactly the calls of the public header, under their undecorated names.
+windows() {
+  local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+  local missing=()
+  local pkg
+  for pkg in "${cross[@]}"; do
+    installed "$pkg" || missing+=("$pkg")
+  done
+  if ((${#missing[@]} > 0)); then
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  local build="$repo/build/windows"
+  cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DFENNOW_WARNINGS_AS_ERRORS=ON \
+    -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
+  cmake --build "$build"
+  local exported expected
+  exported="$(x86_64-w64-mingw32-objdump -p "$build/FennowModel.dll" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[ *[0-9]+\]' |
+    awk '{print $NF}' | sort)"
+  expected="$(sed -n 's/^FENNOW_API [^(]* \**\([A-Za-z]*\)(.*/\1/p' "$repo/include/fennow/FennowModel.h" | sort)"
+  if [[ "$exported" != "$expected" ]]; then
+    printf 'windows: FennowModel.dll exports\n%s\nbut the header declares\n%s\n' "$exported" "$expected" >&2
+    return 1
+  fi
+  echo "windows: $build/FennowModel.dll exports exactly:" $exported
+}
+
 usage() {
-  sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
@@ -103,6 +138,7 @@ case "${1:-}" in
   sanitize) workflow sanitize ;;
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
+  windows) windows ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac
