@@ -5,8 +5,17 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output/output_test_support.h"
 
 namespace {
 
@@ -18,6 +27,13 @@ using GetSeriesFn = double (*)(int32_t, int32_t, int32_t);
 using GetStepFn = int32_t (*)();
 using GetLengthFn = double (*)(int32_t);
 using IntOfIntFn = int32_t (*)(int32_t);
+using RunModelFileFn = int32_t (*)(bool);
+
+// Values the counter may show while a type 0 sweep (66 level simulations) runs and six series of 11
+// rows are read back: 1, 2 .. 67, 1001, 1002 .. 1068, then -1.
+bool inRunSequence(int32_t value) {
+  return value == 1 || value == -1 || (value >= 2 && value <= 67) || (value >= 1001 && value <= 1068);
+}
 
 template <typename Fn>
 Fn lookUp(void* library, const char* name) {
@@ -26,7 +42,7 @@ Fn lookUp(void* library, const char* name) {
 
 // One test: the library keeps one process-wide state, and its values at load are seen only once.
 // The library is not closed, as a host keeps it for the life of the process.
-TEST(ExportsByName, HostLoadsTheLibraryAndCallsEveryExport) {
+TEST(ExportsByName, HostLoadsTheLibraryCallsEveryExportAndRunsASweep) {
   void* const library = dlopen(FENNOW_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
 
@@ -89,6 +105,56 @@ TEST(ExportsByName, HostLoadsTheLibraryAndCallsEveryExport) {
   EXPECT_EQ(getLength(1), -1.0);
   EXPECT_EQ(getMaxDensity(1), -1);
   EXPECT_EQ(getMaxDensity(7), 0);
+
+  // A host's run: the sweep on a worker thread, the counter polled from this one, in a working
+  // directory with the output directory the library expects.
+  const auto runModelFile = lookUp<RunModelFileFn>(library, "runModelFile");
+  ASSERT_NE(runModelFile, nullptr);
+  fennow::testing::TempOutputDirectory directory;
+  std::filesystem::create_directory(directory.path() / "output");
+  const std::filesystem::path workingDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  // Pike, type 0, one Generic group; six series of fish density with the minimum size limit as a
+  // fraction (column 3) as x.
+  setParams(5, 5.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 6, 3, 3, 3, 3, 3, 3);
+  std::ostringstream console;
+  std::streambuf* const standardOutput = std::cout.rdbuf(console.rdbuf());
+  std::atomic<bool> done{false};
+  int32_t result = 0;
+  std::thread worker([&] {
+    result = runModelFile(true);
+    done.store(true);
+  });
+  std::vector<int32_t> seen{getStep()};
+  while (!done.load()) {
+    const int32_t value = getStep();
+    if (value != seen.back()) seen.push_back(value);
+  }
+  worker.join();
+  std::cout.rdbuf(standardOutput);
+  std::filesystem::current_path(workingDirectory);
+  if (getStep() != seen.back()) seen.push_back(getStep());
+
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(seen.back(), -1);
+  for (std::size_t n = 0; n < seen.size(); ++n) {
+    SCOPED_TRACE(seen[n]);
+    EXPECT_TRUE(inRunSequence(seen[n]));
+    // The counter only rises until it ends at -1.
+    if (n > 0 && seen[n] != -1) {
+      EXPECT_GT(seen[n], seen[n - 1]);
+    }
+  }
+  // The 200 ms pause at the start leaves the first value in view.
+  EXPECT_EQ(seen.front(), 1);
+  EXPECT_EQ(fennow::testing::splitLines(console.str()).size(), 66u + 1u);
+  for (int level = 0; level <= 10; ++level) {
+    EXPECT_EQ(getSeries(1, 0, level), level / 10.0);
+    EXPECT_GT(getSeries(1, 1, level), 0.0);
+    EXPECT_TRUE(std::isnan(getSeries(1, 2, level)));
+  }
+  // The mean length of stocked fish of the adult stocking scenario.
+  EXPECT_GT(getLength(3), 0.0);
 }
 
 }  // namespace
