@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -100,6 +101,18 @@ TEST(RunFromAWorkerThread, TheCounterMovesThroughTheSequenceAndTheSeriesComeFrom
 
   // Type 0 with one group: 24 + 12 tables and the four detail files of the one repetition.
   EXPECT_EQ(directory.fileNames().size(), 40u);
+
+  // Every table and age summary equals, byte for byte, the files of an independent computation of the
+  // same sweep from the model's equations (the size-class files are left out for their size).
+  const std::filesystem::path expected = std::filesystem::path(__FILE__).parent_path() / "data" / "pike_type0";
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(expected)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(readFile(directory.path() / name) == readFile(entry.path()));
+    ++compared;
+  }
+  EXPECT_EQ(compared, 38);
 
   // The single repetition has no axis, whatever ran before: an empty axis name in every header, and
   // the axis value -1 in the first row.
