@@ -1,5 +1,6 @@
 #include "simulation/simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -83,6 +84,18 @@ void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBio
         growRecord(wild, species);
       }
     }
+  }
+}
+
+// What of the start of the year the year loop reads later in the year: the cohorts of ages 0..maxAge
+// (ageing and spawning) and each group's participation (the smoothing of effort). The rest of
+// previous is not kept up to date.
+void keepStartOfYear(LakeState& previous, const LakeState& current, int32_t maxAge) {
+  const auto records = static_cast<std::size_t>(std::min((maxAge + 1) * kLengthGroups, kCohorts));
+  std::copy_n(current.wild.begin(), records, previous.wild.begin());
+  std::copy_n(current.stocked.begin(), records, previous.stocked.begin());
+  for (std::size_t g = 0; g < kAnglerGroups; ++g) {
+    previous.groups[g].participation = current.groups[g].participation;
   }
 }
 
@@ -184,7 +197,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   LakeHeader& h = current.header;
   const bool lastYear = year == kSimulationYears;
 
-  population.previous = current;
+  keepStartOfYear(population.previous, current, species.maxAge);
   age(current, population.previous, species, population.speciesIndex, population.ledgers);
   summarize(current, species.maxAge, species.ageMaturation, 1);
   spawn(current, population.previous, year, controls.referenceYear, species);
