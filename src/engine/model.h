@@ -5,6 +5,7 @@
 #include "angling/angling_records.h"
 #include "output/result_grids.h"
 #include "population/population_records.h"
+#include "simulation/simulation.h"
 #include "sweep/run_settings.h"
 #include "sweep/sweep_records.h"
 
@@ -16,6 +17,8 @@ struct Model {
   PopulationRecords population;
   AnglingRecords angling;
   OutputRecords output;
+  // The burn-in the simulations of the running sweep share.
+  BurnIn burnIn;
 };
 
 }  // namespace fennow

@@ -37,6 +37,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
   SweepRecords& sweep = model.sweep;
   SweepControls& controls = sweep.controls;
   PopulationRecords& population = model.population;
+  model.burnIn.kept = false;
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
@@ -47,7 +48,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
       applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
-      simulateScenario(population, model.angling, controls);
+      simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn);
       if (sweep.repetitionCount > 1) {
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
       } else {
@@ -58,7 +59,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
         progress.fetch_add(1, std::memory_order_relaxed);
         controls.baselineRun = 0;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        simulateScenario(population, model.angling, controls);
+        simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn);
         std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
         ++sweep.simulationCounter;
         captureLevelResults(k, j, population.snapshots[kEndOfYear], population.currentSpecies, sweep,

@@ -16,9 +16,6 @@ namespace fennow {
 
 namespace {
 
-// First year of the angling model: participation, catch statistics and utility run from here on.
-constexpr int32_t kFirstAnglingYear = 101;
-
 // Sum of N over the 11 stocked records of one age.
 double stockedNumberAtAge(const LakeState& lake, int32_t age) {
   double sum = 0.0;
@@ -271,11 +268,72 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (lastYear) population.snapshots[kEndOfYear] = current;
 }
 
-void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls) {
+namespace {
+
+bool hasBurnIn(const PopulationRecords& population, const SweepControls& controls) {
+  return population.currentSpecies.naturalRecruitment != 0 &&
+         controls.firstYoyStockingYear >= kFirstAnglingYear && controls.firstAdultStockingYear >= kFirstAnglingYear;
+}
+
+BurnInKey burnInKeyOf(const PopulationRecords& population, const SweepControls& controls) {
+  return BurnInKey{population.currentSpecies, population.currentStocking, population.speciesIndex,
+                   controls.referenceYear,    controls.initialDensityScale, controls.growthFactor};
+}
+
+// The set-up's lake becomes the burn-in's, with this simulation's size limits and bag in force.
+void resumeFromBurnIn(PopulationRecords& population, const BurnIn& burnIn) {
+  LakeHeader& h = population.current.header;
+  const double msl = h.mslLength;
+  const double usl = h.uslLength;
+  const double bag = h.bagInForce;
+  h = burnIn.header;
+  h.mslLength = msl;
+  h.uslLength = usl;
+  h.bagInForce = bag;
+  population.current.wild = burnIn.wild;
+  population.current.stocked = burnIn.stocked;
+  population.ledgers = burnIn.ledgers;
+}
+
+void simulateYears(int32_t first, int32_t last, ScenarioRun& run, PopulationRecords& population,
+                   AnglingRecords& angling, SweepControls& controls) {
+  for (int32_t year = first; year <= last; ++year) simulateYear(year, run, population, angling, controls);
+}
+
+}  // namespace
+
+void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls,
+                      const BurnIn* burnIn) {
   ScenarioRun run = setUpScenario(population, angling, controls);
-  for (int32_t year = 1; year <= kSimulationYears; ++year) {
-    simulateYear(year, run, population, angling, controls);
+  int32_t first = 1;
+  if (burnIn != nullptr && burnIn->kept && hasBurnIn(population, controls) &&
+      burnIn->key == burnInKeyOf(population, controls)) {
+    resumeFromBurnIn(population, *burnIn);
+    first = kFirstAnglingYear;
   }
+  simulateYears(first, kSimulationYears, run, population, angling, controls);
+}
+
+void simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
+                                   SweepControls& controls, BurnIn& burnIn) {
+  ScenarioRun run = setUpScenario(population, angling, controls);
+  if (!hasBurnIn(population, controls)) {
+    simulateYears(1, kSimulationYears, run, population, angling, controls);
+    return;
+  }
+  const BurnInKey key = burnInKeyOf(population, controls);
+  if (burnIn.kept && burnIn.key == key) {
+    resumeFromBurnIn(population, burnIn);
+  } else {
+    simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls);
+    burnIn.kept = true;
+    burnIn.key = key;
+    burnIn.header = population.current.header;
+    burnIn.wild = population.current.wild;
+    burnIn.stocked = population.current.stocked;
+    burnIn.ledgers = population.ledgers;
+  }
+  simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, controls);
 }
 
 }  // namespace fennow

@@ -47,7 +47,46 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
                   AnglingRecords& angling, SweepControls& controls);
 
-// Set-up and years 1..150. Leaves current and both snapshots at year 150.
-void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls);
+// The first year of the angling model; the years before it are the burn-in.
+inline constexpr int32_t kFirstAnglingYear = 101;
+
+// What the burn-in years read besides constants: in them no group fishes and, for a species with
+// natural reproduction whose stocking starts with angling, nothing is stocked.
+struct BurnInKey {
+  SpeciesBiology species{};
+  SpeciesStocking stocking{};
+  int32_t speciesIndex = -1;
+  int32_t referenceYear = 0;
+  double initialDensityScale = 0.0;
+  double growthFactor = 0.0;
+
+  bool operator==(const BurnInKey&) const = default;
+};
+
+// The lake at the end of the burn-in of one simulation. Every simulation of a sweep goes through the
+// same burn-in (the levers and repetition axes set only size limits, bag limits and stocking, which
+// these years do not read), so a sweep keeps it once and starts its other simulations in the first
+// angling year. The angler groups are not kept: the burn-in leaves them as the set-up made them.
+// Whatever the year loop comes to record year by year must be kept here for the burn-in years too,
+// and copied into every simulation that resumes from it.
+struct BurnIn {
+  bool kept = false;
+  BurnInKey key;
+  LakeHeader header;
+  std::array<Cohort, kCohorts> wild;
+  std::array<Cohort, kCohorts> stocked;
+  StockingLedgers ledgers;
+};
+
+// Set-up and years 1..150. Leaves current and both snapshots at year 150. With a kept burn-in that
+// matches this simulation, the simulation resumes from it in the first angling year instead of
+// simulating the burn-in; the results are the same bit for bit.
+void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls,
+                      const BurnIn* burnIn = nullptr);
+
+// simulateScenario that also keeps its burn-in in burnIn when it has one and burnIn holds none that
+// matches.
+void simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
+                                   SweepControls& controls, BurnIn& burnIn);
 
 }  // namespace fennow
