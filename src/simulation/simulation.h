@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "angling/angling_records.h"
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 #include "population/population_records.h"
-#include "sweep/sweep_controls.h"
+#include "core/management.h"
 
 namespace fennow {
 

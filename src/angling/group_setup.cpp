@@ -1,6 +1,6 @@
-#include "angling/angler_group.h"
+#include "angling/group_setup.h"
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
 
 namespace fennow {
 

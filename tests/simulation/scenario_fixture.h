@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "model.h"
-#include "population/species.h"
+#include "engine/model.h"
+#include "core/species.h"
 
 namespace fennow::fixture {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "population/species.h"
+#include "core/species.h"
 
 namespace fennow {
 

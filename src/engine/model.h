@@ -1,17 +1,17 @@
-// The whole state of the library: one field per subsystem's records. The exported calls work on one
-// process-wide Model; tests build their own.
+// Everything one sweep works on: the run settings and one field per layer's records. The engine owns
+// one Model per sweep it runs; tests build their own.
 #pragma once
 
 #include "angling/angling_records.h"
-#include "host/host_records.h"
 #include "output/result_grids.h"
 #include "population/population_records.h"
-#include "sweep/sweep_controls.h"
+#include "sweep/run_settings.h"
+#include "sweep/sweep_records.h"
 
 namespace fennow {
 
 struct Model {
-  HostRecords host;
+  RunSettings settings;
   SweepRecords sweep;
   PopulationRecords population;
   AnglingRecords angling;

@@ -1,17 +1,11 @@
-// The sweep: the settings of the simulation derived from the run settings, the plan of scenarios,
-// repetitions and levels, and the fixed order of levers, simulations, captures and writers.
-#include "sweep/sweep_driver.h"
+// The sweep start: the settings of the simulation derived from the run settings and the plan of
+// scenarios, repetitions and levels; the reset before every baseline.
+#include "sweep/sweep_start.h"
 
-#include <atomic>
+#include <array>
 #include <cstddef>
-#include <iostream>
-#include <string_view>
 
-#include "output/capture.h"
-#include "output/detail_files.h"
-#include "output/final_tables.h"
-#include "population/simulation.h"
-#include "sweep/levers.h"
+#include "core/species.h"
 
 namespace fennow {
 
@@ -61,45 +55,29 @@ void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
   }
 }
 
-void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32_t repetition) {
-  const PopulationRecords& population = model.population;
-  const DetailContext context{model.sweep.controls, population.currentSpecies, model.sweep.resultSuffix,
-                              model.output.outputDirectory};
-  const LakeState& startOfYear = population.snapshots[kStartOfYear];
-  const LakeState& endOfYear = population.snapshots[kEndOfYear];
-  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, "Wild_N_L_EndYr", context);
-  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, "Stocked_N_L_EndYr",
-                      context);
-  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_StartYr",
-                     context);
-  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_EndYr", context);
-}
-
 }  // namespace
 
-void resetForBaseline(Model& model, int32_t levelLever) {
-  SweepControls& controls = model.sweep.controls;
-  const LeverRanges& ranges = model.sweep.ranges;
+void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double licenceDensity,
+                      int32_t levelLever) {
+  SweepControls& controls = sweep.controls;
+  const LeverRanges& ranges = sweep.ranges;
   controls.mslFraction = ranges.baselineMslFraction;
   controls.uslFraction =
-      levelLever == kLeverUsl ? 1.0 : ranges.uslCeilingCm / model.population.currentSpecies.lengthMax;
+      levelLever == kLeverUsl ? 1.0 : ranges.uslCeilingCm / species.lengthMax;
   controls.fixedMslCm = ranges.defaultMslCm;
   controls.bagLimit = 10.0;
   controls.yoyStockingLevel = 0.0;
   controls.adultStockingLevel = 0.0;
-  controls.lakeLicenceDensity = model.host.settings.licenceDensity;
+  controls.lakeLicenceDensity = licenceDensity;
   controls.licenceCost = 100.0;
   controls.stockAdults = 0;
   controls.stockYoy = 0;
   controls.baselineRun = 1;
 }
 
-void startSweep(Model& model) {
-  const RunSettings& settings = model.host.settings;
-  SweepRecords& sweep = model.sweep;
+void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationRecords& population) {
   SweepControls& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
-  PopulationRecords& population = model.population;
 
   controls.referenceYear = 90;
   controls.excludeStocked = 1;
@@ -188,46 +166,6 @@ void startSweep(Model& model) {
   // A single-repetition sweep never sets the axis name; clearing it keeps a type 0 sweep from
   // printing the axis of whatever sweep ran before it in the same process.
   sweep.repetitionAxisName.clear();
-}
-
-void runSweep(Model& model) {
-  startSweep(model);
-  SweepRecords& sweep = model.sweep;
-  SweepControls& controls = sweep.controls;
-  PopulationRecords& population = model.population;
-
-  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
-    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
-    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
-    sweep.currentLevelLever = levelLever;
-    sweep.currentRepetitionAxis = axis;
-
-    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
-      resetForBaseline(model, levelLever);
-      applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
-      simulateScenario(population, model.angling, controls);
-      if (sweep.repetitionCount > 1) {
-        setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
-      } else {
-        sweep.repetitionAxisValues[static_cast<std::size_t>(j)] = -1.0;
-      }
-
-      for (int32_t k = 0; k < kLevels; ++k) {
-        model.host.progress.fetch_add(1, std::memory_order_relaxed);
-        controls.baselineRun = 0;
-        setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        simulateScenario(population, model.angling, controls);
-        std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
-        ++sweep.simulationCounter;
-        captureLevelResults(k, j, population.snapshots[kEndOfYear], population.currentSpecies, sweep,
-                            model.output);
-        writeDetailFiles(model, i, k, j);
-      }
-    }
-    // The groups of the end-of-year snapshot carry the class names of the angler tables.
-    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
-                        population.snapshots[kEndOfYear].groups);
-  }
 }
 
 }  // namespace fennow

@@ -6,14 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sweep/sweep_controls.h"
+#include "core/dimensions.h"
 
 namespace fennow {
-
-inline constexpr int kAges = 22;          // ages 0..21 in the cohort arrays
-inline constexpr int kLengthGroups = 11;  // growth-rate classes per age
-inline constexpr int kCohorts = kAges * kLengthGroups;
-inline constexpr int kAnglerGroups = 3;
 
 // What one group did to one cohort in the current year.
 struct CatchRecord {
@@ -111,14 +106,5 @@ struct AnglerGroup {
   double weightedUtility = 0.0;
   double weightedWillingnessToPay = 0.0;
 };
-
-// Clears the catch records and the yearly values; the parameters stay as they are.
-void resetGroup(AnglerGroup& group);
-
-// Fills classIndex and params of the group at position index (0, 1, 2) for the run's species: class
-// index + 1 when the classes are mixed, singleClass otherwise. In the single-class arrangement it also
-// writes the group's entry of groupShares (1.0 for group 0, else 0). A singleClass outside 0..3 gets an
-// empty class name and zero class coefficients instead of a read past the class table.
-void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, SweepControls& controls);
 
 }  // namespace fennow

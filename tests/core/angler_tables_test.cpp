@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
 
 namespace fennow {
 namespace {

@@ -1,4 +1,4 @@
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "population/population_test_support.h"
+#include "core/lake_test_support.h"
 
 namespace fennow {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,9 +12,9 @@
 #include <vector>
 
 #include "host/run_entry.h"
-#include "model.h"
+#include "engine/model.h"
 #include "output/output_test_support.h"
-#include "sweep/sweep_driver.h"
+#include "engine/sweep_run.h"
 
 namespace fennow {
 namespace {
@@ -27,16 +28,17 @@ using testing::TempOutputDirectory;
 struct SweepOutput {
   std::unique_ptr<Model> model = std::make_unique<Model>();
   std::unique_ptr<TempOutputDirectory> directory = std::make_unique<TempOutputDirectory>();
+  std::atomic<int32_t> progress{1};
   std::string console;
   int32_t progressBefore = 0;
 
   void run() {
     model->output.outputDirectory = directory->withSeparator();
-    model->sweep.resultSuffix = composeResultSuffix(model->host.settings);
-    progressBefore = model->host.progress.load();
+    model->sweep.resultSuffix = composeResultSuffix(model->settings);
+    progressBefore = progress.load();
     std::ostringstream captured;
     std::streambuf* const previous = std::cout.rdbuf(captured.rdbuf());
-    runSweep(*model);
+    runSweep(*model, progress);
     std::cout.rdbuf(previous);
     console = captured.str();
   }
@@ -54,7 +56,7 @@ class StockingUnderSizeLimits : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sweep = new SweepOutput();
-    RunSettings& settings = sweep->model->host.settings;
+    RunSettings& settings = sweep->model->settings;
     settings.speciesCode = 5;
     settings.scenarioType = 4;
     settings.classMix = 0;
@@ -136,7 +138,7 @@ TEST_F(StockingUnderSizeLimits, HoldsEachRepetitionsSizeLimitThroughItsLevelsAnd
   std::string console;
   for (int n = 0; n < 132; ++n) console += "Sim # " + std::to_string(n) + "\n";
   EXPECT_EQ(sweep->console, console);
-  EXPECT_EQ(sweep->model->host.progress.load(), sweep->progressBefore + 132);
+  EXPECT_EQ(sweep->progress.load(), sweep->progressBefore + 132);
   EXPECT_EQ(sweep->model->sweep.simulationCounter, 132);
 }
 
@@ -146,7 +148,7 @@ class StockedOnlyLakeWithThreeGroups : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sweep = new SweepOutput();
-    RunSettings& settings = sweep->model->host.settings;
+    RunSettings& settings = sweep->model->settings;
     settings.speciesCode = 12;
     settings.scenarioType = 6;
     settings.classMix = 1;
@@ -183,7 +185,7 @@ TEST_F(StockedOnlyLakeWithThreeGroups, WritesTheTablesOfEveryGroupAndMarksTheLak
   EXPECT_EQ(perClass[1], 12);
   EXPECT_EQ(perClass[2], 12);
   EXPECT_EQ(perClass[3], 12);
-  EXPECT_EQ(sweep->model->host.progress.load(), sweep->progressBefore + 132);
+  EXPECT_EQ(sweep->progress.load(), sweep->progressBefore + 132);
 
   // Every row shows the stocked-only lake, and the first block the bag limits of the repetitions.
   for (const std::string& name : sweep->directory->fileNames()) {

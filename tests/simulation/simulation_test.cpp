@@ -1,4 +1,4 @@
-#include "population/simulation.h"
+#include "simulation/simulation.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "angling/angler_group.h"
+#include "core/angler_group.h"
 
 namespace fennow {
 

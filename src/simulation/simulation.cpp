@@ -1,9 +1,9 @@
-#include "population/simulation.h"
+#include "simulation/simulation.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "angling/angler_group.h"
+#include "angling/group_setup.h"
 #include "angling/angling_step.h"
 #include "angling/catch_statistics.h"
 #include "angling/utility.h"

@@ -1,4 +1,4 @@
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 
 namespace fennow {
 

@@ -1,4 +1,4 @@
-#include "population/mortality.h"
+#include "core/mortality.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "population/species.h"
+#include "core/species.h"
 
 namespace fennow {
 namespace {
