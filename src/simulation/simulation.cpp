@@ -15,9 +15,6 @@ namespace fennow {
 
 namespace {
 
-// First year of the angling model: participation, catch statistics and utility run from here on.
-constexpr int32_t kFirstAnglingYear = 101;
-
 // Sum of N over the 11 stocked records of one age.
 double stockedNumberAtAge(const LakeState& lake, int32_t age) {
   double sum = 0.0;
@@ -258,10 +255,12 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (lastYear) population.snapshots[kEndOfYear] = current;
 }
 
-void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls) {
+void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls,
+                      const YearRecorder& recorder) {
   ScenarioRun run = setUpScenario(population, angling, controls);
   for (int32_t year = 1; year <= kSimulationYears; ++year) {
     simulateYear(year, run, population, angling, controls);
+    if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
   }
 }
 
