@@ -21,7 +21,7 @@ std::unique_ptr<Model> modelFor(int32_t code, int32_t mixedClasses) {
   model->population.currentSpecies = kSpeciesTable[row];
   model->population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(code);
   model->population.currentStocking = kStockingTable[row];
-  SweepControls& c = model->sweep.controls;
+  Management& c = model->sweep.controls;
   c.referenceYear = referenceYearForCode(code);
   c.excludeStocked = code <= 10 ? 1 : 0;
   c.mixedClasses = mixedClasses;
@@ -38,14 +38,14 @@ std::unique_ptr<Model> modelFor(int32_t code, int32_t mixedClasses) {
 
 void stockYoungOfYear(Model& model, double length) {
   const SpeciesStocking& s = model.population.currentStocking;
-  SweepControls& c = model.sweep.controls;
+  Management& c = model.sweep.controls;
   c.stockYoy = 1;
   c.yoyStockingLength = length;
   c.yoyStockingLevel = 100.0 / (s.costCoef * std::pow(length, s.costExponent));
 }
 
 void runSimulations(benchmark::State& state, Model& model) {
-  const SweepControls settings = model.sweep.controls;
+  const Management settings = model.sweep.controls;
   for (auto _ : state) {
     model.sweep.controls = settings;  // the simulation lowers a few controls for stocked-only lakes
     simulateScenario(model.population, model.angling, model.sweep.controls);
@@ -63,7 +63,7 @@ BENCHMARK(BM_PikeWithFryStocking)->Unit(benchmark::kMillisecond);
 
 void BM_PikeMixedClassesWithAdultStocking(benchmark::State& state) {
   auto model = modelFor(5, 1);
-  SweepControls& c = model->sweep.controls;
+  Management& c = model->sweep.controls;
   c.stockAdults = 1;
   c.adultStockingAge = model->population.currentStocking.adultAge;
   c.adultStockingLength = model->population.currentStocking.adultLength;

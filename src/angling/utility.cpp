@@ -6,7 +6,7 @@
 namespace fennow {
 
 void updateParticipation(LakeState& current, int32_t year, const LakeState& previous,
-                         const SweepControls& controls, double potentialEffort) {
+                         const Management& controls, double potentialEffort) {
   LakeHeader& header = current.header;
   header.effortTotal = 0.0;
   for (int g = 0; g < kAnglerGroups; ++g) {
@@ -41,7 +41,7 @@ void updateParticipation(LakeState& current, int32_t year, const LakeState& prev
 }
 
 void computeUtility(AnglerGroup& group, double mslLength, double uslLength, double bagInForce,
-                    const SpeciesBiology& species, const SweepControls& controls) {
+                    const SpeciesBiology& species, const Management& controls) {
   // A group that did not fish this year keeps the utility of the last year it did.
   if (!(group.effort > 0.0)) return;
   const AnglerParams& params = group.params;
@@ -96,7 +96,7 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   }
 }
 
-void accumulateWelfare(LakeState& current, const SweepControls& controls,
+void accumulateWelfare(LakeState& current, const Management& controls,
                        std::array<double, kAnglerGroups>& baselineUtility) {
   LakeHeader& header = current.header;
   for (int g = 0; g < kAnglerGroups; ++g) {

@@ -1,4 +1,5 @@
-// The management of the lake as the simulation, the angling model and the writers see it.
+// The management of the lake in force for one simulation: set by the sweep start, the baseline reset
+// and the levers, read by the year loop (which never writes it), the angling model and the writers.
 #pragma once
 
 #include <array>
@@ -6,7 +7,7 @@
 
 namespace fennow {
 
-struct SweepControls {
+struct Management {
   int32_t referenceYear = 90;
   int32_t excludeStocked = 1;
   double initialDensityScale = 5.0;
@@ -32,7 +33,6 @@ struct SweepControls {
   double yoyStockingLength = 4.0;
   int32_t adultStockingAge = 2;
   double adultStockingLength = 22.0;
-  double adultStockedDensity = 0.0;
   int32_t baselineRun = 0;
 };
 

@@ -36,7 +36,7 @@ void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32
 void runSweep(Model& model, std::atomic<int32_t>& progress) {
   startSweep(model.settings, model.sweep, model.population);
   SweepRecords& sweep = model.sweep;
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
   model.trajectories.clear();
   if (model.keepTrajectories) {
@@ -69,11 +69,11 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
           startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
           recorder = trajectoryRecorder(trajectory);
         }
-        simulateScenario(population, model.angling, controls, recorder);
+        const SimulationResult level = simulateScenario(population, model.angling, controls, recorder);
         std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
         ++sweep.simulationCounter;
-        captureLevelResults(k, j, population.snapshots[kEndOfYear], population.currentSpecies, sweep,
-                            model.output);
+        captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,
+                            population.currentSpecies, sweep, model.output);
         writeDetailFiles(model, i, k, j);
       }
     }

@@ -18,7 +18,7 @@ bool isStockingLever(int32_t lever) {
 
 void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                    int32_t lever, int32_t k) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
   const double L = species.lengthMax;
   const double t = static_cast<double>(k);
@@ -73,7 +73,7 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
 void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                        int32_t axis, int32_t j) {
   if (axis < kLeverMsl || axis > kLeverStkAdult || j < 0 || j >= kMaxRepetitions) return;
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
   const double L = species.lengthMax;
   const auto rep = static_cast<std::size_t>(j);
@@ -126,7 +126,7 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
 }
 
 void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, int32_t kind) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   if (kind == 3) {
     controls.yoyStockingLength = stocking.fryLength;
   } else if (kind == 4) {
@@ -139,7 +139,7 @@ void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, in
 }
 
 void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   controls.adultStockingAge = stocking.adultAge;
   controls.adultStockingLength = stocking.adultLength;
   // For adults the level is the budget itself; the stocking step turns it into fish.
@@ -147,7 +147,7 @@ void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking) 
   sweep.ranges.stockingTop = 100.0;
 }
 
-void applyHabitat(SpeciesBiology& species, SweepControls& controls, const std::array<double, 4>& saved) {
+void applyHabitat(SpeciesBiology& species, Management& controls, const std::array<double, 4>& saved) {
   // saved holds bhAlpha, bhBeta, rickerAlpha, rickerBeta as selected; the inactive pair is left alone.
   const bool ricker = species.rickerRecruitment == 1;
   double& alpha = ricker ? species.rickerAlpha : species.bhAlpha;

@@ -59,7 +59,7 @@ void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
 
 void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double licenceDensity,
                       int32_t levelLever) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   const LeverRanges& ranges = sweep.ranges;
   controls.mslFraction = ranges.baselineMslFraction;
   controls.uslFraction =
@@ -76,7 +76,7 @@ void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double
 }
 
 void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationRecords& population) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
 
   controls.referenceYear = 90;

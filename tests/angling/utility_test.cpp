@@ -48,7 +48,7 @@ AnglerParams pikeParams(int c) {
 struct ParticipationLake {
   std::unique_ptr<LakeState> current = std::make_unique<LakeState>();
   std::unique_ptr<LakeState> previous = std::make_unique<LakeState>();
-  SweepControls controls;
+  Management controls;
   double potentialEffort = 0.0;
 
   ParticipationLake() {
@@ -122,7 +122,7 @@ TEST(Participation, LogitOfLastYearsUtilitySmoothedFromTheThirdYear) {
 struct UtilityCase {
   std::unique_ptr<AnglerGroup> group = std::make_unique<AnglerGroup>();
   SpeciesBiology species = kSpeciesTable[0];
-  SweepControls controls;
+  Management controls;
   double msl = 45.0;
   double usl = 90.0;
   double bag = 3.0;
@@ -249,7 +249,7 @@ TEST(Utility, GroupWithoutEffortKeepsItsValues) {
 
 TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
   auto lake = std::make_unique<LakeState>();
-  SweepControls controls;
+  Management controls;
   controls.groupShares = {0.5, 0.5, 0.0};
   controls.lakeLicenceDensity = 4.0;
   controls.licenceCost = 50.0;
@@ -310,7 +310,7 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
 
 TEST(Welfare, AddsToTheYearsSums) {
   auto lake = std::make_unique<LakeState>();
-  SweepControls controls;
+  Management controls;
   controls.groupShares = {1.0, 0.0, 0.0};
   controls.lakeLicenceDensity = 3.0;
   lake->groups[0].utility = 0.25;

@@ -20,8 +20,8 @@ inline void configureForSpeciesCode(Model& model, int32_t code, int32_t stocking
   population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(code);
   population.currentStocking = kStockingTable[row];
 
-  SweepControls& c = model.sweep.controls;
-  c = SweepControls{};
+  Management& c = model.sweep.controls;
+  c = Management{};
   c.referenceYear = referenceYearForCode(code);
   c.excludeStocked = code <= 10 ? 1 : 0;
   c.initialDensityScale = 5.0;
@@ -56,7 +56,7 @@ inline std::unique_ptr<Model> modelForSpeciesCode(int32_t code, int32_t stocking
 // Young-of-year stocking of the given length bought with `fraction` of a budget of 100 per ha.
 inline void stockYoungOfYear(Model& model, double length, double fraction) {
   const SpeciesStocking& s = model.population.currentStocking;
-  SweepControls& c = model.sweep.controls;
+  Management& c = model.sweep.controls;
   c.stockYoy = 1;
   c.stockAdults = 0;
   c.yoyStockingLength = length;
@@ -74,7 +74,7 @@ inline void stockFingerlings(Model& model, double fraction) {
 // Adult stocking with a budget per ha and event.
 inline void stockAdults(Model& model, double budget) {
   const SpeciesStocking& s = model.population.currentStocking;
-  SweepControls& c = model.sweep.controls;
+  Management& c = model.sweep.controls;
   c.stockYoy = 0;
   c.stockAdults = 1;
   c.adultStockingAge = s.adultAge;
