@@ -94,7 +94,7 @@ void BM_Type4SimulationsOnly(benchmark::State& state) {
         simulateScenario(population, model->angling, sweep.controls);
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
         for (int32_t k = 0; k < kLevels; ++k) {
-          sweep.controls.baselineRun = 0;
+          sweep.controls.baselineRun = false;
           setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, k);
           simulateScenario(population, model->angling, sweep.controls);
         }

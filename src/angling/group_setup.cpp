@@ -17,7 +17,7 @@ void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, const M
   const AnglerClassTable& classes = anglerClassTable();
 
   int32_t c = 0;
-  if (controls.mixedClasses == 0) {
+  if (!controls.mixedClasses) {
     c = controls.singleClass;
   } else {
     c = index + 1;

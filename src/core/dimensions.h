@@ -31,4 +31,11 @@ inline constexpr int32_t kSimulationYears = 150;
 // Years 1..100 are a burn-in without anglers; angling, catch statistics and utility start here.
 inline constexpr int32_t kFirstAnglingYear = 101;
 
+// Years of a simulation: anglers fish and stocking may start from kFirstAnglingYear on; the reference
+// values of the stock are taken in kReferenceYear, or in kStockedOnlyReferenceYear in a lake without
+// natural reproduction.
+inline constexpr int32_t kFirstAnglingYear = 101;
+inline constexpr int32_t kReferenceYear = 90;
+inline constexpr int32_t kStockedOnlyReferenceYear = 50;
+
 }  // namespace fennow

@@ -5,19 +5,21 @@
 #include <array>
 #include <cstdint>
 
+#include "core/dimensions.h"
+
 namespace fennow {
 
 struct Management {
-  int32_t referenceYear = 90;
-  int32_t excludeStocked = 1;
+  int32_t referenceYear = kReferenceYear;
+  bool excludeStocked = true;
   double initialDensityScale = 5.0;
-  int32_t firstYoyStockingYear = 101;
-  int32_t firstAdultStockingYear = 101;
+  int32_t firstYoyStockingYear = kFirstAnglingYear;
+  int32_t firstAdultStockingYear = kFirstAnglingYear;
   int32_t stockingInterval = 1;
   double growthFactor = 1.0;
   int32_t habitatType = 0;
   double habitatFactor = 1.0;
-  int32_t mixedClasses = 1;
+  bool mixedClasses = true;
   int32_t singleClass = 0;
   std::array<double, 3> groupShares{0.0, 0.0, 0.0};
   double mslFraction = 0.0;
@@ -28,12 +30,12 @@ struct Management {
   double licenceCost = 0.0;
   double yoyStockingLevel = 130.0;
   double adultStockingLevel = 0.65;
-  int32_t stockYoy = 0;
-  int32_t stockAdults = 0;
+  bool stockYoy = false;
+  bool stockAdults = false;
   double yoyStockingLength = 4.0;
   int32_t adultStockingAge = 2;
   double adultStockingLength = 22.0;
-  int32_t baselineRun = 0;
+  bool baselineRun = false;
 };
 
 }  // namespace fennow

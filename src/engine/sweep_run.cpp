@@ -61,7 +61,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
 
       for (int32_t k = 0; k < kLevels; ++k) {
         progress.fetch_add(1, std::memory_order_relaxed);
-        controls.baselineRun = 0;
+        controls.baselineRun = false;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
         YearRecorder recorder;
         if (model.keepTrajectories) {

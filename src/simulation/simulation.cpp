@@ -88,7 +88,7 @@ void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const Man
                        const StockingLedgers& ledgers) {
   LakeHeader& h = lake.header;
   if (h.stockCostTotal > 0.0) {
-    const double survivors = controls.stockYoy == 1
+    const double survivors = controls.stockYoy
                                  ? stockedNumberAtAge(lake, 0)
                                  : stockedNumberAtAge(lake, controls.adultStockingAge);
     h.costPerSurvivor = h.stockCostTotal / (h.stockedShare * survivors);
@@ -144,10 +144,10 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   population.ledgers = StockingLedgers{};
   h.bagInForce = controls.bagLimit;
 
-  if (species.rickerRecruitment == 1) {
+  if (species.rickerRecruitment) {
     h.srAlpha = species.rickerAlpha;
     h.srBeta = species.rickerBeta;
-  } else if (species.rickerRecruitment == 0) {
+  } else {
     h.srAlpha = species.bhAlpha;
     h.srBeta = species.bhBeta;
   }
@@ -157,12 +157,12 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   }
 
   // A lake without natural recruitment starts empty and is stocked from the first year.
-  const bool stockedOnly = species.naturalRecruitment == 0;
+  const bool stockedOnly = !species.naturalRecruitment;
   run.initialDensityScale = stockedOnly ? 0.0 : controls.initialDensityScale;
   placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
                       controls);
 
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   population.snapshots[kStartOfYear] = current;
 
   run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
@@ -183,7 +183,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
 
   population.previous = current;
   age(current, population.previous, species, population.speciesIndex, population.ledgers);
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   spawn(current, population.previous, year, controls.referenceYear, species);
   recruit(current, species, stocking);
 
@@ -191,7 +191,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     placeRecruits(current, species, groups.groupWeight);
     h.refNAge1 = h.nAge1;
     h.refBAge1 = h.bAge1;
-    h.refL2 = species.naturalRecruitment == 0 ? species.l2Reference : h.l2Total;
+    h.refL2 = species.naturalRecruitment ? h.l2Total : species.l2Reference;
     h.refRecruitsWild = h.recruitsWild;
     h.refEggsWild = h.eggsWild;
   }
@@ -204,7 +204,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     h.mExponent = std::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / std::log(h.mInf) - 1.0;
   }
 
-  if (controls.stockYoy == 1 && year >= run.firstYoyYear && year == run.nextYoyYear) {
+  if (controls.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {
     stockYoungFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
                    groups.relGrowth);
     run.nextYoyYear += controls.stockingInterval;
@@ -213,7 +213,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   }
 
   // The adult stocking year advances whether or not the level buys any fish.
-  if (controls.stockAdults == 1 && year >= run.firstAdultYear && year == run.nextAdultYear) {
+  if (controls.stockAdults && year >= run.firstAdultYear && year == run.nextAdultYear) {
     if (controls.adultStockingLevel > 0.0) {
       run.result.adultStockedDensity = stockAdultFish(current, species, stocking, controls,
                                                       population.ledgers, groups.groupWeight,
@@ -222,7 +222,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     run.nextAdultYear += controls.stockingInterval;
   }
 
-  summarize(current, species.maxAge, species.ageMaturation, 0);
+  summarize(current, species.maxAge, species.ageMaturation, false);
   growthRates(current, species, stocking, controls.growthFactor, groups.relGrowth);
   updateParticipation(current, year, population.previous, controls, angling.potentialEffort);
   if (lastYear) population.snapshots[kStartOfYear] = current;
@@ -232,7 +232,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   clearFecundity(current, species.maxAge);
   h.recruitsWild = 0.0;
   h.recruitsStocked = 0.0;
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   // The end-of-year snapshot taken here is overwritten whole after the economics below, so only that
   // second copy is taken.
 

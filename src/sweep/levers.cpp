@@ -50,16 +50,16 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
       break;
     case kLeverStkFry:
     case kLeverStkFinger: {
-      controls.stockYoy = 1;
-      controls.stockAdults = 0;
+      controls.stockYoy = true;
+      controls.stockAdults = false;
       prepareYoyStocking(sweep, stocking, lever == kLeverStkFry ? 3 : 4);
       const double r = ranges.stockingBottom / ranges.stockingTop;
       controls.yoyStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
       break;
     }
     case kLeverStkAdult: {
-      controls.stockAdults = 1;
-      controls.stockYoy = 0;
+      controls.stockAdults = true;
+      controls.stockYoy = false;
       prepareAdultStocking(sweep, stocking);
       const double r = ranges.stockingBottom / ranges.stockingTop;
       controls.adultStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
@@ -86,12 +86,12 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
   // The ranges are those of the last level lever or of the sweep start, which hold the same values.
   if (isStockingLever(axis)) {
     if (axis == kLeverStkAdult) {
-      controls.stockAdults = 1;
-      controls.stockYoy = 0;
+      controls.stockAdults = true;
+      controls.stockYoy = false;
       prepareAdultStocking(sweep, stocking);
     } else {
-      controls.stockYoy = 1;
-      controls.stockAdults = 0;
+      controls.stockYoy = true;
+      controls.stockAdults = false;
       prepareYoyStocking(sweep, stocking, axis == kLeverStkFry ? 3 : 4);
     }
     const double r = ranges.stockingBottom / ranges.stockingTop;
@@ -149,7 +149,7 @@ void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking) 
 
 void applyHabitat(SpeciesBiology& species, Management& controls, const std::array<double, 4>& saved) {
   // saved holds bhAlpha, bhBeta, rickerAlpha, rickerBeta as selected; the inactive pair is left alone.
-  const bool ricker = species.rickerRecruitment == 1;
+  const bool ricker = species.rickerRecruitment;
   double& alpha = ricker ? species.rickerAlpha : species.bhAlpha;
   double& beta = ricker ? species.rickerBeta : species.bhBeta;
   const double alpha0 = ricker ? saved[2] : saved[0];

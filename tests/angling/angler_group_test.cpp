@@ -137,7 +137,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
   }
   // Spot values straight from the tables: Carp for Class2, Bream ("Other") for Class3.
   Management mixed;
-  mixed.mixedClasses = 1;
+  mixed.mixedClasses = true;
   auto carp = std::make_unique<AnglerGroup>();
   setUpGroup(*carp, 1, 4, mixed);
   EXPECT_EQ(carp->params.betaSize, 1.2755);
@@ -145,7 +145,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
   EXPECT_EQ(carp->params.catchability, 0.0036);
   EXPECT_EQ(carp->params.trophyLength, 80.0);
   Management single;
-  single.mixedClasses = 0;
+  single.mixedClasses = false;
   single.singleClass = 3;
   auto bream = std::make_unique<AnglerGroup>();
   setUpGroup(*bream, 0, 8, single);
@@ -156,7 +156,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
 
 TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
   Management controls;
-  controls.mixedClasses = 1;
+  controls.mixedClasses = true;
   auto once = std::make_unique<AnglerGroup>();
   auto twice = std::make_unique<AnglerGroup>();
   setUpGroup(*once, 2, 3, controls);
@@ -170,7 +170,7 @@ TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
 // A class outside the table cannot come from the driver's settings; it must not read past the table.
 TEST(AnglerGroup, ClassOutsideTheTableGetsNoName) {
   Management controls;
-  controls.mixedClasses = 0;
+  controls.mixedClasses = false;
   controls.singleClass = 7;
   auto group = std::make_unique<AnglerGroup>();
   setUpGroup(*group, 0, 0, controls);

@@ -341,7 +341,7 @@ TEST(StockingEconomics, CostsRelateTheYearsCostToTheSurvivingStockedFish) {
 TEST(Welfare, LevelRepeatingTheBaselineEndsWithZeroWillingnessToPay) {
   auto model = modelForSpeciesCode(kPikeCode, 2);
   Management& controls = model->sweep.controls;
-  controls.mixedClasses = 1;
+  controls.mixedClasses = true;
   controls.groupShares = {0.5, 0.3, 0.2};
   controls.mslFraction = 0.4;
   fixture::stockFry(*model, 0.6);
@@ -350,7 +350,7 @@ TEST(Welfare, LevelRepeatingTheBaselineEndsWithZeroWillingnessToPay) {
   simulate(*model);
   const auto baseline = std::make_unique<LakeState>(model->population.snapshots[kEndOfYear]);
   controls = settings;
-  controls.baselineRun = 0;
+  controls.baselineRun = false;
   simulate(*model);
   const LakeState& level = model->population.snapshots[kEndOfYear];
   for (int g = 0; g < kAnglerGroups; ++g) {
@@ -368,7 +368,7 @@ TEST(Simulation, RepeatedRunsInOneModelGiveIdenticalBits) {
   auto model = modelForSpeciesCode(kPikeCode, 2);
   const auto configureFirst = [&] {
     fixture::configureForSpeciesCode(*model, kPikeCode, 2);
-    model->sweep.controls.mixedClasses = 1;
+    model->sweep.controls.mixedClasses = true;
     model->sweep.controls.groupShares = {0.6, 0.4, 0.0};
     model->sweep.controls.mslFraction = 0.3;
     fixture::stockFingerlings(*model, 0.5);
@@ -437,9 +437,9 @@ TEST(Simulation, EverySpeciesAndLeverReachesYear150) {
       {"adults, mixed classes, level simulation",
        [](Model& m) {
          fixture::stockAdults(m, 100.0);
-         m.sweep.controls.mixedClasses = 1;
+         m.sweep.controls.mixedClasses = true;
          m.sweep.controls.groupShares = {0.5, 0.3, 0.2};
-         m.sweep.controls.baselineRun = 0;
+         m.sweep.controls.baselineRun = false;
        }},
   };
   for (int32_t code = 1; code <= 13; ++code) {

@@ -97,7 +97,7 @@ TEST_F(PikeLevers, FryLevelsBuyTenthsOfTheBudget) {
 }
 
 TEST_F(PikeLevers, AdultLevelsAreTheBudgetItself) {
-  controls().stockYoy = 1;
+  controls().stockYoy = true;
   level(kLeverStkAdult, 7);
   EXPECT_EQ(controls().stockAdults, 1);
   EXPECT_EQ(controls().stockYoy, 0);

@@ -173,8 +173,8 @@ TEST_F(SweepStart, TheBaselineStartsWithoutManagement) {
   Management& controls = model->sweep.controls;
   for (const int32_t lever : {kLeverUsl, kLeverMsl, kLeverStkAdult}) {
     SCOPED_TRACE(lever);
-    controls.stockYoy = 1;
-    controls.stockAdults = 1;
+    controls.stockYoy = true;
+    controls.stockAdults = true;
     controls.bagLimit = 3.0;
     controls.fixedMslCm = 1.0;
     resetForBaseline(model->sweep, model->population.currentSpecies, model->settings.licenceDensity, lever);
