@@ -28,8 +28,6 @@ inline constexpr int kMaxScenarios = 6;
 inline constexpr int kMaxRepetitions = 4;
 inline constexpr int kLevels = 11;
 inline constexpr int32_t kSimulationYears = 150;
-// Years 1..100 are a burn-in without anglers; angling, catch statistics and utility start here.
-inline constexpr int32_t kFirstAnglingYear = 101;
 
 // Years of a simulation: anglers fish and stocking may start from kFirstAnglingYear on; the reference
 // values of the stock are taken in kReferenceYear, or in kStockedOnlyReferenceYear in a lake without
