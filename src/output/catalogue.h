@@ -76,4 +76,11 @@ constexpr int lakeVariableIndex(std::string_view name) {
   return -1;
 }
 
+constexpr int anglerVariableIndex(std::string_view name) {
+  for (int i = 0; i < kAnglerVariableCount; ++i) {
+    if (kAnglerVariables[i].name == name) return i;
+  }
+  return -1;
+}
+
 }  // namespace fennow
