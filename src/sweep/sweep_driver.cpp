@@ -8,46 +8,18 @@
 #include <string_view>
 
 #include "output/capture.h"
+#include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/final_tables.h"
 #include "population/simulation.h"
 #include "sweep/levers.h"
+#include "sweep/sweep_plan.h"
 
 namespace fennow {
 
 namespace {
 
 constexpr bool validIndex(int32_t index, int32_t count) { return index >= 0 && index < count; }
-
-// One row of the plan table: the scenarios of a scenario type.
-struct PlanRow {
-  int32_t scenarioCount;
-  int32_t repetitionCount;
-  std::array<int32_t, kMaxScenarios> levelLevers;
-  std::array<int32_t, kMaxScenarios> repetitionAxes;
-  // Number of repetitionLevels entries the type sets (the rest keep their earlier values).
-  int32_t levelsSet;
-  std::array<double, kMaxRepetitions> repetitionLevels;
-};
-
-constexpr int32_t M = kLeverMsl;
-constexpr int32_t U = kLeverUsl;
-constexpr int32_t B = kLeverBag;
-constexpr int32_t F = kLeverStkFry;
-constexpr int32_t G = kLeverStkFinger;
-constexpr int32_t A = kLeverStkAdult;
-constexpr int32_t N = kNoAxis;
-
-inline constexpr std::array<PlanRow, kScenarioTypes> kPlanTable{{
-    {6, 1, {M, U, B, F, G, A}, {N, N, N, N, N, N}, 0, {0.0, 0.0, 0.0, 0.0}},
-    {3, 3, {M, M, M, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 3, {U, U, U, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 3, {B, B, B, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 4, {F, G, A, N, N, N}, {M, M, M, N, N, N}, 4, {0.42, 0.5, 0.666, 1.0}},
-    {3, 4, {F, G, A, N, N, N}, {U, U, U, N, N, N}, 4, {0.0, 0.25, 0.5, 0.75}},
-    {3, 4, {F, G, A, N, N, N}, {B, B, B, N, N, N}, 4, {0.0, 0.7, 0.9, 1.0}},
-    {3, 4, {M, U, M, N, N, N}, {B, B, B, N, N, N}, 4, {0.0, 0.7, 0.9, 1.0}},
-}};
 
 void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
   if (!validIndex(scenarioType, kScenarioTypes)) return;
@@ -67,12 +39,10 @@ void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32
                               model.output.outputDirectory};
   const LakeState& startOfYear = population.snapshots[kStartOfYear];
   const LakeState& endOfYear = population.snapshots[kEndOfYear];
-  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, "Wild_N_L_EndYr", context);
-  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, "Stocked_N_L_EndYr",
-                      context);
-  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_StartYr",
-                     context);
-  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_EndYr", context);
+  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context);
+  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context);
+  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context);
+  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context);
 }
 
 }  // namespace

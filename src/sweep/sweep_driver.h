@@ -4,11 +4,9 @@
 #include <cstdint>
 
 #include "model.h"
+#include "sweep/sweep_plan.h"
 
 namespace fennow {
-
-// Scenario types 0..7 have a plan.
-inline constexpr int32_t kScenarioTypes = 8;
 
 // Sweep start: species selection, derived controls and the plan from the run settings. Expects the
 // settings the run entry has validated; a species code without a table row keeps the previous species,
