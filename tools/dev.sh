@@ -97,7 +97,7 @@ same_results() {
 
 # ---- windows: the library builds as FennowModel.dll ---------------------------------------------
 # The hosts in the field are Windows programs. Cross-builds the library (warnings as errors) and checks
-# that the DLL exports exactly the calls of the public header, under their undecorated names.
+# that the DLL exports exactly the calls of the public headers, under their undecorated names.
 windows() {
   local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
   local missing=()
@@ -121,7 +121,8 @@ windows() {
   exported="$(x86_64-w64-mingw32-objdump -p "$build/FennowModel.dll" |
     sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[ *[0-9]+\]' |
     awk '{print $NF}' | sort)"
-  expected="$(sed -n 's/^FENNOW_API [^(]* \**\([A-Za-z]*\)(.*/\1/p' "$repo/include/fennow/FennowModel.h" | sort)"
+  expected="$(sed -n 's/^FENNOW_API [^(]*[ *]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' \
+    "$repo/include/fennow/FennowModel.h" "$repo/include/fennow/engine.h" | sort)"
   if [[ "$exported" != "$expected" ]]; then
     printf 'windows: FennowModel.dll exports\n%s\nbut the header declares\n%s\n' "$exported" "$expected" >&2
     return 1
