@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "model.h"
-#include "population/simulation.h"
-#include "population/species.h"
+#include "engine/model.h"
+#include "simulation/simulation.h"
+#include "core/species.h"
 
 namespace fennow {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sweep/sweep_controls.h"
+#include "core/dimensions.h"
 #include "sweep/sweep_plan.h"
 
 namespace fennow {

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
 #include "engine/catalogue.h"
 #include "engine/engine_state.h"
-#include "host/host_records.h"
+#include "sweep/run_settings.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
-#include "population/species.h"
+#include "core/species.h"
 #include "sweep/sweep_plan.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <system_error>
 #include <vector>
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
 #include "host/validation.h"
+#include "engine/sweep_run.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
-#include "sweep/sweep_driver.h"
 
 namespace fennow {
 
@@ -152,9 +152,8 @@ std::string composeResultSuffix(const RunSettings& settings) {
   return resultSuffix(settings.scenarioType, settings.licenceDensity);
 }
 
-int32_t runModelFile(Model& model, bool run, const SleepFor& sleep) {
-  HostRecords& host = model.host;
-  const RunSettings& settings = host.settings;
+int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep) {
+  const RunSettings& settings = model.settings;
   std::atomic<int32_t>& progress = host.progress;
 
   progress.store(kCounterStarted, std::memory_order_relaxed);
@@ -185,7 +184,7 @@ int32_t runModelFile(Model& model, bool run, const SleepFor& sleep) {
 
   if (run) {
     progress.store(kCounterStarted, std::memory_order_relaxed);
-    runSweep(model);
+    runSweep(model, progress);
     progress.store(kCounterSweepDone, std::memory_order_relaxed);
     sleep(100);
   }

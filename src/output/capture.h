@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "output/result_grids.h"
-#include "population/lake_state.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "core/species.h"
+#include "sweep/sweep_records.h"
 
 namespace fennow {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "population/lake_state.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "core/species.h"
+#include "core/management.h"
 
 namespace fennow {
 

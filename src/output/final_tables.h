@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "output/result_grids.h"
-#include "population/lake_state.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "sweep/sweep_records.h"
 
 namespace fennow {
 

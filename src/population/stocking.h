@@ -1,10 +1,10 @@
 // Stocking of young-of-year (fry or fingerlings, with their first-year survival) and of adults.
 #pragma once
 
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 #include "population/population_records.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/species.h"
+#include "core/management.h"
 
 namespace fennow {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/species.h"
+#include "sweep/sweep_records.h"
 
 namespace fennow {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sweep/sweep_controls.h"
+#include "core/dimensions.h"
 
 namespace fennow {
 

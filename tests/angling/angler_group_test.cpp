@@ -1,4 +1,4 @@
-#include "angling/angler_group.h"
+#include "angling/group_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
 
 namespace fennow {
 namespace {

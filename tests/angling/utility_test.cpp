@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "angling/angler_tables.h"
-#include "population/lake_state.h"
-#include "population/species.h"
+#include "core/angler_tables.h"
+#include "core/lake_state.h"
+#include "core/species.h"
 
 namespace fennow {
 namespace {

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "host/run_entry.h"
-#include "model.h"
+#include "engine/model.h"
+#include "host/host_records.h"
 #include "output/output_test_support.h"
 
 namespace fennow {
@@ -36,9 +37,10 @@ bool inSequence(int32_t value, bool withSweep) {
 
 TEST(RunFromAWorkerThread, TheCounterMovesThroughTheSequenceAndTheSeriesComeFromTheTables) {
   auto model = std::make_unique<Model>();
+  auto host = std::make_unique<HostRecords>();
   TempOutputDirectory directory;
   model->output.outputDirectory = directory.withSeparator();
-  RunSettings& settings = model->host.settings;
+  RunSettings& settings = model->settings;
   settings.speciesCode = 5;
   settings.scenarioType = 0;
   settings.classMix = 0;
@@ -59,21 +61,21 @@ TEST(RunFromAWorkerThread, TheCounterMovesThroughTheSequenceAndTheSeriesComeFrom
   // A sweep, then a second read-back of another table of the same sweep, as after setParam.
   std::thread worker([&] {
     const SleepFor noPause = [](int32_t) {};
-    results.push_back(runModelFile(*model, true, noPause));
+    results.push_back(runModelFile(*model, *host, true, noPause));
     while (!firstEndSeen.load()) std::this_thread::yield();
     settings.outputVariable = 10;
-    results.push_back(runModelFile(*model, false, noPause));
+    results.push_back(runModelFile(*model, *host, false, noPause));
     done.store(true);
   });
-  std::vector<int32_t> seen{model->host.progress.load()};
+  std::vector<int32_t> seen{host->progress.load()};
   while (!done.load()) {
-    const int32_t value = model->host.progress.load();
+    const int32_t value = host->progress.load();
     if (value != seen.back()) seen.push_back(value);
     if (value == -1) firstEndSeen.store(true);
   }
   worker.join();
   std::cout.rdbuf(previous);
-  if (model->host.progress.load() != seen.back()) seen.push_back(model->host.progress.load());
+  if (host->progress.load() != seen.back()) seen.push_back(host->progress.load());
 
   ASSERT_EQ(results, (std::vector<int32_t>{0, 0}));
   EXPECT_EQ(seen.back(), -1);
@@ -127,7 +129,7 @@ TEST(RunFromAWorkerThread, TheCounterMovesThroughTheSequenceAndTheSeriesComeFrom
 
   // The second read-back loaded the trophy table; its x values are the same settings column.
   // Series 1 is the minimum-size-limit scenario: its x values are the fractions 0, 0.1, .., 1.
-  const SeriesStore& series = model->host.series;
+  const SeriesStore& series = host->series;
   const auto at = [&](int a, int b, int index) {
     return series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
   };
@@ -143,9 +145,9 @@ TEST(RunFromAWorkerThread, TheCounterMovesThroughTheSequenceAndTheSeriesComeFrom
   // The mean length of stocked fish: level 3 of the adult-stocking scenario, the last one of the sweep.
   const double meanLength = model->output.lakeGrids[0][3][0];
   if (std::isfinite(meanLength)) {
-    EXPECT_NEAR(model->host.meanLengthStocked, meanLength, std::fabs(meanLength) * 1e-5);
+    EXPECT_NEAR(host->meanLengthStocked, meanLength, std::fabs(meanLength) * 1e-5);
   } else {
-    EXPECT_TRUE(std::isnan(model->host.meanLengthStocked));
+    EXPECT_TRUE(std::isnan(host->meanLengthStocked));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "model.h"
+#include "engine/model.h"
 #include "output/catalogue.h"
 
 namespace fennow {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "model.h"
+#include "engine/model.h"
 #include "output/catalogue.h"
 #include "output_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "population/ageing.h"
-#include "population/population_test_support.h"
+#include "core/lake_test_support.h"
 
 namespace fennow {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "model.h"
-#include "sweep/sweep_driver.h"
+#include "engine/model.h"
+#include "sweep/sweep_start.h"
 
 namespace fennow {
 namespace {
@@ -17,8 +17,8 @@ constexpr std::size_t kPike = 0;
 // The sweep records as the sweep start leaves them for Pike (L = 120).
 struct PikeLevers : ::testing::Test {
   void SetUp() override {
-    model->host.settings.speciesCode = 5;
-    startSweep(*model);
+    model->settings.speciesCode = 5;
+    startSweep(model->settings, model->sweep, model->population);
   }
   void level(int32_t lever, int32_t k) {
     setLevelLever(model->sweep, model->population.currentSpecies, model->population.currentStocking, lever,

@@ -1,0 +1,74 @@
+// The sweep run: every scenario, repetition and level of the plan in their fixed order of levers,
+// simulations, captures and writers.
+#include "engine/sweep_run.h"
+
+#include <cstddef>
+#include <iostream>
+
+#include "output/capture.h"
+#include "output/catalogue.h"
+#include "output/detail_files.h"
+#include "output/final_tables.h"
+#include "simulation/simulation.h"
+#include "sweep/levers.h"
+#include "sweep/sweep_start.h"
+
+namespace fennow {
+
+namespace {
+
+void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32_t repetition) {
+  const PopulationRecords& population = model.population;
+  const DetailContext context{model.sweep.controls, population.currentSpecies, model.sweep.resultSuffix,
+                              model.output.outputDirectory};
+  const LakeState& startOfYear = population.snapshots[kStartOfYear];
+  const LakeState& endOfYear = population.snapshots[kEndOfYear];
+  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context);
+  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context);
+  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context);
+  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context);
+}
+
+}  // namespace
+
+void runSweep(Model& model, std::atomic<int32_t>& progress) {
+  startSweep(model.settings, model.sweep, model.population);
+  SweepRecords& sweep = model.sweep;
+  SweepControls& controls = sweep.controls;
+  PopulationRecords& population = model.population;
+
+  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
+    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
+    sweep.currentLevelLever = levelLever;
+    sweep.currentRepetitionAxis = axis;
+
+    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+      resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
+      applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
+      simulateScenario(population, model.angling, controls);
+      if (sweep.repetitionCount > 1) {
+        setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
+      } else {
+        sweep.repetitionAxisValues[static_cast<std::size_t>(j)] = -1.0;
+      }
+
+      for (int32_t k = 0; k < kLevels; ++k) {
+        progress.fetch_add(1, std::memory_order_relaxed);
+        controls.baselineRun = 0;
+        setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
+        simulateScenario(population, model.angling, controls);
+        std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
+        ++sweep.simulationCounter;
+        captureLevelResults(k, j, population.snapshots[kEndOfYear], population.currentSpecies, sweep,
+                            model.output);
+        writeDetailFiles(model, i, k, j);
+      }
+    }
+    // The groups of the end-of-year snapshot carry the class names of the angler tables.
+    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
+                        population.snapshots[kEndOfYear].groups);
+  }
+}
+
+}  // namespace fennow
