@@ -34,7 +34,7 @@ void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32
 void runSweep(Model& model, std::atomic<int32_t>& progress) {
   startSweep(model.settings, model.sweep, model.population);
   SweepRecords& sweep = model.sweep;
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
@@ -55,13 +55,13 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
 
       for (int32_t k = 0; k < kLevels; ++k) {
         progress.fetch_add(1, std::memory_order_relaxed);
-        controls.baselineRun = 0;
+        controls.baselineRun = false;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        simulateScenario(population, model.angling, controls);
+        const SimulationResult level = simulateScenario(population, model.angling, controls);
         std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
         ++sweep.simulationCounter;
-        captureLevelResults(k, j, population.snapshots[kEndOfYear], population.currentSpecies, sweep,
-                            model.output);
+        captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,
+                            population.currentSpecies, sweep, model.output);
         writeDetailFiles(model, i, k, j);
       }
     }

@@ -201,8 +201,8 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
   progress.fetch_add(1, std::memory_order_relaxed);
 
   const double factor = settings.outputVariable == kReadBackTripledCatch ? 3.0 : 1.0;
-  const bool stockedOnlyLake =
-      (settings.scenarioType == 0 || settings.scenarioType == 7) && settings.speciesCode > 10;
+  const bool stockedOnlyLake = (settings.scenarioType == 0 || settings.scenarioType == 7) &&
+                               isStockedOnlyCode(settings.speciesCode);
   const double nan = hardwareNaN();
   SeriesStore& series = host.series;
 

@@ -30,7 +30,7 @@ void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
 
 void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double licenceDensity,
                       int32_t levelLever) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   const LeverRanges& ranges = sweep.ranges;
   controls.mslFraction = ranges.baselineMslFraction;
   controls.uslFraction =
@@ -41,29 +41,29 @@ void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double
   controls.adultStockingLevel = 0.0;
   controls.lakeLicenceDensity = licenceDensity;
   controls.licenceCost = 100.0;
-  controls.stockAdults = 0;
-  controls.stockYoy = 0;
-  controls.baselineRun = 1;
+  controls.stockAdults = false;
+  controls.stockYoy = false;
+  controls.baselineRun = true;
 }
 
 void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationRecords& population) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
 
-  controls.referenceYear = 90;
-  controls.excludeStocked = 1;
+  controls.referenceYear = kReferenceYear;
+  controls.excludeStocked = true;
   controls.initialDensityScale = 5.0;
-  controls.firstYoyStockingYear = 101;
-  controls.firstAdultStockingYear = 101;
+  controls.firstYoyStockingYear = kFirstAnglingYear;
+  controls.firstAdultStockingYear = kFirstAnglingYear;
 
   // Code 10 (and any code without a row) keeps the species of the previous sweep.
   if (const auto row = speciesRowForCode(settings.speciesCode)) population.speciesIndex = *row;
   const auto speciesRow = static_cast<std::size_t>(population.speciesIndex);
   population.currentSpecies = kSpeciesTable[speciesRow];
   population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(settings.speciesCode);
-  if (settings.speciesCode > 10) {
-    controls.referenceYear = 50;
-    controls.excludeStocked = 0;
+  if (isStockedOnlyCode(settings.speciesCode)) {
+    controls.referenceYear = kStockedOnlyReferenceYear;
+    controls.excludeStocked = false;
   }
 
   const SpeciesBiology& species = population.currentSpecies;
@@ -79,11 +79,11 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
   ranges.uslCeilingCm = 2 * L;
 
   if (settings.classMix == 0) {
-    controls.mixedClasses = 0;
+    controls.mixedClasses = false;
     controls.singleClass = settings.anglerClass;
     controls.groupShares = {1.0, 0.0, 0.0};
   } else {
-    controls.mixedClasses = 1;
+    controls.mixedClasses = true;
     controls.groupShares = {static_cast<double>(settings.class1Percent) / 100.0,
                             static_cast<double>(settings.class2Percent) / 100.0,
                             static_cast<double>(settings.class3Percent) / 100.0};
