@@ -9,6 +9,7 @@
 #include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/final_tables.h"
+#include "output/trajectory.h"
 #include "simulation/simulation.h"
 #include "sweep/levers.h"
 #include "sweep/sweep_start.h"
@@ -36,6 +37,10 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
   SweepRecords& sweep = model.sweep;
   Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
+  model.trajectories.clear();
+  if (model.keepTrajectories) {
+    model.trajectories.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
+  }
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
@@ -57,7 +62,13 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
         progress.fetch_add(1, std::memory_order_relaxed);
         controls.baselineRun = false;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        const SimulationResult level = simulateScenario(population, model.angling, controls);
+        YearRecorder recorder;
+        if (model.keepTrajectories) {
+          Trajectory& trajectory = model.trajectories.emplace_back();
+          startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
+          recorder = trajectoryRecorder(trajectory);
+        }
+        const SimulationResult level = simulateScenario(population, model.angling, controls, recorder);
         std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
         ++sweep.simulationCounter;
         captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,

@@ -178,6 +178,13 @@ constexpr int lakeVariableIndex(std::string_view name) {
   return -1;
 }
 
+constexpr int anglerVariableIndex(std::string_view name) {
+  for (int i = 0; i < kAnglerVariableCount; ++i) {
+    if (kAnglerVariables[i].name == name) return i;
+  }
+  return -1;
+}
+
 // The columns of a final output table before the repetition cell: the lever values and controls in
 // force at each level.
 struct SettingsColumn {
