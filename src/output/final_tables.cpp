@@ -4,6 +4,7 @@
 #include <string>
 
 #include "output/catalogue.h"
+#include "output/line_end.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
@@ -46,7 +47,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
       appendInteger(text, r);
       text += ',';
     }
-    text += '\n';
+    text += kLineEnd;
   }
   for (int k = 0; k < kLevels; ++k) {
     appendRealField(text, levels.levelLicNha[k]);
@@ -72,7 +73,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
     }
     text += ',';
     for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
-    text += '\n';
+    text += kLineEnd;
   }
   writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
 }
