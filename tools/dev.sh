@@ -177,8 +177,10 @@ windows() {
       run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode"
     done
     echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
-    echo "windows: $species, Linux build against the Windows build:"
-    "$compare" "$check/$species-linux" "$check/$species-windows-default" || failed=1
+    echo "windows: $species, Linux build against the Windows build, result files and series read back:"
+    "$compare" "$check/$species-linux/output" "$check/$species-windows-default/output" || failed=1
+    "$compare" "$check/$species-linux/readback.txt" "$check/$species-windows-default/readback.txt" ||
+      failed=1
     for mode in x87-64 mxcsr-unmasked; do
       if diff -r "$check/$species-windows-default" "$check/$species-windows-$mode" >/dev/null; then
         echo "windows: $species, host thread $mode: the same files"

@@ -8,7 +8,8 @@
 // Prints how many numeric cells were compared, how many differ and the largest difference; exits 1
 // when a file, a line, a text cell or a difference beyond the limit does not match.
 //
-//   fennow_compare_results [--other-line-end crlf|lf] [--limit X] REFERENCE_DIR OTHER_DIR
+//   fennow_compare_results [--other-line-end crlf|lf] [--limit X] REFERENCE OTHER
+// REFERENCE and OTHER are two directories (every file below them) or two files.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -161,9 +162,33 @@ std::set<fs::path> filesBelow(const fs::path& directory) {
   return files;
 }
 
+void compareDirectories(const Options& options, Totals& totals) {
+  const auto referenceFiles = filesBelow(options.reference);
+  const auto otherFiles = filesBelow(options.other);
+  for (const auto& name : referenceFiles) {
+    if (!otherFiles.count(name)) {
+      fault(totals, name.string() + " is missing from " + options.other.string());
+      continue;
+    }
+    ++totals.files;
+    compareFile(options, name, totals);
+  }
+  for (const auto& name : otherFiles) {
+    if (!referenceFiles.count(name)) fault(totals, name.string() + " is not in " + options.reference.string());
+  }
+}
+
+void compareTwoFiles(Options options, Totals& totals) {
+  const fs::path name = options.reference.filename();
+  if (options.other.filename() != name) return fault(totals, "the two files have different names");
+  options.reference = options.reference.parent_path();
+  options.other = options.other.parent_path();
+  ++totals.files;
+  compareFile(options, name, totals);
+}
+
 int usage() {
-  std::cerr << "usage: fennow_compare_results [--other-line-end crlf|lf] [--limit X] REFERENCE_DIR "
-               "OTHER_DIR\n";
+  std::cerr << "usage: fennow_compare_results [--other-line-end crlf|lf] [--limit X] REFERENCE OTHER\n";
   return 2;
 }
 
@@ -189,18 +214,10 @@ int main(int argc, char** argv) {
   options.other = directories[1];
 
   Totals totals;
-  const auto referenceFiles = filesBelow(options.reference);
-  const auto otherFiles = filesBelow(options.other);
-  for (const auto& name : referenceFiles) {
-    if (!otherFiles.count(name)) {
-      fault(totals, name.string() + " is missing from " + options.other.string());
-      continue;
-    }
-    ++totals.files;
-    compareFile(options, name, totals);
-  }
-  for (const auto& name : otherFiles) {
-    if (!referenceFiles.count(name)) fault(totals, name.string() + " is not in " + options.reference.string());
+  if (fs::is_regular_file(options.reference) && fs::is_regular_file(options.other)) {
+    compareTwoFiles(options, totals);
+  } else {
+    compareDirectories(options, totals);
   }
 
   std::printf("compare: %ld files, %ld numeric cells, %ld differ", totals.files, totals.numericCells,
