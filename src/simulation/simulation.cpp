@@ -15,9 +15,6 @@ namespace fennow {
 
 namespace {
 
-// First year of the angling model: participation, catch statistics and utility run from here on.
-constexpr int32_t kFirstAnglingYear = 101;
-
 // Sum of N over the 11 stocked records of one age.
 double stockedNumberAtAge(const LakeState& lake, int32_t age) {
   double sum = 0.0;
@@ -29,8 +26,7 @@ double stockedNumberAtAge(const LakeState& lake, int32_t age) {
 // recruitment), every other record empty. The wild young-of-year then grow through their first year
 // as in the annual growth step, with the lake's biomass taken as 0.
 void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBiology& species,
-                         const LengthGroups& groups, const SweepControls& controls) {
-  const double scale = controls.initialDensityScale;
+                         const LengthGroups& groups, double scale, const Management& controls) {
   for (int32_t a = 0; a <= species.maxAge; ++a) {
     for (int g = 0; g < kLengthGroups; ++g) {
       Cohort& wild = lake.wild[cohortIndex(a, g)];
@@ -88,11 +84,11 @@ void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBio
 
 // Stocking cost per stocked fish alive at the end of the year and per stocked fish alive at the age of
 // maturation, from the per-age ledgers; netBenefit is the welfare less the cost of the year.
-void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const SweepControls& controls,
+void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const Management& controls,
                        const StockingLedgers& ledgers) {
   LakeHeader& h = lake.header;
   if (h.stockCostTotal > 0.0) {
-    const double survivors = controls.stockYoy == 1
+    const double survivors = controls.stockYoy
                                  ? stockedNumberAtAge(lake, 0)
                                  : stockedNumberAtAge(lake, controls.adultStockingAge);
     h.costPerSurvivor = h.stockCostTotal / (h.stockedShare * survivors);
@@ -130,7 +126,7 @@ LengthGroups lengthGroupsFor(double growthIncrement) {
 }
 
 ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
-                          SweepControls& controls) {
+                          const Management& controls) {
   const SpeciesBiology& species = population.currentSpecies;
   LakeState& current = population.current;
   ScenarioRun run;
@@ -148,10 +144,10 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   population.ledgers = StockingLedgers{};
   h.bagInForce = controls.bagLimit;
 
-  if (species.rickerRecruitment == 1) {
+  if (species.rickerRecruitment) {
     h.srAlpha = species.rickerAlpha;
     h.srBeta = species.rickerBeta;
-  } else if (species.rickerRecruitment == 0) {
+  } else {
     h.srAlpha = species.bhAlpha;
     h.srBeta = species.bhBeta;
   }
@@ -160,23 +156,24 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
     setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.speciesIndex, controls);
   }
 
-  if (species.naturalRecruitment == 0) controls.initialDensityScale = 0.0;
-  placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, controls);
+  // A lake without natural recruitment starts empty and is stocked from the first year.
+  const bool stockedOnly = !species.naturalRecruitment;
+  run.initialDensityScale = stockedOnly ? 0.0 : controls.initialDensityScale;
+  placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
+                      controls);
 
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   population.snapshots[kStartOfYear] = current;
 
-  if (species.naturalRecruitment == 0) {
-    controls.firstYoyStockingYear = 1;
-    controls.firstAdultStockingYear = 1;
-  }
-  run.nextYoyYear = controls.firstYoyStockingYear;
-  run.nextAdultYear = controls.firstAdultStockingYear;
+  run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
+  run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
+  run.nextYoyYear = run.firstYoyYear;
+  run.nextAdultYear = run.firstAdultYear;
   return run;
 }
 
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
-                  AnglingRecords& angling, SweepControls& controls) {
+                  AnglingRecords& angling, const Management& controls) {
   const SpeciesBiology& species = population.currentSpecies;
   const SpeciesStocking& stocking = population.currentStocking;
   const LengthGroups& groups = run.lengthGroups;
@@ -186,7 +183,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
 
   population.previous = current;
   age(current, population.previous, species, population.speciesIndex, population.ledgers);
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   spawn(current, population.previous, year, controls.referenceYear, species);
   recruit(current, species, stocking);
 
@@ -194,7 +191,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     placeRecruits(current, species, groups.groupWeight);
     h.refNAge1 = h.nAge1;
     h.refBAge1 = h.bAge1;
-    h.refL2 = species.naturalRecruitment == 0 ? species.l2Reference : h.l2Total;
+    h.refL2 = species.naturalRecruitment ? h.l2Total : species.l2Reference;
     h.refRecruitsWild = h.recruitsWild;
     h.refEggsWild = h.eggsWild;
   }
@@ -207,7 +204,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     h.mExponent = std::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / std::log(h.mInf) - 1.0;
   }
 
-  if (controls.stockYoy == 1 && year >= controls.firstYoyStockingYear && year == run.nextYoyYear) {
+  if (controls.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {
     stockYoungFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
                    groups.relGrowth);
     run.nextYoyYear += controls.stockingInterval;
@@ -216,16 +213,16 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   }
 
   // The adult stocking year advances whether or not the level buys any fish.
-  if (controls.stockAdults == 1 && year >= controls.firstAdultStockingYear &&
-      year == run.nextAdultYear) {
+  if (controls.stockAdults && year >= run.firstAdultYear && year == run.nextAdultYear) {
     if (controls.adultStockingLevel > 0.0) {
-      stockAdultFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
-                     groups.relGrowth);
+      run.result.adultStockedDensity = stockAdultFish(current, species, stocking, controls,
+                                                      population.ledgers, groups.groupWeight,
+                                                      groups.relGrowth);
     }
     run.nextAdultYear += controls.stockingInterval;
   }
 
-  summarize(current, species.maxAge, species.ageMaturation, 0);
+  summarize(current, species.maxAge, species.ageMaturation, false);
   growthRates(current, species, stocking, controls.growthFactor, groups.relGrowth);
   updateParticipation(current, year, population.previous, controls, angling.potentialEffort);
   if (lastYear) population.snapshots[kStartOfYear] = current;
@@ -235,7 +232,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   clearFecundity(current, species.maxAge);
   h.recruitsWild = 0.0;
   h.recruitsStocked = 0.0;
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   // The end-of-year snapshot taken here is overwritten whole after the economics below, so only that
   // second copy is taken.
 
@@ -258,11 +255,14 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (lastYear) population.snapshots[kEndOfYear] = current;
 }
 
-void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls) {
+SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
+                                  const Management& controls, const YearRecorder& recorder) {
   ScenarioRun run = setUpScenario(population, angling, controls);
   for (int32_t year = 1; year <= kSimulationYears; ++year) {
     simulateYear(year, run, population, angling, controls);
+    if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
   }
+  return run.result;
 }
 
 }  // namespace fennow
