@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/angler_tables.h"
+#include "core/float_environment.h"
 #include "engine/catalogue.h"
 #include "engine/engine_state.h"
 #include "sweep/run_settings.h"
@@ -180,6 +181,8 @@ FENNOW_API void fennow_engine_set_log(fennow_engine* engine, fennow_log_fn fn, v
 }
 
 FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* settings) {
+  // The host's thread may round otherwise or trap on exceptions; the results must not depend on it.
+  const FloatEnvironmentGuard floatEnvironment;
   if (engine == nullptr) return FENNOW_E_ARGUMENT;
   bool idle = false;
   if (!engine->running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return FENNOW_E_BUSY;
@@ -387,6 +390,8 @@ FENNOW_API const char* fennow_detail_name(int32_t kind) {
 
 FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const char* label, int32_t repetition,
                                        char* buffer, size_t size) {
+  // The licence density is formatted, which follows the rounding mode.
+  const FloatEnvironmentGuard floatEnvironment;
   if (settings == nullptr || label == nullptr) return FENNOW_E_ARGUMENT;
   const auto row = speciesRowForCode(settings->species_code);
   if (!row) return FENNOW_E_ARGUMENT;
