@@ -94,7 +94,7 @@ void BM_Type4SimulationsOnly(benchmark::State& state) {
         simulateScenario(population, model->angling, sweep.controls);
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
         for (int32_t k = 0; k < kLevels; ++k) {
-          sweep.controls.baselineRun = 0;
+          sweep.controls.baselineRun = false;
           setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, k);
           simulateScenario(population, model->angling, sweep.controls);
         }
@@ -116,7 +116,7 @@ void writeSweepOutput(Model& model) {
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       for (int32_t k = 0; k < kLevels; ++k) {
-        captureLevelResults(k, j, end, population.currentSpecies, sweep, model.output);
+        captureLevelResults(k, j, end, 0.0, population.currentSpecies, sweep, model.output);
         writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context);
         writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context);
         writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context);

@@ -11,15 +11,14 @@ void resetGroup(AnglerGroup& group) {
   group.params = params;
 }
 
-void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, SweepControls& controls) {
+void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, const Management& controls) {
   const SpeciesPreference& preference = speciesPreferenceFor(speciesIndex);
   const SpeciesAnglingSettings& settings = speciesAnglingSettingsFor(speciesIndex);
   const AnglerClassTable& classes = anglerClassTable();
 
   int32_t c = 0;
-  if (controls.mixedClasses == 0) {
+  if (!controls.mixedClasses) {
     c = controls.singleClass;
-    controls.groupShares[static_cast<std::size_t>(index)] = index == 0 ? 1.0 : 0.0;
   } else {
     c = index + 1;
   }

@@ -29,4 +29,11 @@ inline constexpr int kMaxRepetitions = 4;
 inline constexpr int kLevels = 11;
 inline constexpr int32_t kSimulationYears = 150;
 
+// Years of a simulation: anglers fish and stocking may start from kFirstAnglingYear on; the reference
+// values of the stock are taken in kReferenceYear, or in kStockedOnlyReferenceYear in a lake without
+// natural reproduction.
+inline constexpr int32_t kFirstAnglingYear = 101;
+inline constexpr int32_t kReferenceYear = 90;
+inline constexpr int32_t kStockedOnlyReferenceYear = 50;
+
 }  // namespace fennow

@@ -15,8 +15,6 @@ void resetCohorts(LakeState& lake) {
   lake.stocked.fill(Cohort{});
 }
 
-void copy(LakeState& to, const LakeState& from) { to = from; }
-
 namespace {
 
 // Sums of one origin over the visited records.
@@ -45,7 +43,7 @@ struct OriginSums {
 
 }  // namespace
 
-void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, int32_t withEggs) {
+void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, bool withEggs) {
   OriginSums wild;
   OriginSums stocked;
   for (int32_t a = 0; a <= maxAge; ++a) {
@@ -77,7 +75,7 @@ void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, int32_t w
   h.l2Age1 = stocked.l2Age1 + wild.l2Age1;
   h.nAdult = stocked.nAdult + wild.nAdult;
   h.bAdult = stocked.bAdult + wild.bAdult;
-  if (withEggs == 1) {
+  if (withEggs) {
     h.eggsWild = wild.eggs;
     h.eggsStocked = stocked.eggs;
   }

@@ -120,9 +120,7 @@ void construct(LakeState& lake);
 void resetHeader(LakeState& lake);
 // All 484 cohort records to the not-set state.
 void resetCohorts(LakeState& lake);
-// Full copy of every field, cohorts and angler groups included (the same as assignment).
-void copy(LakeState& to, const LakeState& from);
 // Recomputes header values 0..21 from the records of ages 0..maxAge; with withEggs also the two egg sums.
-void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, int32_t withEggs);
+void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, bool withEggs);
 
 }  // namespace fennow

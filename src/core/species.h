@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/dimensions.h"
+
 namespace fennow {
 
 inline constexpr int kSpeciesCount = 9;
@@ -31,13 +33,13 @@ struct SpeciesBiology {
   double eggWeight;
   double eggFactor;
   double femaleFraction;
-  int32_t rickerRecruitment;
+  bool rickerRecruitment;
   double bhAlpha;
   double bhBeta;
   double rickerAlpha;
   double rickerBeta;
   double spareRate;
-  int32_t naturalRecruitment;
+  bool naturalRecruitment;
   double l2Reference;
 
   bool operator==(const SpeciesBiology&) const = default;
@@ -106,17 +108,14 @@ inline constexpr std::array<SpeciesStocking, kSpeciesCount> kStockingTable{{
 }};
 
 // The host's species numbering 1..13. Codes 11..13 repeat Eel, Carp and Rainbow as lakes without
-// natural reproduction; code 10 selects no row (row -1) and has an empty prefix.
+// natural reproduction; code 10 selects no row (row -1).
 struct SpeciesCodeEntry {
   int32_t code;
   int32_t row;
-  std::string_view prefix;
 };
 
 inline constexpr std::array<SpeciesCodeEntry, 13> kSpeciesCodes{{
-    {1, 6, "eel"},    {2, 3, "brown"},   {3, 2, "perch"},  {4, 8, "bream"}, {5, 0, "pike"},
-    {6, 4, "carp"},   {7, 5, "rainbow"}, {8, 7, "roach"},  {9, 1, "zander"}, {10, -1, ""},
-    {11, 6, "eel"},   {12, 4, "carp"},   {13, 5, "rainbow"},
+    {1, 6}, {2, 3}, {3, 2}, {4, 8}, {5, 0}, {6, 4}, {7, 5}, {8, 7}, {9, 1}, {10, -1}, {11, 6}, {12, 4}, {13, 5},
 }};
 
 // The table row of a species code, or nothing for code 10 and codes outside 1..13.
@@ -127,8 +126,11 @@ constexpr std::optional<int32_t> speciesRowForCode(int32_t code) {
   return row;
 }
 
-// Codes above 10 are the stocked-only lakes.
-constexpr int32_t naturalRecruitmentForCode(int32_t code) { return code <= 10 ? 1 : 0; }
-constexpr int32_t referenceYearForCode(int32_t code) { return code <= 10 ? 90 : 50; }
+// Codes above 10 are the lakes without natural reproduction, kept up by stocking alone.
+constexpr bool isStockedOnlyCode(int32_t code) { return code > 10; }
+constexpr bool naturalRecruitmentForCode(int32_t code) { return !isStockedOnlyCode(code); }
+constexpr int32_t referenceYearForCode(int32_t code) {
+  return isStockedOnlyCode(code) ? kStockedOnlyReferenceYear : kReferenceYear;
+}
 
 }  // namespace fennow

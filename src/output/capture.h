@@ -10,9 +10,9 @@
 
 namespace fennow {
 
-// Records level k of repetition j from the end-of-year snapshot; with the adult-stocking axis the
-// repetition's axis value becomes the density actually stocked; clears adultStockedDensity.
-void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, const SpeciesBiology& species,
-                         SweepRecords& sweep, OutputRecords& output);
+// Records level k of repetition j from the end-of-year snapshot and the adult density the level's
+// simulation stocked; with the adult-stocking axis the repetition's axis value becomes that density.
+void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, double adultStockedDensity,
+                         const SpeciesBiology& species, SweepRecords& sweep, OutputRecords& output);
 
 }  // namespace fennow

@@ -13,7 +13,7 @@ namespace fennow {
 
 // Everything the detail writers need besides the lake state itself.
 struct DetailContext {
-  const SweepControls& controls;
+  const Management& controls;
   const SpeciesBiology& species;
   std::string_view resultSuffix;
   const std::string& outputDirectory;

@@ -27,8 +27,7 @@ double stockedNumberAtAge(const LakeState& lake, int32_t age) {
 // recruitment), every other record empty. The wild young-of-year then grow through their first year
 // as in the annual growth step, with the lake's biomass taken as 0.
 void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBiology& species,
-                         const LengthGroups& groups, const SweepControls& controls) {
-  const double scale = controls.initialDensityScale;
+                         const LengthGroups& groups, double scale, const Management& controls) {
   for (int32_t a = 0; a <= species.maxAge; ++a) {
     for (int g = 0; g < kLengthGroups; ++g) {
       Cohort& wild = lake.wild[cohortIndex(a, g)];
@@ -98,11 +97,11 @@ void keepStartOfYear(LakeState& previous, const LakeState& current, int32_t maxA
 
 // Stocking cost per stocked fish alive at the end of the year and per stocked fish alive at the age of
 // maturation, from the per-age ledgers; netBenefit is the welfare less the cost of the year.
-void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const SweepControls& controls,
+void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const Management& controls,
                        const StockingLedgers& ledgers) {
   LakeHeader& h = lake.header;
   if (h.stockCostTotal > 0.0) {
-    const double survivors = controls.stockYoy == 1
+    const double survivors = controls.stockYoy
                                  ? stockedNumberAtAge(lake, 0)
                                  : stockedNumberAtAge(lake, controls.adultStockingAge);
     h.costPerSurvivor = h.stockCostTotal / (h.stockedShare * survivors);
@@ -140,7 +139,7 @@ LengthGroups lengthGroupsFor(double growthIncrement) {
 }
 
 ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
-                          SweepControls& controls) {
+                          const Management& controls) {
   const SpeciesBiology& species = population.currentSpecies;
   LakeState& current = population.current;
   ScenarioRun run;
@@ -158,10 +157,10 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   population.ledgers = StockingLedgers{};
   h.bagInForce = controls.bagLimit;
 
-  if (species.rickerRecruitment == 1) {
+  if (species.rickerRecruitment) {
     h.srAlpha = species.rickerAlpha;
     h.srBeta = species.rickerBeta;
-  } else if (species.rickerRecruitment == 0) {
+  } else {
     h.srAlpha = species.bhAlpha;
     h.srBeta = species.bhBeta;
   }
@@ -170,23 +169,24 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
     setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.speciesIndex, controls);
   }
 
-  if (species.naturalRecruitment == 0) controls.initialDensityScale = 0.0;
-  placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, controls);
+  // A lake without natural recruitment starts empty and is stocked from the first year.
+  const bool stockedOnly = !species.naturalRecruitment;
+  run.initialDensityScale = stockedOnly ? 0.0 : controls.initialDensityScale;
+  placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
+                      controls);
 
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   population.snapshots[kStartOfYear] = current;
 
-  if (species.naturalRecruitment == 0) {
-    controls.firstYoyStockingYear = 1;
-    controls.firstAdultStockingYear = 1;
-  }
-  run.nextYoyYear = controls.firstYoyStockingYear;
-  run.nextAdultYear = controls.firstAdultStockingYear;
+  run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
+  run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
+  run.nextYoyYear = run.firstYoyYear;
+  run.nextAdultYear = run.firstAdultYear;
   return run;
 }
 
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
-                  AnglingRecords& angling, SweepControls& controls) {
+                  AnglingRecords& angling, const Management& controls) {
   const SpeciesBiology& species = population.currentSpecies;
   const SpeciesStocking& stocking = population.currentStocking;
   const LengthGroups& groups = run.lengthGroups;
@@ -196,7 +196,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
 
   keepStartOfYear(population.previous, current, species.maxAge);
   age(current, population.previous, species, population.speciesIndex, population.ledgers);
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   spawn(current, population.previous, year, controls.referenceYear, species);
   recruit(current, species, stocking);
 
@@ -204,7 +204,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     placeRecruits(current, species, groups.groupWeight);
     h.refNAge1 = h.nAge1;
     h.refBAge1 = h.bAge1;
-    h.refL2 = species.naturalRecruitment == 0 ? species.l2Reference : h.l2Total;
+    h.refL2 = species.naturalRecruitment ? h.l2Total : species.l2Reference;
     h.refRecruitsWild = h.recruitsWild;
     h.refEggsWild = h.eggsWild;
   }
@@ -217,7 +217,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     h.mExponent = std::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / std::log(h.mInf) - 1.0;
   }
 
-  if (controls.stockYoy == 1 && year >= controls.firstYoyStockingYear && year == run.nextYoyYear) {
+  if (controls.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {
     stockYoungFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
                    groups.relGrowth);
     run.nextYoyYear += controls.stockingInterval;
@@ -226,16 +226,16 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   }
 
   // The adult stocking year advances whether or not the level buys any fish.
-  if (controls.stockAdults == 1 && year >= controls.firstAdultStockingYear &&
-      year == run.nextAdultYear) {
+  if (controls.stockAdults && year >= run.firstAdultYear && year == run.nextAdultYear) {
     if (controls.adultStockingLevel > 0.0) {
-      stockAdultFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
-                     groups.relGrowth);
+      run.result.adultStockedDensity = stockAdultFish(current, species, stocking, controls,
+                                                      population.ledgers, groups.groupWeight,
+                                                      groups.relGrowth);
     }
     run.nextAdultYear += controls.stockingInterval;
   }
 
-  summarize(current, species.maxAge, species.ageMaturation, 0);
+  summarize(current, species.maxAge, species.ageMaturation, false);
   growthRates(current, species, stocking, controls.growthFactor, groups.relGrowth);
   updateParticipation(current, year, population.previous, controls, angling.potentialEffort);
   if (lastYear) population.snapshots[kStartOfYear] = current;
@@ -245,7 +245,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   clearFecundity(current, species.maxAge);
   h.recruitsWild = 0.0;
   h.recruitsStocked = 0.0;
-  summarize(current, species.maxAge, species.ageMaturation, 1);
+  summarize(current, species.maxAge, species.ageMaturation, true);
   // The end-of-year snapshot taken here is overwritten whole after the economics below, so only that
   // second copy is taken.
 
@@ -270,70 +270,90 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
 
 namespace {
 
-bool hasBurnIn(const PopulationRecords& population, const SweepControls& controls) {
-  return population.currentSpecies.naturalRecruitment != 0 &&
-         controls.firstYoyStockingYear >= kFirstAnglingYear && controls.firstAdultStockingYear >= kFirstAnglingYear;
+bool hasBurnIn(const PopulationRecords& population, const ScenarioRun& run) {
+  return population.currentSpecies.naturalRecruitment && run.firstYoyYear >= kFirstAnglingYear &&
+         run.firstAdultYear >= kFirstAnglingYear;
 }
 
-BurnInKey burnInKeyOf(const PopulationRecords& population, const SweepControls& controls) {
+BurnInKey burnInKeyOf(const PopulationRecords& population, const ScenarioRun& run, const Management& controls) {
   return BurnInKey{population.currentSpecies, population.currentStocking, population.speciesIndex,
-                   controls.referenceYear,    controls.initialDensityScale, controls.growthFactor};
+                   controls.referenceYear,    run.initialDensityScale,     controls.growthFactor};
 }
 
-// The set-up's lake becomes the burn-in's, with this simulation's size limits and bag in force.
-void resumeFromBurnIn(PopulationRecords& population, const BurnIn& burnIn) {
+// The set-up's lake becomes the burn-in's, with this simulation's size limits and bag in force; the
+// recorder sees the burn-in years again.
+void resumeFromBurnIn(PopulationRecords& population, const BurnIn& burnIn, const YearRecorder& recorder) {
   LakeHeader& h = population.current.header;
   const double msl = h.mslLength;
   const double usl = h.uslLength;
   const double bag = h.bagInForce;
+  population.current.wild = burnIn.wild;
+  population.current.stocked = burnIn.stocked;
+  population.ledgers = burnIn.ledgers;
+  if (recorder.record != nullptr) {
+    for (int32_t year = 1; year < kFirstAnglingYear; ++year) {
+      h = burnIn.yearHeaders[static_cast<std::size_t>(year - 1)];
+      h.mslLength = msl;
+      h.uslLength = usl;
+      h.bagInForce = bag;
+      recorder.record(recorder.context, year, population.current);
+    }
+  }
   h = burnIn.header;
   h.mslLength = msl;
   h.uslLength = usl;
   h.bagInForce = bag;
-  population.current.wild = burnIn.wild;
-  population.current.stocked = burnIn.stocked;
-  population.ledgers = burnIn.ledgers;
 }
 
 void simulateYears(int32_t first, int32_t last, ScenarioRun& run, PopulationRecords& population,
-                   AnglingRecords& angling, SweepControls& controls) {
-  for (int32_t year = first; year <= last; ++year) simulateYear(year, run, population, angling, controls);
+                   AnglingRecords& angling, const Management& controls, const YearRecorder& recorder,
+                   BurnIn* keep) {
+  for (int32_t year = first; year <= last; ++year) {
+    simulateYear(year, run, population, angling, controls);
+    if (keep != nullptr) keep->yearHeaders[static_cast<std::size_t>(year - 1)] = population.current.header;
+    if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
+  }
 }
 
 }  // namespace
 
-void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls,
-                      const BurnIn* burnIn) {
+SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
+                                  const Management& controls, const YearRecorder& recorder,
+                                  const BurnIn* burnIn) {
   ScenarioRun run = setUpScenario(population, angling, controls);
   int32_t first = 1;
-  if (burnIn != nullptr && burnIn->kept && hasBurnIn(population, controls) &&
-      burnIn->key == burnInKeyOf(population, controls)) {
-    resumeFromBurnIn(population, *burnIn);
+  if (burnIn != nullptr && burnIn->kept && hasBurnIn(population, run) &&
+      burnIn->key == burnInKeyOf(population, run, controls)) {
+    resumeFromBurnIn(population, *burnIn, recorder);
     first = kFirstAnglingYear;
   }
-  simulateYears(first, kSimulationYears, run, population, angling, controls);
+  simulateYears(first, kSimulationYears, run, population, angling, controls, recorder, nullptr);
+  return run.result;
 }
 
-void simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
-                                   SweepControls& controls, BurnIn& burnIn) {
+SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
+                                               const Management& controls, BurnIn& burnIn,
+                                               const YearRecorder& recorder) {
   ScenarioRun run = setUpScenario(population, angling, controls);
-  if (!hasBurnIn(population, controls)) {
-    simulateYears(1, kSimulationYears, run, population, angling, controls);
-    return;
-  }
-  const BurnInKey key = burnInKeyOf(population, controls);
-  if (burnIn.kept && burnIn.key == key) {
-    resumeFromBurnIn(population, burnIn);
+  if (hasBurnIn(population, run)) {
+    const BurnInKey key = burnInKeyOf(population, run, controls);
+    if (burnIn.kept && burnIn.key == key) {
+      resumeFromBurnIn(population, burnIn, recorder);
+    } else {
+      burnIn.kept = false;
+      simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls, recorder, &burnIn);
+      burnIn.kept = true;
+      burnIn.key = key;
+      burnIn.header = population.current.header;
+      burnIn.wild = population.current.wild;
+      burnIn.stocked = population.current.stocked;
+      burnIn.ledgers = population.ledgers;
+    }
+    simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, controls, recorder, nullptr);
   } else {
-    simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls);
-    burnIn.kept = true;
-    burnIn.key = key;
-    burnIn.header = population.current.header;
-    burnIn.wild = population.current.wild;
-    burnIn.stocked = population.current.stocked;
-    burnIn.ledgers = population.ledgers;
+    simulateYears(1, kSimulationYears, run, population, angling, controls, recorder, nullptr);
   }
-  simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, controls);
+  return run.result;
 }
 
 }  // namespace fennow

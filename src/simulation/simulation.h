@@ -1,8 +1,8 @@
 // One complete 150-year simulation of the lake for the management set up by the sweep.
 //
 // The simulation reads the species working copies and the stocking record in PopulationRecords and the
-// management in SweepControls, and works on PopulationRecords::current, ::previous, ::snapshots and
-// ::ledgers. The potential angling effort of the simulation (licences per ha x 20 x 3) reaches the
+// management in force (never written), and works on PopulationRecords::current, ::previous, ::snapshots
+// and ::ledgers; what it reports besides the records comes back as a SimulationResult. The potential angling effort of the simulation (licences per ha x 20 x 3) reaches the
 // participation step through AnglingRecords::potentialEffort, which the set-up writes; the reference
 // utilities travel between a baseline and its level simulations in AnglingRecords::baselineUtility.
 #pragma once
@@ -24,31 +24,48 @@ struct LengthGroups {
 // The 11 growth-rate classes for a species with annual increment h.
 LengthGroups lengthGroupsFor(double growthIncrement);
 
-// What one simulation keeps besides the records: its length groups and the next year in which each
-// kind of stocking happens.
+// What a simulation reports besides the lake records.
+struct SimulationResult {
+  // Adults stocked per ha at the last adult stocking; 0 when no adults were stocked.
+  double adultStockedDensity = 0.0;
+};
+
+// What one simulation keeps besides the records: its length groups, its initial young-of-year density,
+// the first and the next year in which each kind of stocking happens, and its result so far.
 struct ScenarioRun {
   LengthGroups lengthGroups;
+  double initialDensityScale = 0.0;
+  int32_t firstYoyYear = 0;
+  int32_t firstAdultYear = 0;
   int32_t nextYoyYear = 0;
   int32_t nextAdultYear = 0;
+  SimulationResult result;
 };
 
 // Set-up before year 1: potential effort, length groups, resets of the header, cohorts, angler groups
 // and ledgers, size limits, the active stock-recruitment pair, the angler groups, the initial
 // young-of-year after their first year of growth, the start-of-year snapshot and the stocking years.
-// A species without natural recruitment starts empty (initialDensityScale is set to 0) and is stocked
-// from year 1 (both first stocking years are set to 1); the caller sets those controls again.
+// The run takes the initial density and first stocking years of the management, except that a species
+// without natural recruitment starts empty (initial density 0) and is stocked from year 1.
 ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
-                          SweepControls& controls);
+                          const Management& controls);
 
 // Year `year` (1..150) of the loop on population.current. The snapshots are read only after the run,
 // so they are taken in the last year alone (kSimulationYears); in earlier years current is left as the
 // end-of-year snapshot would hold it. previous keeps only what ageing and fecundity read
 // (the cohorts of ages 0..maxAge) and what the participation step reads (the groups' participation).
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
-                  AnglingRecords& angling, SweepControls& controls);
+                  AnglingRecords& angling, const Management& controls);
 
-// The first year of the angling model; the years before it are the burn-in.
-inline constexpr int32_t kFirstAnglingYear = 101;
+// The seam through which the yearly trajectories are recorded: after each simulated year the
+// recorder sees population.current, which then holds what the end-of-year snapshot holds in year 150
+// (so a value recorded in year 150 is the value the capture reads). Whoever runs the years itself, or
+// reuses years of another run, must give the recorder every year 1..150 of the level in this way.
+// Without a function nothing is recorded and the simulation does exactly what it does otherwise.
+struct YearRecorder {
+  void (*record)(void* context, int32_t year, const LakeState& endOfYear) = nullptr;
+  void* context = nullptr;
+};
 
 // What the burn-in years read besides constants: in them no group fishes and, for a species with
 // natural reproduction whose stocking starts with angling, nothing is stocked.
@@ -63,12 +80,11 @@ struct BurnInKey {
   bool operator==(const BurnInKey&) const = default;
 };
 
-// The lake at the end of the burn-in of one simulation. Every simulation of a sweep goes through the
-// same burn-in (the levers and repetition axes set only size limits, bag limits and stocking, which
-// these years do not read), so a sweep keeps it once and starts its other simulations in the first
-// angling year. The angler groups are not kept: the burn-in leaves them as the set-up made them.
-// Whatever the year loop comes to record year by year must be kept here for the burn-in years too,
-// and copied into every simulation that resumes from it.
+// The lake at the end of the burn-in (the years before kFirstAnglingYear) of one simulation, and the
+// header of each of its years. Every simulation of a sweep goes through the same burn-in (the levers
+// and repetition axes set only size limits, bag limits and stocking, which these years do not read),
+// so a sweep keeps it once and starts its other simulations in the first angling year, with the same
+// results bit for bit. The angler groups are not kept: the burn-in leaves them as the set-up made them.
 struct BurnIn {
   bool kept = false;
   BurnInKey key;
@@ -76,17 +92,23 @@ struct BurnIn {
   std::array<Cohort, kCohorts> wild;
   std::array<Cohort, kCohorts> stocked;
   StockingLedgers ledgers;
+  // The header at the end of each burn-in year, for the recorder of a simulation that resumes.
+  std::array<LakeHeader, kFirstAnglingYear - 1> yearHeaders;
 };
 
-// Set-up and years 1..150. Leaves current and both snapshots at year 150. With a kept burn-in that
-// matches this simulation, the simulation resumes from it in the first angling year instead of
-// simulating the burn-in; the results are the same bit for bit.
-void simulateScenario(PopulationRecords& population, AnglingRecords& angling, SweepControls& controls,
-                      const BurnIn* burnIn = nullptr);
+// Set-up and years 1..150, each year handed to the recorder. Leaves current and both snapshots at
+// year 150. With a kept burn-in that matches this simulation, the simulation resumes from it in the
+// first angling year; the recorder then gets the burn-in years replayed: for each, the lake with that
+// year's header and the groups (the burn-in does not change them), while the cohorts stay those at
+// the end of the burn-in. A recorder that reads cohorts must not be combined with a burn-in.
+SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
+                                  const Management& controls, const YearRecorder& recorder = {},
+                                  const BurnIn* burnIn = nullptr);
 
 // simulateScenario that also keeps its burn-in in burnIn when it has one and burnIn holds none that
 // matches.
-void simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
-                                   SweepControls& controls, BurnIn& burnIn);
+SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
+                                               const Management& controls, BurnIn& burnIn,
+                                               const YearRecorder& recorder = {});
 
 }  // namespace fennow

@@ -26,7 +26,7 @@ struct LeverRanges {
 };
 
 struct SweepRecords {
-  SweepControls controls;
+  Management controls;
   LeverRanges ranges;
   // The plan of the current sweep.
   int32_t scenarioCount = 3;

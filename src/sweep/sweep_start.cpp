@@ -6,42 +6,13 @@
 #include <cstddef>
 
 #include "core/species.h"
+#include "sweep/sweep_plan.h"
 
 namespace fennow {
 
 namespace {
 
 constexpr bool validIndex(int32_t index, int32_t count) { return index >= 0 && index < count; }
-
-// One row of the plan table: the scenarios of a scenario type.
-struct PlanRow {
-  int32_t scenarioCount;
-  int32_t repetitionCount;
-  std::array<int32_t, kMaxScenarios> levelLevers;
-  std::array<int32_t, kMaxScenarios> repetitionAxes;
-  // Number of repetitionLevels entries the type sets (the rest keep their earlier values).
-  int32_t levelsSet;
-  std::array<double, kMaxRepetitions> repetitionLevels;
-};
-
-constexpr int32_t M = kLeverMsl;
-constexpr int32_t U = kLeverUsl;
-constexpr int32_t B = kLeverBag;
-constexpr int32_t F = kLeverStkFry;
-constexpr int32_t G = kLeverStkFinger;
-constexpr int32_t A = kLeverStkAdult;
-constexpr int32_t N = kNoAxis;
-
-inline constexpr std::array<PlanRow, kScenarioTypes> kPlanTable{{
-    {6, 1, {M, U, B, F, G, A}, {N, N, N, N, N, N}, 0, {0.0, 0.0, 0.0, 0.0}},
-    {3, 3, {M, M, M, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 3, {U, U, U, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 3, {B, B, B, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 4, {F, G, A, N, N, N}, {M, M, M, N, N, N}, 4, {0.42, 0.5, 0.666, 1.0}},
-    {3, 4, {F, G, A, N, N, N}, {U, U, U, N, N, N}, 4, {0.0, 0.25, 0.5, 0.75}},
-    {3, 4, {F, G, A, N, N, N}, {B, B, B, N, N, N}, 4, {0.0, 0.7, 0.9, 1.0}},
-    {3, 4, {M, U, M, N, N, N}, {B, B, B, N, N, N}, 4, {0.0, 0.7, 0.9, 1.0}},
-}};
 
 void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
   if (!validIndex(scenarioType, kScenarioTypes)) return;
@@ -59,7 +30,7 @@ void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
 
 void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double licenceDensity,
                       int32_t levelLever) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   const LeverRanges& ranges = sweep.ranges;
   controls.mslFraction = ranges.baselineMslFraction;
   controls.uslFraction =
@@ -70,29 +41,29 @@ void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double
   controls.adultStockingLevel = 0.0;
   controls.lakeLicenceDensity = licenceDensity;
   controls.licenceCost = 100.0;
-  controls.stockAdults = 0;
-  controls.stockYoy = 0;
-  controls.baselineRun = 1;
+  controls.stockAdults = false;
+  controls.stockYoy = false;
+  controls.baselineRun = true;
 }
 
 void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationRecords& population) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
 
-  controls.referenceYear = 90;
-  controls.excludeStocked = 1;
+  controls.referenceYear = kReferenceYear;
+  controls.excludeStocked = true;
   controls.initialDensityScale = 5.0;
-  controls.firstYoyStockingYear = 101;
-  controls.firstAdultStockingYear = 101;
+  controls.firstYoyStockingYear = kFirstAnglingYear;
+  controls.firstAdultStockingYear = kFirstAnglingYear;
 
   // Code 10 (and any code without a row) keeps the species of the previous sweep.
   if (const auto row = speciesRowForCode(settings.speciesCode)) population.speciesIndex = *row;
   const auto speciesRow = static_cast<std::size_t>(population.speciesIndex);
   population.currentSpecies = kSpeciesTable[speciesRow];
   population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(settings.speciesCode);
-  if (settings.speciesCode > 10) {
-    controls.referenceYear = 50;
-    controls.excludeStocked = 0;
+  if (isStockedOnlyCode(settings.speciesCode)) {
+    controls.referenceYear = kStockedOnlyReferenceYear;
+    controls.excludeStocked = false;
   }
 
   const SpeciesBiology& species = population.currentSpecies;
@@ -108,11 +79,11 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
   ranges.uslCeilingCm = 2 * L;
 
   if (settings.classMix == 0) {
-    controls.mixedClasses = 0;
+    controls.mixedClasses = false;
     controls.singleClass = settings.anglerClass;
     controls.groupShares = {1.0, 0.0, 0.0};
   } else {
-    controls.mixedClasses = 1;
+    controls.mixedClasses = true;
     controls.groupShares = {static_cast<double>(settings.class1Percent) / 100.0,
                             static_cast<double>(settings.class2Percent) / 100.0,
                             static_cast<double>(settings.class3Percent) / 100.0};

@@ -43,27 +43,6 @@ std::array<double, kHeaderValues> constructionValues() {
   return v;
 }
 
-// Index-based references in the other steps (fryTerms[3], lakeCatch[4] ...) rely on these positions.
-TEST(LakeHeader, NamedFieldsSitAtTheirIndexes) {
-  struct Case { std::size_t offset; std::size_t index; };
-  const Case cases[] = {
-      {offsetof(LakeHeader, nTotal), 0},          {offsetof(LakeHeader, bStockedAdult), 21},
-      {offsetof(LakeHeader, eggsWild), 22},       {offsetof(LakeHeader, recruitsPerEgg), 28},
-      {offsetof(LakeHeader, srAlpha), 29},        {offsetof(LakeHeader, spareHeader), 31},
-      {offsetof(LakeHeader, refL2), 34},          {offsetof(LakeHeader, mortLengthRef), 37},
-      {offsetof(LakeHeader, mExponent), 39},      {offsetof(LakeHeader, wildTally), 40},
-      {offsetof(LakeHeader, stockedTally), 51},   {offsetof(LakeHeader, addedRecruitsWild), 62},
-      {offsetof(LakeHeader, stockedShare), 64},   {offsetof(LakeHeader, mslLength), 65},
-      {offsetof(LakeHeader, bStockedIn), 71},     {offsetof(LakeHeader, fryTerms), 72},
-      {offsetof(LakeHeader, stockCostTotal), 77}, {offsetof(LakeHeader, costPerAdult), 80},
-      {offsetof(LakeHeader, relEggsWild), 81},    {offsetof(LakeHeader, effortTotal), 83},
-      {offsetof(LakeHeader, effortGroup), 84},    {offsetof(LakeHeader, groupSums), 87},
-      {offsetof(LakeHeader, tUtility), 97},       {offsetof(LakeHeader, netBenefit), 99},
-      {offsetof(LakeHeader, lakeCatch), 100},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.offset, c.index * sizeof(double)) << "index " << c.index;
-}
-
 TEST(LakeState, ConstructionGivesTheNotSetValuesEverywhere) {
   auto lake = std::make_unique<LakeState>();
   lake->header.nTotal = 12.0;
@@ -116,24 +95,6 @@ TEST(LakeState, ResetHeaderLeavesCohortsAndGroups) {
   EXPECT_EQ(lake->wild[cohortIndex(3, 2)].N, 9.0);
   EXPECT_EQ(lake->groups[0].params.className, "Class1");
   EXPECT_EQ(lake->groups[0].effort, 4.0);
-}
-
-TEST(LakeState, CopyTakesEveryPartAlong) {
-  auto from = std::make_unique<LakeState>();
-  auto to = std::make_unique<LakeState>();
-  construct(*from);
-  construct(*to);
-  from->header.lakeCatch[5] = 6.5;
-  from->stocked[cohortIndex(21, 10)].fecSize = 3.0;
-  from->groups[2].params.className = "Class3";
-  from->groups[2].stockedCatch[21][10].hookDeathsB = 0.25;
-
-  copy(*to, *from);
-
-  EXPECT_EQ(to->header.lakeCatch[5], 6.5);
-  EXPECT_EQ(to->stocked[cohortIndex(21, 10)].fecSize, 3.0);
-  EXPECT_EQ(to->groups[2].params.className, "Class3");
-  EXPECT_EQ(to->groups[2].stockedCatch[21][10].hookDeathsB, 0.25);
 }
 
 // Ages 0..3 of a species with maturation at age 2; records above maxAge stay not-set (-1) and would

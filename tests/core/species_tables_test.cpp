@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -157,33 +156,25 @@ TEST(StockingTable, ColumnsAcrossAllRowsAndNeutralTraits) {
   }
 }
 
-TEST(SpeciesCodes, RowsPrefixesRecruitmentAndReferenceYear) {
+TEST(SpeciesCodes, RowsRecruitmentAndReferenceYear) {
   struct Case {
     int32_t code;
     int32_t row;  // -1: no row
-    std::string_view prefix;
-    int32_t naturalRecruitment;
+    bool naturalRecruitment;
     int32_t referenceYear;
   };
-  for (const Case& c : {Case{1, 6, "eel", 1, 90}, Case{2, 3, "brown", 1, 90}, Case{3, 2, "perch", 1, 90},
-                        Case{4, 8, "bream", 1, 90}, Case{5, 0, "pike", 1, 90}, Case{6, 4, "carp", 1, 90},
-                        Case{7, 5, "rainbow", 1, 90}, Case{8, 7, "roach", 1, 90},
-                        Case{9, 1, "zander", 1, 90}, Case{10, -1, "", 1, 90}, Case{11, 6, "eel", 0, 50},
-                        Case{12, 4, "carp", 0, 50}, Case{13, 5, "rainbow", 0, 50}}) {
+  for (const Case& c : {Case{1, 6, true, 90}, Case{2, 3, true, 90}, Case{3, 2, true, 90}, Case{4, 8, true, 90},
+                        Case{5, 0, true, 90}, Case{6, 4, true, 90}, Case{7, 5, true, 90}, Case{8, 7, true, 90},
+                        Case{9, 1, true, 90}, Case{10, -1, true, 90}, Case{11, 6, false, 50},
+                        Case{12, 4, false, 50}, Case{13, 5, false, 50}}) {
     SCOPED_TRACE(c.code);
     const SpeciesCodeEntry& entry = kSpeciesCodes[static_cast<std::size_t>(c.code - 1)];
     EXPECT_EQ(entry.code, c.code);
     EXPECT_EQ(entry.row, c.row);
-    EXPECT_EQ(entry.prefix, c.prefix);
     EXPECT_EQ(speciesRowForCode(c.code).value_or(-1), c.row);
+    EXPECT_EQ(isStockedOnlyCode(c.code), !c.naturalRecruitment);
     EXPECT_EQ(naturalRecruitmentForCode(c.code), c.naturalRecruitment);
     EXPECT_EQ(referenceYearForCode(c.code), c.referenceYear);
-    if (c.row >= 0) {
-      // The prefix is the species name in lower case.
-      std::string lower{kSpeciesTable[static_cast<std::size_t>(c.row)].name};
-      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      EXPECT_EQ(lower, c.prefix);
-    }
   }
   for (int32_t code : {0, 14, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
     EXPECT_FALSE(speciesRowForCode(code).has_value()) << code;

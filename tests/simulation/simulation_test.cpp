@@ -38,8 +38,8 @@ void step(Model& model, ScenarioRun& run, int32_t year) {
   simulateYear(year, run, model.population, model.angling, model.sweep.controls);
 }
 
-void simulate(Model& model) {
-  simulateScenario(model.population, model.angling, model.sweep.controls);
+SimulationResult simulate(Model& model) {
+  return simulateScenario(model.population, model.angling, model.sweep.controls);
 }
 
 // Runs the whole simulation year by year and calls `observe` after every year with current.
@@ -184,12 +184,15 @@ TEST(ScenarioSetUp, StartsFromOneGrownYearClassOfWildFish) {
 TEST(ScenarioSetUp, LakeWithoutReproductionStartsEmptyAndIsStockedFromYearOne) {
   auto model = modelForSpeciesCode(kStockedCarpCode);
   fixture::stockFry(*model, 1.0);
+  const Management before = model->sweep.controls;
   ScenarioRun run = setUp(*model);
-  const SweepControls& controls = model->sweep.controls;
-  EXPECT_EQ(controls.initialDensityScale, 0.0);
-  EXPECT_EQ(controls.firstYoyStockingYear, 1);
-  EXPECT_EQ(controls.firstAdultStockingYear, 1);
+  EXPECT_EQ(run.initialDensityScale, 0.0);
+  EXPECT_EQ(run.firstYoyYear, 1);
+  EXPECT_EQ(run.firstAdultYear, 1);
   EXPECT_EQ(run.nextYoyYear, 1);
+  // The management in force is left as it was.
+  EXPECT_EQ(model->sweep.controls.initialDensityScale, before.initialDensityScale);
+  EXPECT_EQ(model->sweep.controls.firstYoyStockingYear, before.firstYoyStockingYear);
   EXPECT_EQ(model->population.current.header.nTotal, 0.0);
   EXPECT_EQ(model->population.current.header.srAlpha, model->population.currentSpecies.rickerAlpha);
 
@@ -287,10 +290,10 @@ TEST(StockingYears, EventsFollowTheIntervalFromTheFirstStockingYear) {
 TEST(StockingYears, AdultStockingAtLevelZeroLeavesTheLakeAsWithoutIt) {
   auto withLevelZero = modelForSpeciesCode(kPikeCode, 2);
   fixture::stockAdults(*withLevelZero, 0.0);
-  simulate(*withLevelZero);
+  const SimulationResult result = simulate(*withLevelZero);
   auto without = modelForSpeciesCode(kPikeCode, 2);
   simulate(*without);
-  EXPECT_EQ(withLevelZero->sweep.controls.adultStockedDensity, 0.0);
+  EXPECT_EQ(result.adultStockedDensity, 0.0);
   for (int s : {kStartOfYear, kEndOfYear}) {
     EXPECT_TRUE(sameState(withLevelZero->population.snapshots[s], without->population.snapshots[s]));
   }
@@ -316,7 +319,7 @@ TEST(StockingEconomics, CostsRelateTheYearsCostToTheSurvivingStockedFish) {
     simulate(*model);
     const LakeState& end = model->population.snapshots[kEndOfYear];
     const LakeHeader& h = end.header;
-    const SweepControls& controls = model->sweep.controls;
+    const Management& controls = model->sweep.controls;
     const StockingLedgers& ledgers = model->population.ledgers;
     EXPECT_EQ(h.netBenefit, h.welfare - h.stockCostTotal);
     if (!c.stockedInYear150) {
@@ -337,17 +340,17 @@ TEST(StockingEconomics, CostsRelateTheYearsCostToTheSurvivingStockedFish) {
 
 TEST(Welfare, LevelRepeatingTheBaselineEndsWithZeroWillingnessToPay) {
   auto model = modelForSpeciesCode(kPikeCode, 2);
-  SweepControls& controls = model->sweep.controls;
-  controls.mixedClasses = 1;
+  Management& controls = model->sweep.controls;
+  controls.mixedClasses = true;
   controls.groupShares = {0.5, 0.3, 0.2};
   controls.mslFraction = 0.4;
   fixture::stockFry(*model, 0.6);
-  const SweepControls settings = controls;
+  const Management settings = controls;
 
   simulate(*model);
   const auto baseline = std::make_unique<LakeState>(model->population.snapshots[kEndOfYear]);
   controls = settings;
-  controls.baselineRun = 0;
+  controls.baselineRun = false;
   simulate(*model);
   const LakeState& level = model->population.snapshots[kEndOfYear];
   for (int g = 0; g < kAnglerGroups; ++g) {
@@ -365,7 +368,7 @@ TEST(Simulation, RepeatedRunsInOneModelGiveIdenticalBits) {
   auto model = modelForSpeciesCode(kPikeCode, 2);
   const auto configureFirst = [&] {
     fixture::configureForSpeciesCode(*model, kPikeCode, 2);
-    model->sweep.controls.mixedClasses = 1;
+    model->sweep.controls.mixedClasses = true;
     model->sweep.controls.groupShares = {0.6, 0.4, 0.0};
     model->sweep.controls.mslFraction = 0.3;
     fixture::stockFingerlings(*model, 0.5);
@@ -434,9 +437,9 @@ TEST(Simulation, EverySpeciesAndLeverReachesYear150) {
       {"adults, mixed classes, level simulation",
        [](Model& m) {
          fixture::stockAdults(m, 100.0);
-         m.sweep.controls.mixedClasses = 1;
+         m.sweep.controls.mixedClasses = true;
          m.sweep.controls.groupShares = {0.5, 0.3, 0.2};
-         m.sweep.controls.baselineRun = 0;
+         m.sweep.controls.baselineRun = false;
        }},
   };
   for (int32_t code = 1; code <= 13; ++code) {

@@ -110,12 +110,12 @@ void runLevel(Model& model, const LevelCase& c) {
   sweep.currentRepetitionAxis = axis;
   resetForBaseline(model.sweep, model.population.currentSpecies, model.settings.licenceDensity, lever);
   applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
-  sweep.controls.baselineRun = 1;
+  sweep.controls.baselineRun = true;
   simulateScenario(population, model.angling, sweep.controls);
   if (sweep.repetitionCount > 1) {
     setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, c.repetition);
   }
-  sweep.controls.baselineRun = 0;
+  sweep.controls.baselineRun = false;
   setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, c.level);
   simulateScenario(population, model.angling, sweep.controls);
 }

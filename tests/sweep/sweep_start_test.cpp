@@ -50,7 +50,7 @@ TEST_F(SweepStart, SelectsTheSpeciesRowAndTheReproductionMode) {
 }
 
 TEST_F(SweepStart, ResetsWhatTheSimulationsOfAnEarlierSweepChanged) {
-  SweepControls& controls = model->sweep.controls;
+  Management& controls = model->sweep.controls;
   controls.initialDensityScale = 0.0;
   controls.firstYoyStockingYear = 1;
   controls.firstAdultStockingYear = 1;
@@ -92,7 +92,7 @@ TEST_F(SweepStart, TakesTheIndexSettingsFromTheirTables) {
   settings().growthIndex = 0;
   settings().survivalIndex = 1;
   startSweep(model->settings, model->sweep, model->population);
-  const SweepControls& controls = model->sweep.controls;
+  const Management& controls = model->sweep.controls;
   const SpeciesStocking& stocking = model->population.currentStocking;
   EXPECT_EQ(controls.stockingInterval, 3);
   EXPECT_EQ(controls.growthFactor, 0.6);
@@ -170,11 +170,11 @@ TEST_F(SweepStart, TheBaselineStartsWithoutManagement) {
   settings().speciesCode = 5;
   settings().licenceDensity = 2.5;
   startSweep(model->settings, model->sweep, model->population);
-  SweepControls& controls = model->sweep.controls;
+  Management& controls = model->sweep.controls;
   for (const int32_t lever : {kLeverUsl, kLeverMsl, kLeverStkAdult}) {
     SCOPED_TRACE(lever);
-    controls.stockYoy = 1;
-    controls.stockAdults = 1;
+    controls.stockYoy = true;
+    controls.stockAdults = true;
     controls.bagLimit = 3.0;
     controls.fixedMslCm = 1.0;
     resetForBaseline(model->sweep, model->population.currentSpecies, model->settings.licenceDensity, lever);
