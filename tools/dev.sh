@@ -103,7 +103,8 @@ same_results() {
 # under wine64, and the result files are compared with those of the same host on the Linux build:
 # the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
 # libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
-# precision control at 64 bits, and with SSE exceptions unmasked, must write the very same files.
+# precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
+# write the very same files.
 windows() {
   local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
   local missing=()
@@ -174,6 +175,14 @@ windows() {
     local wine_started=$SECONDS
     run_host "$species-linux" linux "$code" "$type" "$series"
     for mode in default x87-64 mxcsr-unmasked; do
+      if [[ "$mode" == mxcsr-unmasked ]]; then
+        # An earlier sweep's files in place, each with other content: the sweep must replace them.
+        mkdir -p "$check/$species-windows-$mode/output"
+        local stale
+        for stale in "$check/$species-windows-default/output/"*; do
+          printf 'stale\r\n' >"$check/$species-windows-$mode/output/$(basename "$stale")"
+        done
+      fi
       run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode"
     done
     echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
