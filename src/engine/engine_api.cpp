@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "core/angler_tables.h"
+#include "core/float_environment.h"
 #include "engine/catalogue.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
+#include "output/trajectory.h"
 #include "core/species.h"
 #include "sweep/sweep_plan.h"
 
@@ -137,6 +139,8 @@ FENNOW_API void fennow_engine_set_log(fennow_engine* engine, fennow_log_fn fn, v
 }
 
 FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* settings) {
+  // The host's thread may round otherwise or trap on exceptions; the results must not depend on it.
+  const FloatEnvironmentGuard floatEnvironment;
   if (engine == nullptr) return FENNOW_E_ARGUMENT;
   if (settings == nullptr) {
     if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
@@ -216,9 +220,15 @@ FENNOW_API int fennow_engine_trajectory(const fennow_engine* engine, int32_t sce
                                         int32_t level, fennow_table* out) {
   const EngineResults* results = nullptr;
   if (const int code = resultsOf(engine, results); code != FENNOW_OK) return code;
-  if (out == nullptr || scenario < 0 || repetition < 0 || level < 0) return FENNOW_E_ARGUMENT;
-  // Trajectories are not kept by this version.
-  return FENNOW_E_NO_RESULT;
+  if (out == nullptr || !validIndex(scenario, static_cast<int32_t>(results->axes.size())) ||
+      !validIndex(repetition, results->repetitions) || !validIndex(level, kLevels)) {
+    return FENNOW_E_ARGUMENT;
+  }
+  if (results->trajectories.empty()) return FENNOW_E_NO_RESULT;  // the run kept none
+  const auto index = static_cast<std::size_t>((scenario * results->repetitions + repetition) * kLevels + level);
+  if (index >= results->trajectories.size()) return FENNOW_E_INTERNAL;
+  fillTable(results->trajectories[index], *out);
+  return FENNOW_OK;
 }
 
 // ---- Catalogue ----------------------------------------------------------------------------------
@@ -308,11 +318,17 @@ FENNOW_API int fennow_variable(int32_t index, fennow_variable_info* out) {
   return FENNOW_OK;
 }
 
-FENNOW_API int32_t fennow_trajectory_variable_count(void) { return 0; }
+FENNOW_API int32_t fennow_trajectory_variable_count(void) {
+  return static_cast<int32_t>(kTrajectoryVariables.size());
+}
 
 FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* out) {
   if (out == nullptr || !validIndex(index, fennow_trajectory_variable_count())) return FENNOW_E_ARGUMENT;
-  return FENNOW_E_ARGUMENT;
+  // The words and the unit are those of the final output table the column follows.
+  const TrajectoryVariable& v = kTrajectoryVariables[static_cast<std::size_t>(index)];
+  const int32_t catalogueIndex = kTrajectoryCatalogueIndex[static_cast<std::size_t>(index)];
+  fillVariable(v.perAnglerGroup ? kLakeVariableCount + catalogueIndex : catalogueIndex, *out);
+  return FENNOW_OK;
 }
 
 FENNOW_API const char* fennow_angler_class_name(int32_t angler_class) {
@@ -327,6 +343,8 @@ FENNOW_API const char* fennow_detail_name(int32_t kind) {
 
 FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const char* label, int32_t repetition,
                                        char* buffer, size_t size) {
+  // The licence density is formatted, which follows the rounding mode.
+  const FloatEnvironmentGuard floatEnvironment;
   if (settings == nullptr || label == nullptr) return FENNOW_E_ARGUMENT;
   const auto row = speciesRowForCode(settings->species_code);
   if (!row) return FENNOW_E_ARGUMENT;

@@ -43,6 +43,9 @@ struct EngineResults {
   // [kind][repetition]; only the repetitions of the run are filled.
   std::array<std::array<ResultTable, 4>, 4> details;
   int32_t repetitions = 0;
+  // With settings->trajectories, one table per level simulation (trajectory_tables.h), index
+  // (scenario x repetitions + repetition) x 11 + level; empty otherwise.
+  std::vector<ResultTable> trajectories;
 };
 
 }  // namespace fennow

@@ -57,6 +57,7 @@ bool runSweep(Model& model, const SweepObserver& observer) {
   PopulationRecords& population = model.population;
   int32_t levelNumber = 0;
   bool goOn = true;
+  model.burnIn.kept = false;
   model.trajectories.clear();
   if (model.keepTrajectories) {
     model.trajectories.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
@@ -71,7 +72,7 @@ bool runSweep(Model& model, const SweepObserver& observer) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
       applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
-      simulateScenario(population, model.angling, controls);
+      simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn);
       if (sweep.repetitionCount > 1) {
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
       } else {
@@ -89,7 +90,8 @@ bool runSweep(Model& model, const SweepObserver& observer) {
           startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
           recorder = trajectoryRecorder(trajectory);
         }
-        const SimulationResult level = simulateScenario(population, model.angling, controls, recorder);
+        const SimulationResult level =
+            simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn, recorder);
         if (observer.console) observer.console("Sim # " + std::to_string(sweep.simulationCounter));
         ++sweep.simulationCounter;
         captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/float_environment.h"
 #include "host/getters.h"
 #include "host/run_entry.h"
 #include "host/settings_calls.h"
@@ -71,6 +72,8 @@ FENNOW_API int32_t getMaxDensity(int32_t kind) {
 }
 
 FENNOW_API int32_t runModelFile(bool run) {
+  // The host's thread may round otherwise or trap on exceptions; the results must not depend on it.
+  const fennow::FloatEnvironmentGuard floatEnvironment;
   Desktop& state = desktop();
   try {
     return fennow::runModelFile(*state.engine, state.host, run, [](int32_t milliseconds) {

@@ -122,6 +122,14 @@ double fieldValue(const std::vector<std::string_view>& fields, std::size_t n) {
   return n <= fields.size() ? readLeadingNumber(fields[n - 1]).value : 0.0;
 }
 
+// One line of a result table without its line end: LF, or CR LF as text-mode files on Windows end
+// their lines, on every platform.
+bool readLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 double& seriesAt(SeriesStore& series, int a, int b, int index) {
   return series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
 }
@@ -134,7 +142,7 @@ double readMeanLength(const std::string& fileName, int32_t scenarioType) {
   const int lines = scenarioType == 0 ? 60 : 30;
   std::string line;
   std::string last;
-  for (int n = 0; n < lines && std::getline(in, line); ++n) last = line;
+  for (int n = 0; n < lines && readLine(in, line); ++n) last = line;
   fillEmptyFields(last);
   std::vector<std::string_view> fields;
   splitFields(last, fields);
@@ -213,12 +221,12 @@ int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const S
 
   std::string line;
   std::vector<std::string_view> fields;
-  bool ended = !std::getline(in, line);  // the header
+  bool ended = !readLine(in, line);  // the header
   int missingRows = 0;
   for (int a = 1; a <= settings.seriesCount; ++a) {
     const int32_t c = settings.seriesColumn[static_cast<std::size_t>(a - 1)];
     for (int r = 0; r < kRowsPerSeries; ++r) {
-      if (ended || !std::getline(in, line)) {
+      if (ended || !readLine(in, line)) {
         // The table ends early: the rows it lacks read as not a number.
         ended = true;
         ++missingRows;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "output/file_names.h"
+#include "output/line_end.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
@@ -20,7 +21,7 @@ constexpr std::string_view kSizeClassHeader =
     "stock_ID,N wild (#),B wild (kg),L2 wild (cm2),h_max (cm),fec_size wild (eggs),length wild (cm),"
     "weight wild (g),maturity wild,fec_indiv wild (eggs),"
     "stock_ID,N stocked (#),B stocked (kg),L2 stocked (cm2),h_max (cm),fec_size stocked (eggs),"
-    "length stocked (cm),weight stocked (g),maturity stocked,fec_indiv stocked (eggs)\n";
+    "length stocked (cm),weight stocked (g),maturity stocked,fec_indiv stocked (eggs)";
 
 // Generous upper bound of one size-class row (32 fields of up to 13 characters and the species name).
 constexpr std::size_t kSizeClassRowReserve = 512;
@@ -134,7 +135,7 @@ std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, co
       text += ",aveL_age";
       appendInteger(text, a);
     }
-    text += '\n';
+    text += kLineEnd;
   }
 
   const AgeTotals totals = ageTotals(cohorts);
@@ -152,7 +153,7 @@ std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, co
     text += ',';
     appendReal(text, value);
   }
-  text += '\n';
+  text += kLineEnd;
   return writeResultFile(detailPath(detailName, repetition, context), text,
                   startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
 }
@@ -167,6 +168,7 @@ std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t ye
   if (startsFile(scenario, level)) {
     text += kCommonHeader;
     text += kSizeClassHeader;
+    text += kLineEnd;
   }
   // The lake values are the same in every row: format them once.
   std::string common;
@@ -181,7 +183,7 @@ std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t ye
       writeCohortColumns(text, state.wild[cohortIndex(a, g)]);
       text += ',';
       writeCohortColumns(text, state.stocked[cohortIndex(a, g)]);
-      text += '\n';
+      text += kLineEnd;
     }
   }
   return writeResultFile(detailPath(detailName, repetition, context), text,

@@ -5,6 +5,7 @@
 
 #include "output/catalogue.h"
 #include "output/file_names.h"
+#include "output/line_end.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
@@ -42,7 +43,7 @@ std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t
       appendInteger(text, r);
       text += ',';
     }
-    text += '\n';
+    text += kLineEnd;
   }
   for (int k = 0; k < kLevels; ++k) {
     appendRealField(text, levels.levelLicNha[k]);
@@ -68,7 +69,7 @@ std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t
     }
     text += ',';
     for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
-    text += '\n';
+    text += kLineEnd;
   }
   return writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
 }

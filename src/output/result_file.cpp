@@ -29,7 +29,7 @@ std::string problem(std::string_view what, const std::string& path, int error) {
 }  // namespace
 
 std::optional<std::string> writeResultFile(const std::string& path, std::string_view text, FileMode mode) {
-  // Binary mode: no translation of '\n' into "\r\n" on platforms that would do it in text mode.
+  // Binary mode: the text keeps the line ends the writers put in.
   errno = 0;
   std::FILE* file = openResultFile(path, mode);
   if (file == nullptr) return problem("cannot open result file ", path, errno);

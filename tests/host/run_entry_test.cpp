@@ -406,6 +406,54 @@ TEST_F(ReadBack, TakesTheMeanLengthOfStockedFishFromItsTable) {
   EXPECT_EQ(host->meanLengthStocked, 0.0);
 }
 
+// Tables written on Windows end their lines with CR LF: they read back exactly as with LF, also the
+// repetitions a row does not have (NaN, not a last field "\r" read as 0) and the mean length.
+TEST_F(ReadBack, ReadsTablesWithCrLfLineEndsAsWithLf) {
+  settings().scenarioType = 0;
+  settings().seriesCount = 6;
+  const auto withCrLf = [](const std::string& text) {
+    std::string out;
+    for (const std::string& line : testing::splitLines(text)) out += line + "\r\n";
+    return out;
+  };
+  const std::string table = tableText(6, 2, distinct);
+  const std::string meanLengths = tableText(6, 1, distinct);
+  std::vector<double> expected;
+  double expectedMeanLength = 0.0;
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    host->series = SeriesStore{};
+    write(tableName("Nd_lake"), crlf ? withCrLf(table) : table);
+    write(tableName("aveL_stk"), crlf ? withCrLf(meanLengths) : meanLengths);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(console, "reading file: " + directory.withSeparator() + tableName("Nd_lake") + "\n");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 66}));
+    std::vector<double> values;
+    for (int a = 1; a <= 6; ++a) {
+      for (int b = 0; b <= 4; ++b) {
+        for (int r = 0; r < 11; ++r) values.push_back(series(a, b, r));
+      }
+    }
+    if (!crlf) {
+      expected = values;
+      expectedMeanLength = host->meanLengthStocked;
+      EXPECT_EQ(expectedMeanLength, distinct(5, 3, 12));
+      EXPECT_TRUE(std::isnan(series(6, 3, 10)));
+      continue;
+    }
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      if (std::isnan(expected[n])) {
+        EXPECT_TRUE(std::isnan(values[n])) << n;
+      } else {
+        EXPECT_EQ(values[n], expected[n]) << n;
+      }
+    }
+    EXPECT_EQ(host->meanLengthStocked, expectedMeanLength);
+  }
+}
+
 // Every rejected call: -1, counter -100, one line on standard error, and nothing else touched.
 TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
   struct Case {
