@@ -2,10 +2,18 @@
 // have entries for. Each check reports the first offending setting only.
 #include "host/validation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
+
+#include "angling/angler_tables.h"
+#include "host/run_entry.h"
+#include "output/catalogue.h"
+#include "output/detail_files.h"
+#include "population/species.h"
 
 namespace fennow {
 
@@ -23,7 +31,33 @@ std::optional<std::string> outsideRange(std::string_view name, int32_t value, in
   return line;
 }
 
+// The longest name part after "_final_output_" of any file a sweep writes, except the result suffix:
+// final output tables, angler tables with their class name, detail files with "_line" and repetition.
+std::size_t longestFilePart() {
+  std::size_t longest = 0;
+  for (const LakeVariable& variable : kLakeVariables) longest = std::max(longest, variable.name.size());
+  std::size_t className = 0;
+  for (const std::string_view name : kAnglerClassNames) className = std::max(className, name.size());
+  for (const AnglerVariable& variable : kAnglerVariables) {
+    longest = std::max(longest, variable.name.size() + className);
+  }
+  for (const std::string_view name : kDetailNames) longest = std::max(longest, name.size() + 6);  // "_line0"
+  return longest;
+}
+
 }  // namespace
+
+std::size_t longestResultFileName(const RunSettings& settings) {
+  std::size_t species = 0;
+  if (const auto row = speciesRowForCode(settings.speciesCode)) {
+    species = kSpeciesTable[static_cast<std::size_t>(*row)].name.size();
+  } else {
+    // Code 10 keeps the previous species, which the settings do not tell: the longest name.
+    for (const SpeciesBiology& entry : kSpeciesTable) species = std::max(species, entry.name.size());
+  }
+  return species + std::string_view("_final_output_").size() + longestFilePart() +
+         composeResultSuffix(settings).size() + std::string_view(".txt").size();
+}
 
 std::optional<std::string> sweepSettingsProblem(const RunSettings& settings) {
   struct Check {
@@ -60,6 +94,19 @@ std::optional<std::string> sweepSettingsProblem(const RunSettings& settings) {
     std::string line = "licenceDensity is ";
     line += std::to_string(settings.licenceDensity);
     line += ", accepted any finite number";
+    return line;
+  }
+  // The density is part of every file name; file systems hold names of at most 255 bytes.
+  if (const std::size_t length = longestResultFileName(settings); length > kMaxFileNameBytes) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", settings.licenceDensity);
+    std::string line = "licenceDensity is ";
+    line += value;
+    line += ", accepted a number whose result file names fit in ";
+    line += std::to_string(kMaxFileNameBytes);
+    line += " bytes (this one gives ";
+    line += std::to_string(length);
+    line += ")";
     return line;
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 // and the read-back needs series and columns that exist in the store and in the tables.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,14 @@ namespace fennow {
 
 // The first setting a sweep cannot use, as one line for people naming the setting, its value and the
 // accepted range; nothing when the sweep can run. Species code 10 is accepted (it keeps the previous
-// species); the class percentages are checked only with mixed classes, the angler class only without.
+// species); the class percentages are checked only with mixed classes, the angler class only without;
+// the licence density must be finite and short enough in the result file names.
 std::optional<std::string> sweepSettingsProblem(const RunSettings& settings);
+
+// The longest name a file system holds for one file, and the longest file name (without directory)
+// that a sweep of these settings writes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+std::size_t longestResultFileName(const RunSettings& settings);
 
 // The same for the read-back: the series count 0..6 and the column 1..11 of every series read.
 std::optional<std::string> readBackSettingsProblem(const RunSettings& settings);

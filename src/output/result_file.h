@@ -11,7 +11,7 @@ enum class FileMode { Replace, Append };
 // Replace creates or empties the file; Append adds at its end and creates it if missing. The text is
 // written byte for byte, so every line ends with a single '\n' on every platform. A file that does not
 // open (missing output directory, locked file) receives nothing and the run goes on; one line naming
-// it goes to standard error.
+// it and the system's reason goes to standard error.
 void writeResultFile(const std::string& path, std::string_view text, FileMode mode);
 
 }  // namespace fennow

@@ -2,6 +2,7 @@
 // into the series, and the rejection of settings that cannot be used.
 #include "host/run_entry.h"
 #include "host/read_back.h"
+#include "host/validation.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,10 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
       {true, [nan](RunSettings& s) { s.licenceDensity = nan; },
        "licenceDensity is nan, accepted any finite number"},
       {true, [inf](RunSettings& s) { s.licenceDensity = -inf; }, "licenceDensity is -inf"},
+      // The density is part of every file name, as a decimal integer with six decimals.
+      {true, [](RunSettings& s) { s.licenceDensity = 1e300; },
+       "licenceDensity is 1e+300, accepted a number whose result file names fit in 255 bytes"},
+      {true, [](RunSettings& s) { s.licenceDensity = -1e183; }, "licenceDensity is -1e+183"},
       {true, [](RunSettings& s) { s.seriesCount = 7; }, "seriesCount is 7, accepted 0..6"},
       {false, [](RunSettings& s) { s.seriesCount = -1; }, "seriesCount is -1, accepted 0..6"},
       {false,
@@ -624,6 +629,19 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
   EXPECT_EQ(run(false), -1);
   EXPECT_EQ(console.rfind("reading file: ", 0), 0u);
   EXPECT_EQ(errors, "");
+}
+
+TEST(ResultFileNames, TheLongestNameOfADensityAtTheBoundFitsIn255Bytes) {
+  RunSettings settings;
+  settings.speciesCode = 5;
+  settings.scenarioType = 4;
+  settings.licenceDensity = 1e182;
+  // "Pike_final_output_Size_classes_StartYr_Harv_regsvar4lic" + 183 digits + ".000000_line0.txt"
+  EXPECT_EQ(longestResultFileName(settings), 255u);
+  EXPECT_EQ(sweepSettingsProblem(settings), std::nullopt);
+  settings.licenceDensity = 1.5e183;
+  EXPECT_EQ(longestResultFileName(settings), 256u);
+  EXPECT_NE(sweepSettingsProblem(settings), std::nullopt);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/run_entry.h"
+#include "host/validation.h"
 #include "model.h"
 #include "output/output_test_support.h"
 #include "sweep/sweep_driver.h"
@@ -184,6 +185,10 @@ TEST_F(StockedOnlyLakeWithThreeGroups, WritesTheTablesOfEveryGroupAndMarksTheLak
   EXPECT_EQ(perClass[2], 12);
   EXPECT_EQ(perClass[3], 12);
   EXPECT_EQ(sweep->model->host.progress.load(), sweep->progressBefore + 132);
+  // The bound that the run checks the licence density against is the longest name written.
+  std::size_t longest = 0;
+  for (const std::string& name : names) longest = std::max(longest, name.size());
+  EXPECT_EQ(longest, longestResultFileName(sweep->model->host.settings));
 
   // Every row shows the stocked-only lake, and the first block the bag limits of the repetitions.
   for (const std::string& name : sweep->directory->fileNames()) {
