@@ -54,10 +54,33 @@ bool beyondLargest(std::string_view number, bool hexadecimal) {
   return order + exponent > 0;
 }
 
+// The end of the hexadecimal number text at first (after "0x"): digits with at most one point, then
+// an exponent "p" only when a decimal digit follows it (after an optional sign).
+const char* hexadecimalEnd(const char* first, const char* last) {
+  const char* p = first;
+  while (p < last && isHexDigit(*p)) ++p;
+  if (p < last && *p == '.') {
+    ++p;
+    while (p < last && isHexDigit(*p)) ++p;
+  }
+  if (p < last && (*p == 'p' || *p == 'P')) {
+    const char* q = p + 1;
+    if (q < last && (*q == '+' || *q == '-')) ++q;
+    if (q < last && isDigit(*q)) {
+      while (q < last && isDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  return p;
+}
+
 // The magnitude of an unsigned number text from its start: the value and where it ends, or nothing.
 std::pair<double, const char*> readMagnitude(const char* first, const char* last, bool hexadecimal) {
   double value = 0.0;
   const auto format = hexadecimal ? std::chars_format::hex : std::chars_format::general;
+  // The library's hexadecimal reading takes more than the grammar allows ("p+-1"): it gets the
+  // number's extent only.
+  if (hexadecimal) last = hexadecimalEnd(first, last);
   const auto [ptr, ec] = std::from_chars(first, last, value, format);
   if (ptr == first) return {0.0, first};
   if (ec == std::errc::result_out_of_range) {
@@ -83,7 +106,8 @@ ReadBytes fileBytes(std::FILE* file) {
   };
 }
 
-LineReader::LineReader(ReadBytes source) : source_(std::move(source)), chunk_(kChunkBytes) {}
+LineReader::LineReader(ReadBytes source)
+    : source_(std::move(source)), chunk_(std::make_unique_for_overwrite<char[]>(kChunkBytes)) {}
 
 LineRead LineReader::next(std::string& line) {
   line.clear();
@@ -92,7 +116,7 @@ LineRead LineReader::next(std::string& line) {
   for (;;) {
     if (begin_ < end_) {
       any = true;
-      const char* start = chunk_.data() + begin_;
+      const char* start = chunk_.get() + begin_;
       const std::size_t available = end_ - begin_;
       const void* found = std::memchr(start, '\n', available);
       const std::size_t take =
@@ -113,7 +137,7 @@ LineRead LineReader::next(std::string& line) {
     }
     int error = 0;
     begin_ = 0;
-    end_ = source_(chunk_.data(), chunk_.size(), error);
+    end_ = source_(chunk_.get(), kChunkBytes, error);
     if (error != 0) {
       error_ = error;
       end_ = 0;

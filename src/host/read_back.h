@@ -48,7 +48,7 @@ class LineReader {
 
  private:
   ReadBytes source_;
-  std::vector<char> chunk_;
+  std::unique_ptr<char[]> chunk_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

@@ -167,7 +167,7 @@ TEST(ReadLeadingNumber, ReadsAsStrtodReadsEveryNumberText) {
       // Hexadecimal.
       "0x1.8p1", "0X1P-3", "-0x.8", "0x10", "0x1p-1074", "0x1p-1075", "0x1.8p-1075", "0x1p1024",
       "0x" + zeros + "1p-1070", "0x1.fffffffffffff8p1023", "0x", "0xg", "0x.", "0x.p1", "0x-1", "0x1p",
-      "0x1p+", "0xinf", "0x1.8e3",
+      "0x1p+", "0x1p+-3", "0X.8p-+1", "0xinf", "0x1.8e3",
       // Words.
       "inf", "-Infinity", "infinit", "INFINITYx", "nan", "-NaN", "nan(abc)x", "nan(", "na", "in"};
   for (const std::string& text : texts) {
