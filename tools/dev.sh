@@ -4,7 +4,7 @@
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
-#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and check its export table
+#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
@@ -97,11 +97,18 @@ same_results() {
   fi
 }
 
-# ---- windows: the library builds as FennowModel.dll ---------------------------------------------
-# The hosts in the field are Windows programs. Cross-builds the library (warnings as errors) and checks
-# that the DLL exports exactly the calls of the public header, under their undecorated names.
+# ---- windows: FennowModel.dll, self-contained, as a Windows host loads it --------------------------
+# The hosts in the field are Windows programs. Cross-builds the library with the preset "windows"
+# (MinGW-w64, warnings as errors); the build checks that the DLL imports only system DLLs and exports
+# exactly the public calls under their undecorated names. Then a C host (tests/windows/desktop_host.c)
+# with nothing but FennowModel.dll beside it runs a Pike type-0 and a stocked-only Carp type-4 sweep
+# under wine64, and the result files are compared with those of the same host on the Linux build:
+# the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
+# libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
+# precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
+# write the very same files.
 windows() {
-  local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+  local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
   local missing=()
   local pkg
   for pkg in "${cross[@]}"; do
@@ -114,21 +121,90 @@ windows() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  local build="$repo/build/windows"
-  cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DFENNOW_WARNINGS_AS_ERRORS=ON \
-    -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
-  cmake --build "$build"
-  local exported expected
-  exported="$(x86_64-w64-mingw32-objdump -p "$build/FennowModel.dll" |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[ *[0-9]+\]' |
-    awk '{print $NF}' | sort)"
-  expected="$(sed -n 's/^FENNOW_API [^(]* \**\([A-Za-z]*\)(.*/\1/p' "$repo/include/fennow/FennowModel.h" | sort)"
-  if [[ "$exported" != "$expected" ]]; then
-    printf 'windows: FennowModel.dll exports\n%s\nbut the header declares\n%s\n' "$exported" "$expected" >&2
-    return 1
+  local started=$SECONDS
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+  local dll="$repo/build/windows/FennowModel.dll"
+  echo "windows: $dll ($(stat -c %s "$dll") bytes)"
+  # The reference: the same host on the Linux build (the build of `tools/dev.sh test`).
+  ensure_packages
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target FennowModel fennow_desktop_host fennow_compare_results >/dev/null
+
+  local wine
+  wine="$(command -v wine64 || true)"
+  [[ -n "$wine" ]] || wine=/usr/lib/wine/wine64
+  local check="$repo/build/windows/wine-check"
+  rm -rf "$check"
+  mkdir -p "$check/bin"
+  cp "$dll" "$repo/build/windows/tests/windows/fennow_desktop_host.exe" "$check/bin/"
+  # A prefix of its own below the build folder, without the Mono and Gecko installers, silent.
+  export WINEPREFIX="$repo/build/windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "windows: creating the wine prefix $WINEPREFIX"
+    "$wine" wineboot --init >/dev/null 2>&1
   fi
-  echo "windows: $build/FennowModel.dll exports exactly:" $exported
+
+  local linux_host="$repo/build/ci/tests/windows/fennow_desktop_host"
+  local compare="$repo/build/ci/tests/windows/fennow_compare_results"
+  local failed=0
+  # One run of the host in a fresh directory: name, then the host's arguments after the library.
+  run_host() {
+    local dir="$check/$1"
+    shift
+    mkdir -p "$dir"
+    local status=0
+    if [[ "$1" == linux ]]; then
+      shift
+      (cd "$dir" && "$linux_host" "$repo/build/ci/libFennowModel.so" "$@") >"$dir.log" 2>&1 || status=$?
+    else
+      shift
+      (cd "$dir" && "$wine" "$check/bin/fennow_desktop_host.exe" FennowModel.dll "$@") >"$dir.log" 2>&1 ||
+        status=$?
+    fi
+    if ((status != 0)); then
+      tail -20 "$dir.log" >&2
+      echo "windows: the host failed in $dir (log: $dir.log)" >&2
+      failed=1
+      return 0
+    fi
+    echo "windows: $(basename "$dir"): $(tail -1 "$dir.log")"
+  }
+  # Name, species code, scenario type and the number of series to read back (one per scenario).
+  local sweep species code type series mode
+  for sweep in "pike 5 0 6" "carp-stocked 12 4 3"; do
+    read -r species code type series <<<"$sweep"
+    local wine_started=$SECONDS
+    run_host "$species-linux" linux "$code" "$type" "$series"
+    for mode in default x87-64 mxcsr-unmasked; do
+      if [[ "$mode" == mxcsr-unmasked ]]; then
+        # An earlier sweep's files in place, each with other content: the sweep must replace them.
+        mkdir -p "$check/$species-windows-$mode/output"
+        local stale
+        for stale in "$check/$species-windows-default/output/"*; do
+          printf 'stale\r\n' >"$check/$species-windows-$mode/output/$(basename "$stale")"
+        done
+      fi
+      run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode"
+    done
+    echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
+    echo "windows: $species, Linux build against the Windows build, result files and series read back:"
+    "$compare" "$check/$species-linux/output" "$check/$species-windows-default/output" || failed=1
+    "$compare" "$check/$species-linux/readback.txt" "$check/$species-windows-default/readback.txt" ||
+      failed=1
+    for mode in x87-64 mxcsr-unmasked; do
+      if diff -r "$check/$species-windows-default" "$check/$species-windows-$mode" >/dev/null; then
+        echo "windows: $species, host thread $mode: the same files"
+      else
+        echo "windows: $species, host thread $mode: the files differ" >&2
+        diff -rq "$check/$species-windows-default" "$check/$species-windows-$mode" >&2 || true
+        failed=1
+      fi
+    done
+  done
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true
+  echo "windows: done in $((SECONDS - started)) s"
+  return "$failed"
 }
 
 # ---- matrix: every species code and every scenario type under the sanitizers ------------------

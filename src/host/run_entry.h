@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/host_records.h"
-#include "model.h"
+#include "engine/model.h"
 
 namespace fennow {
 
@@ -32,6 +32,6 @@ std::string composeResultSuffix(const RunSettings& settings);
 // fails the call: one line on standard error naming it and the reason, the series store untouched.
 // Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
 // then -1 (or -100).
-int32_t runModelFile(Model& model, bool run, const SleepFor& sleep);
+int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep);
 
 }  // namespace fennow

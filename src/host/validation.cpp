@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
+#include "core/dimensions.h"
+#include "core/species.h"
 #include "host/run_entry.h"
 #include "output/catalogue.h"
-#include "output/detail_files.h"
-#include "population/species.h"
+#include "output/file_names.h"
 
 namespace fennow {
 
@@ -31,32 +32,29 @@ std::optional<std::string> outsideRange(std::string_view name, int32_t value, in
   return line;
 }
 
-// The longest name part after "_final_output_" of any file a sweep writes, except the result suffix:
-// final output tables, angler tables with their class name, detail files with "_line" and repetition.
-std::size_t longestFilePart() {
-  std::size_t longest = 0;
-  for (const LakeVariable& variable : kLakeVariables) longest = std::max(longest, variable.name.size());
-  std::size_t className = 0;
-  for (const std::string_view name : kAnglerClassNames) className = std::max(className, name.size());
-  for (const AnglerVariable& variable : kAnglerVariables) {
-    longest = std::max(longest, variable.name.size() + className);
-  }
-  for (const std::string_view name : kDetailNames) longest = std::max(longest, name.size() + 6);  // "_line0"
-  return longest;
-}
-
 }  // namespace
 
 std::size_t longestResultFileName(const RunSettings& settings) {
-  std::size_t species = 0;
-  if (const auto row = speciesRowForCode(settings.speciesCode)) {
-    species = kSpeciesTable[static_cast<std::size_t>(*row)].name.size();
-  } else {
-    // Code 10 keeps the previous species, which the settings do not tell: the longest name.
-    for (const SpeciesBiology& entry : kSpeciesTable) species = std::max(species, entry.name.size());
+  std::size_t longest = 0;
+  const std::string suffix = composeResultSuffix(settings);
+  const auto row = speciesRowForCode(settings.speciesCode);
+  for (const SpeciesBiology& species : kSpeciesTable) {
+    // Code 10 keeps the previous species, which the settings do not tell: every species counts.
+    if (row && &species != &kSpeciesTable[static_cast<std::size_t>(*row)]) continue;
+    for (const LakeVariable& variable : kLakeVariables) {
+      longest = std::max(longest, tableFileName(species.name, variable.name, suffix).size());
+    }
+    for (const AnglerVariable& variable : kAnglerVariables) {
+      for (const std::string_view className : kAnglerClassNames) {
+        const std::string label = std::string(variable.name) + std::string(className);
+        longest = std::max(longest, tableFileName(species.name, label, suffix).size());
+      }
+    }
+    for (const std::string_view detail : kDetailNames) {
+      longest = std::max(longest, detailFileName(species.name, detail, suffix, kMaxRepetitions - 1).size());
+    }
   }
-  return species + std::string_view("_final_output_").size() + longestFilePart() +
-         composeResultSuffix(settings).size() + std::string_view(".txt").size();
+  return longest;
 }
 
 std::optional<std::string> sweepSettingsProblem(const RunSettings& settings) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output/file_names.h"
+#include "output/line_end.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
@@ -18,18 +20,14 @@ constexpr std::string_view kSizeClassHeader =
     "stock_ID,N wild (#),B wild (kg),L2 wild (cm2),h_max (cm),fec_size wild (eggs),length wild (cm),"
     "weight wild (g),maturity wild,fec_indiv wild (eggs),"
     "stock_ID,N stocked (#),B stocked (kg),L2 stocked (cm2),h_max (cm),fec_size stocked (eggs),"
-    "length stocked (cm),weight stocked (g),maturity stocked,fec_indiv stocked (eggs)\n";
+    "length stocked (cm),weight stocked (g),maturity stocked,fec_indiv stocked (eggs)";
 
 // Generous upper bound of one size-class row (32 fields of up to 13 characters and the species name).
 constexpr std::size_t kSizeClassRowReserve = 512;
 
 std::string detailPath(std::string_view detailName, int32_t repetition, const DetailContext& context) {
-  std::string path = context.outputDirectory;
-  path.append(context.species.name).append("_final_output_").append(detailName);
-  path.append(context.resultSuffix).append("_line");
-  appendInteger(path, repetition);
-  path.append(".txt");
-  return path;
+  return context.outputDirectory +
+         detailFileName(context.species.name, detailName, context.resultSuffix, repetition);
 }
 
 bool startsFile(int32_t scenario, int32_t level) { return scenario == 0 && level == 0; }
@@ -80,7 +78,7 @@ void writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state, 
       text += ",aveL_age";
       appendInteger(text, a);
     }
-    text += '\n';
+    text += kLineEnd;
   }
 
   // All 22 ages as stored: records above maxAge keep their not-set values and show up as such.
@@ -109,7 +107,7 @@ void writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state, 
     text += ',';
     appendReal(text, value);
   }
-  text += '\n';
+  text += kLineEnd;
   writeResultFile(detailPath(detailName, repetition, context), text,
                   startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
 }
@@ -124,6 +122,7 @@ void writeSizeClassFile(const LakeState& state, int32_t years, int32_t scenario,
   if (startsFile(scenario, level)) {
     text += kCommonHeader;
     text += kSizeClassHeader;
+    text += kLineEnd;
   }
   // The lake values are the same in every row: format them once.
   std::string common;
@@ -138,7 +137,7 @@ void writeSizeClassFile(const LakeState& state, int32_t years, int32_t scenario,
       writeCohortColumns(text, state.wild[cohortIndex(a, g)]);
       text += ',';
       writeCohortColumns(text, state.stocked[cohortIndex(a, g)]);
-      text += '\n';
+      text += kLineEnd;
     }
   }
   writeResultFile(detailPath(detailName, repetition, context), text,

@@ -1,29 +1,23 @@
 // Per-simulation detail files: age summaries of wild and stocked fish and the size-class tables.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "population/lake_state.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "core/species.h"
+#include "core/management.h"
 
 namespace fennow {
 
 // Everything the detail writers need besides the lake state itself.
 struct DetailContext {
-  const SweepControls& controls;
+  const Management& controls;
   const SpeciesBiology& species;
   std::string_view resultSuffix;
   const std::string& outputDirectory;
 };
-
-// The detail kinds a level simulation writes, in order: age summaries of wild and of stocked fish at the
-// end of the year, size classes at the start and at the end of the year.
-inline constexpr std::array<std::string_view, 4> kDetailNames{"Wild_N_L_EndYr", "Stocked_N_L_EndYr",
-                                                               "Size_classes_StartYr", "Size_classes_EndYr"};
 
 // The file of one detail kind and repetition: outputDirectory + species name + "_final_output_" +
 // detailName + resultSuffix + "_line" + repetition + ".txt". At scenario 0 level 0 it is created or

@@ -4,16 +4,14 @@
 #include <string>
 
 #include "output/catalogue.h"
+#include "output/file_names.h"
+#include "output/line_end.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
 namespace fennow {
 
 namespace {
-
-constexpr std::string_view kSettingsHeader =
-    "Lic_Nha,Lic_cost,Bag_Limit,Prop_MSL,MSL_cm,USL_cm,YOY_stock_density_Nha,NonYOY_stock_density_Nha,"
-    "Habitat_type,Exclude_stk,";
 
 // Twelve lines of at most 15 fields of up to 13 characters each, or the header labels.
 constexpr std::size_t kTableReserve = 12 * 256;
@@ -28,8 +26,7 @@ void appendRealField(std::string& out, double value) {
 void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
                            std::string_view fileSuffix, const OutputRecords& output,
                            const SweepRecords& sweep, std::string_view speciesName) {
-  std::string path = output.outputDirectory;
-  path.append(speciesName).append("_final_output_").append(variableName).append(fileSuffix).append(".txt");
+  const std::string path = output.outputDirectory + tableFileName(speciesName, variableName, fileSuffix);
 
   const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
   const std::string& axisName = sweep.repetitionAxisName;
@@ -38,7 +35,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
   std::string text;
   text.reserve(kTableReserve);
   if (scenario == 0) {
-    text += kSettingsHeader;
+    for (const SettingsColumn& column : kSettingsColumns) text.append(column.label) += ',';
     text.append(axisName) += ',';
     for (int32_t r = 0; r < repetitions; ++r) {
       text.append(variableName) += '_';
@@ -46,7 +43,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
       appendInteger(text, r);
       text += ',';
     }
-    text += '\n';
+    text += kLineEnd;
   }
   for (int k = 0; k < kLevels; ++k) {
     appendRealField(text, levels.levelLicNha[k]);
@@ -59,7 +56,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
     appendRealField(text, levels.levelNonYoyStockDensity[k]);
     appendInteger(text, sweep.controls.habitatType);
     text += ',';
-    appendInteger(text, sweep.controls.excludeStocked);
+    appendInteger(text, sweep.controls.excludeStocked ? 1 : 0);
     text += ',';
     // The axis cell: the first block has the header's axis name above it, so its values start at
     // level 0; an appended block repeats the name at level 0 and the values follow. Otherwise empty.
@@ -72,7 +69,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
     }
     text += ',';
     for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
-    text += '\n';
+    text += kLineEnd;
   }
   writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
 }
@@ -84,7 +81,7 @@ void writeScenarioTables(int32_t scenario, const OutputRecords& output, const Sw
     writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix, output,
                           sweep, speciesName);
   }
-  const int groupsInUse = sweep.controls.mixedClasses == 1 ? kAnglerGroups : 1;
+  const int groupsInUse = sweep.controls.mixedClasses ? kAnglerGroups : 1;
   for (int g = 0; g < groupsInUse; ++g) {
     std::string fileSuffix(groups[g].params.className);
     fileSuffix += sweep.resultSuffix;

@@ -21,8 +21,8 @@
 
 #include "host/read_back.h"
 #include "host/run_entry.h"
-#include "model.h"
-#include "population/species.h"
+#include "engine/model.h"
+#include "core/species.h"
 
 namespace {
 
@@ -96,6 +96,7 @@ void checkLines(const uint8_t* data, std::size_t size) {
 struct Target {
   std::string directory;
   std::unique_ptr<Model> model = std::make_unique<Model>();
+  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   std::ostringstream discarded;
 };
 
@@ -123,7 +124,7 @@ Target& target() {
 
 void checkReadBack(const uint8_t* data, std::size_t size) {
   Target& t = target();
-  RunSettings& s = t.model->host.settings;
+  RunSettings& s = t.model->settings;
   const auto at = [&](std::size_t i) { return i < size ? data[i] : 0; };
   s.speciesCode = 1 + at(0) % 13;
   s.scenarioType = at(1) % 8;
@@ -138,9 +139,9 @@ void checkReadBack(const uint8_t* data, std::size_t size) {
     std::ofstream(prefix + part + composeResultSuffix(s) + ".txt", std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const int32_t result = runModelFile(*t.model, false, [](int32_t) {});
+  const int32_t result = runModelFile(*t.model, *t.host, false, [](int32_t) {});
   require(result == 0, "a readable table failed the read-back");
-  require(t.model->host.progress.load() == -1, "the counter did not end at -1");
+  require(t.host->progress.load() == -1, "the counter did not end at -1");
   t.discarded.str({});
 }
 

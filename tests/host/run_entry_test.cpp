@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
+#include "engine/model.h"
+#include "host/host_records.h"
 #include "output/output_test_support.h"
 
 namespace fennow {
@@ -84,15 +85,15 @@ struct ReadBack : ::testing::Test {
     s.seriesCount = 1;
     s.seriesColumn = {3, 3, 3, 3, 3, 3};
   }
-  RunSettings& settings() { return model->host.settings; }
+  RunSettings& settings() { return model->settings; }
   double series(int a, int b, int index) const {
-    return model->host.series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
+    return host->series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
   }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(directory.path() / name, std::ios::binary) << text;
   }
   std::string tableName(const std::string& part) const {
-    return "Pike_final_output_" + part + composeResultSuffix(model->host.settings) + ".txt";
+    return "Pike_final_output_" + part + composeResultSuffix(model->settings) + ".txt";
   }
   // Runs the call without waiting; records the counter at every pause and what goes to the two streams.
   int32_t run(bool sweep = false) {
@@ -100,12 +101,13 @@ struct ReadBack : ::testing::Test {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     const int32_t result =
-        runModelFile(*model, sweep, [this](int32_t) { pausesAt.push_back(model->host.progress.load()); });
+        runModelFile(*model, *host, sweep, [this](int32_t) { pausesAt.push_back(host->progress.load()); });
     console = out.text();
     errors = err.text();
     return result;
   }
   std::unique_ptr<Model> model = std::make_unique<Model>();
+  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   TempOutputDirectory directory;
   std::vector<int32_t> pausesAt;
   std::string console;
@@ -175,21 +177,22 @@ TEST_F(ReadBack, OpensTheTableThatTheSettingsName) {
     settings().anglerClass = c.anglerClass;
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(console, "reading file: " + directory.withSeparator() + c.expected + "\n");
-    EXPECT_EQ(model->host.progress.load(), -100);
+    EXPECT_EQ(host->progress.load(), -100);
     EXPECT_EQ(pausesAt, std::vector<int32_t>{1});
   }
 }
 
 TEST_F(ReadBack, AFreshModelWithoutTablesLooksForTheEmptyName) {
   auto fresh = std::make_unique<Model>();
+  auto freshHost = std::make_unique<HostRecords>();
   fresh->output.outputDirectory = directory.withSeparator();
   StreamCapture out(std::cout);
   std::vector<int32_t> seen;
-  EXPECT_EQ(runModelFile(*fresh, false, [&](int32_t) { seen.push_back(fresh->host.progress.load()); }), -1);
+  EXPECT_EQ(runModelFile(*fresh, *freshHost, false, [&](int32_t) { seen.push_back(freshHost->progress.load()); }), -1);
   EXPECT_EQ(out.text(), "reading file: " + directory.withSeparator() + ".txt\n");
   EXPECT_EQ(seen, std::vector<int32_t>{1});
-  EXPECT_EQ(fresh->host.progress.load(), -100);
-  EXPECT_EQ(fresh->host.series.values, SeriesStore{}.values);
+  EXPECT_EQ(freshHost->progress.load(), -100);
+  EXPECT_EQ(freshHost->series.values, SeriesStore{}.values);
 }
 
 TEST_F(ReadBack, TakesXFromTheChosenColumnAndYFromTheRepetitions) {
@@ -218,7 +221,7 @@ TEST_F(ReadBack, TakesXFromTheChosenColumnAndYFromTheRepetitions) {
   EXPECT_EQ(series(1, 1, 11), 0.0);
   // 1, then the opened table and its 33 rows; the last pause comes just before the end.
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 33}));
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, TripleTheYValuesOfTheCatchRateVariableNine) {
@@ -244,7 +247,7 @@ TEST_F(ReadBack, StockedOnlyLakesOfTypesZeroAndSevenGetNoYInTheFirstThreeSeries)
   const Case cases[] = {{12, 0, true}, {11, 7, true}, {12, 4, false}, {6, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.speciesCode << " type " << c.type);
-    model->host.series = SeriesStore{};
+    host->series = SeriesStore{};
     settings().speciesCode = c.speciesCode;
     settings().scenarioType = c.type;
     settings().seriesCount = 6;
@@ -281,12 +284,12 @@ TEST_F(ReadBack, RepetitionsTheTableLacksReadAsTheHardwareNaN) {
 
 TEST_F(ReadBack, ASeriesCountOfZeroReadsOnlyTheHeader) {
   write(tableName("Nd_lake"), tableText(1, 4, distinct));
-  model->host.series.values.fill(7.0);
+  host->series.values.fill(7.0);
   settings().seriesCount = 0;
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(model->host.progress.load(), -1);
-  for (const double value : model->host.series.values) ASSERT_EQ(value, 7.0);
+  EXPECT_EQ(host->progress.load(), -1);
+  for (const double value : host->series.values) ASSERT_EQ(value, 7.0);
 }
 
 TEST_F(ReadBack, ARowThatIsNotANumberEndsItsSeries) {
@@ -297,7 +300,7 @@ TEST_F(ReadBack, ARowThatIsNotANumberEndsItsSeries) {
   text.clear();
   for (const std::string& line : lines) text += line + "\n";
   write(tableName("Nd_lake"), text);
-  model->host.series.values.fill(7.0);
+  host->series.values.fill(7.0);
   settings().seriesCount = 3;
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(console,
@@ -322,7 +325,7 @@ TEST_F(ReadBack, ARowThatIsNotANumberEndsItsSeries) {
     }
   }
   EXPECT_NE(errors.find("5 rows"), std::string::npos) << errors;
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, AShortTableLeavesNaNInTheMissingRowsAndStillSucceeds) {
@@ -346,7 +349,7 @@ TEST_F(ReadBack, AShortTableLeavesNaNInTheMissingRowsAndStillSucceeds) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
   EXPECT_NE(errors.find(tableName("Nd_lake")), std::string::npos) << errors;
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 15}));
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, AShortRowLeavesNaNWhereItHasNoFieldAndThreeCommasKeepOneEmptyField) {
@@ -365,7 +368,7 @@ TEST_F(ReadBack, AShortRowLeavesNaNWhereItHasNoFieldAndThreeCommasKeepOneEmptyFi
   EXPECT_TRUE(std::isnan(series(1, 1, 3)));
   EXPECT_EQ(series(1, 0, 4), distinct(0, 4, 4));
   EXPECT_EQ(series(1, 2, 4), distinct(0, 4, 13));
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, ReadsLinesOfAnyLengthWhole) {
@@ -418,12 +421,12 @@ TEST_F(ReadBack, TablesThatOpenButCannotBeReadFailTheCall) {
     write(tableName("aveL_stk"), tableText(3, 4, distinct));
     fs::remove(directory.path() / tableName(c.table));
     c.make(directory.path() / tableName(c.table));
-    model->host.series.values.fill(7.0);
+    host->series.values.fill(7.0);
     EXPECT_EQ(run(), -1);
-    EXPECT_EQ(model->host.progress.load(), -100);
+    EXPECT_EQ(host->progress.load(), -100);
     EXPECT_EQ(errors, "runModelFile: cannot read " + directory.withSeparator() + tableName(c.table) + ": " +
                           c.reason + "; the read-back failed\n");
-    for (const double value : model->host.series.values) ASSERT_EQ(value, 7.0);
+    for (const double value : host->series.values) ASSERT_EQ(value, 7.0);
   }
 }
 
@@ -477,22 +480,22 @@ TEST_F(ReadBack, AwkwardTablesReadAsTheirPlainTwins) {
     if (c.twin) c.twin(twinLines);
     write(tableName("Nd_lake"), joined(twinLines, "\n"));
     write(tableName("aveL_stk"), tableText(6, 1, distinct));
-    model->host.series = SeriesStore{};
+    host->series = SeriesStore{};
     ASSERT_EQ(run(), 0);
-    const SeriesStore expected = model->host.series;
+    const SeriesStore expected = host->series;
     const std::string expectedErrors = errors;
-    const double expectedLength = model->host.meanLengthStocked;
+    const double expectedLength = host->meanLengthStocked;
 
     write(tableName("Nd_lake"), c.awkward(lines));
     std::vector<std::string> meanLines = testing::splitLines(tableText(6, 1, distinct));
     write(tableName("aveL_stk"), c.awkward(meanLines));
-    model->host.series = SeriesStore{};
+    host->series = SeriesStore{};
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(std::memcmp(model->host.series.values.data(), expected.values.data(), sizeof expected.values), 0);
+    EXPECT_EQ(std::memcmp(host->series.values.data(), expected.values.data(), sizeof expected.values), 0);
     EXPECT_EQ(errors, expectedErrors);
-    EXPECT_EQ(model->host.progress.load(), -1);
+    EXPECT_EQ(host->progress.load(), -1);
     if (std::string_view(c.what) == "CR LF") {
-      EXPECT_EQ(model->host.meanLengthStocked, expectedLength);
+      EXPECT_EQ(host->meanLengthStocked, expectedLength);
     }
   }
 }
@@ -513,13 +516,61 @@ TEST_F(ReadBack, TakesTheMeanLengthOfStockedFishFromItsTable) {
     write(tableName("Nd_lake"), tableText(1, 1, distinct));
     write(tableName("aveL_stk"), tableText(c.blocks, c.repetitions, distinct));
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(model->host.meanLengthStocked, c.expected);
+    EXPECT_EQ(host->meanLengthStocked, c.expected);
   }
   // A later call whose mean-length table does not open resets the value.
   settings().scenarioType = 5;
   write(tableName("Nd_lake"), tableText(1, 1, distinct));
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(model->host.meanLengthStocked, 0.0);
+  EXPECT_EQ(host->meanLengthStocked, 0.0);
+}
+
+// Tables written on Windows end their lines with CR LF: they read back exactly as with LF, also the
+// repetitions a row does not have (NaN, not a last field "\r" read as 0) and the mean length.
+TEST_F(ReadBack, ReadsTablesWithCrLfLineEndsAsWithLf) {
+  settings().scenarioType = 0;
+  settings().seriesCount = 6;
+  const auto withCrLf = [](const std::string& text) {
+    std::string out;
+    for (const std::string& line : testing::splitLines(text)) out += line + "\r\n";
+    return out;
+  };
+  const std::string table = tableText(6, 2, distinct);
+  const std::string meanLengths = tableText(6, 1, distinct);
+  std::vector<double> expected;
+  double expectedMeanLength = 0.0;
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    host->series = SeriesStore{};
+    write(tableName("Nd_lake"), crlf ? withCrLf(table) : table);
+    write(tableName("aveL_stk"), crlf ? withCrLf(meanLengths) : meanLengths);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(console, "reading file: " + directory.withSeparator() + tableName("Nd_lake") + "\n");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 66}));
+    std::vector<double> values;
+    for (int a = 1; a <= 6; ++a) {
+      for (int b = 0; b <= 4; ++b) {
+        for (int r = 0; r < 11; ++r) values.push_back(series(a, b, r));
+      }
+    }
+    if (!crlf) {
+      expected = values;
+      expectedMeanLength = host->meanLengthStocked;
+      EXPECT_EQ(expectedMeanLength, distinct(5, 3, 12));
+      EXPECT_TRUE(std::isnan(series(6, 3, 10)));
+      continue;
+    }
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      if (std::isnan(expected[n])) {
+        EXPECT_TRUE(std::isnan(values[n])) << n;
+      } else {
+        EXPECT_EQ(values[n], expected[n]) << n;
+      }
+    }
+    EXPECT_EQ(host->meanLengthStocked, expectedMeanLength);
+  }
 }
 
 // Every rejected call: -1, counter -100, one line on standard error, and nothing else touched.
@@ -597,8 +648,8 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
   std::map<std::string, std::string> before;
   for (const std::string& name : directory.fileNames()) before[name] = readFile(directory.path() / name);
   const RunSettings valid = settings();
-  model->host.series.values.fill(7.0);
-  model->host.meanLengthStocked = 3.5;
+  host->series.values.fill(7.0);
+  host->meanLengthStocked = 3.5;
   model->sweep.resultSuffix = "_earlier";
 
   for (const Case& c : cases) {
@@ -606,7 +657,7 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
     settings() = valid;
     c.change(settings());
     EXPECT_EQ(run(c.sweep), -1);
-    EXPECT_EQ(model->host.progress.load(), -100);
+    EXPECT_EQ(host->progress.load(), -100);
     EXPECT_EQ(pausesAt, std::vector<int32_t>{1});
     EXPECT_EQ(console, "");  // no sweep line, no file opened for reading
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
@@ -614,8 +665,8 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
     std::map<std::string, std::string> after;
     for (const std::string& name : directory.fileNames()) after[name] = readFile(directory.path() / name);
     EXPECT_EQ(after, before);
-    for (const double value : model->host.series.values) ASSERT_EQ(value, 7.0);
-    EXPECT_EQ(model->host.meanLengthStocked, 3.5);
+    for (const double value : host->series.values) ASSERT_EQ(value, 7.0);
+    EXPECT_EQ(host->meanLengthStocked, 3.5);
     EXPECT_EQ(model->sweep.resultSuffix, "_earlier");
   }
 

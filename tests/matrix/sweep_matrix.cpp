@@ -13,7 +13,7 @@
 #include <string>
 
 #include "host/run_entry.h"
-#include "model.h"
+#include "engine/model.h"
 #include "output/result_grids.h"
 
 namespace {
@@ -23,8 +23,9 @@ using namespace fennow;
 // Repetitions of the scenario types' plans, for the number of detail files.
 constexpr int kRepetitions[] = {1, 3, 3, 3, 4, 4, 4, 4};
 
-bool runOne(Model& model, int32_t code, int32_t type, bool mixed, const std::filesystem::path& directory) {
-  RunSettings& settings = model.host.settings;
+bool runOne(Model& model, HostRecords& host, int32_t code, int32_t type, bool mixed,
+            const std::filesystem::path& directory) {
+  RunSettings& settings = model.settings;
   settings.speciesCode = code;
   settings.scenarioType = type;
   settings.classMix = mixed ? 1 : 0;
@@ -42,7 +43,7 @@ bool runOne(Model& model, int32_t code, int32_t type, bool mixed, const std::fil
   std::streambuf* const out = std::cout.rdbuf(console.rdbuf());
   std::streambuf* const err = std::cerr.rdbuf(errors.rdbuf());
   const auto start = std::chrono::steady_clock::now();
-  const int32_t result = runModelFile(model, true, [](int32_t) {});
+  const int32_t result = runModelFile(model, host, true, [](int32_t) {});
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout.rdbuf(out);
   std::cerr.rdbuf(err);
@@ -57,14 +58,14 @@ bool runOne(Model& model, int32_t code, int32_t type, bool mixed, const std::fil
                                                         4 * kRepetitions[type]);
   // Code 10 writes under the previous species' name, while the read-back looks for a name without one:
   // the sweep runs, and the call returns -1 without a word, as it does for any table not there.
-  const bool readBack = code == 10 ? result == -1 && model.host.progress.load() == -100
-                                   : result == 0 && model.host.progress.load() == -1;
+  const bool readBack = code == 10 ? result == -1 && host.progress.load() == -100
+                                   : result == 0 && host.progress.load() == -1;
   const bool good = readBack && errors.str().empty() && files == expected && !emptyFile;
   std::printf("sweep_matrix: species code %d, scenario type %d, %s: %s, %zu files, %.1f s\n", code, type,
               mixed ? "three angler groups" : "one angler group", good ? "ok" : "FAILED", files, took.count());
   if (!good) {
     std::printf("  returned %d, counter %d, expected %zu files%s; standard error:\n%s", result,
-                model.host.progress.load(), expected, emptyFile ? ", an empty file" : "", errors.str().c_str());
+                host.progress.load(), expected, emptyFile ? ", an empty file" : "", errors.str().c_str());
   }
   std::fflush(stdout);
   return good;
@@ -74,6 +75,7 @@ bool runOne(Model& model, int32_t code, int32_t type, bool mixed, const std::fil
 
 int main(int argc, char** argv) {
   auto model = std::make_unique<Model>();
+  auto host = std::make_unique<HostRecords>();
   bool allGood = true;
   for (int i = 1; i < argc; ++i) {
     int code = 0;
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("fennow_matrix_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
          std::to_string(i));
     std::filesystem::create_directories(directory);
-    allGood = runOne(*model, code, type, i % 2 == 0, directory) && allGood;
+    allGood = runOne(*model, *host, code, type, i % 2 == 0, directory) && allGood;
     std::filesystem::remove_all(directory);
   }
   return allGood ? 0 : 1;
