@@ -148,17 +148,16 @@ windows() {
   local linux_host="$repo/build/ci/tests/windows/fennow_desktop_host"
   local compare="$repo/build/ci/tests/windows/fennow_compare_results"
   local failed=0
-  # One run of the host in a fresh directory: name, then the host's arguments after the library.
+  # One run of the host in its own directory: name, linux or windows, then the host's arguments after
+  # the library.
   run_host() {
-    local dir="$check/$1"
-    shift
+    local dir="$check/$1" platform="$2"
+    shift 2
     mkdir -p "$dir"
     local status=0
-    if [[ "$1" == linux ]]; then
-      shift
+    if [[ "$platform" == linux ]]; then
       (cd "$dir" && "$linux_host" "$repo/build/ci/libFennowModel.so" "$@") >"$dir.log" 2>&1 || status=$?
     else
-      shift
       (cd "$dir" && "$wine" "$check/bin/fennow_desktop_host.exe" FennowModel.dll "$@") >"$dir.log" 2>&1 ||
         status=$?
     fi
@@ -167,6 +166,10 @@ windows() {
       echo "windows: the host failed in $dir (log: $dir.log)" >&2
       failed=1
       return 0
+    fi
+    if [[ "$platform" == windows ]] && ! grep -qF 'reading file: .\output\' "$dir.log"; then
+      echo "windows: the read-back in $dir did not name its table .\output\... (log: $dir.log)" >&2
+      failed=1
     fi
     echo "windows: $(basename "$dir"): $(tail -1 "$dir.log")"
   }

@@ -37,6 +37,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
   SweepRecords& sweep = model.sweep;
   Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
+  model.burnIn.kept = false;
   model.trajectories.clear();
   if (model.keepTrajectories) {
     model.trajectories.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
@@ -51,7 +52,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
       applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
-      simulateScenario(population, model.angling, controls);
+      simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn);
       if (sweep.repetitionCount > 1) {
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
       } else {
@@ -68,7 +69,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
           startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
           recorder = trajectoryRecorder(trajectory);
         }
-        const SimulationResult level = simulateScenario(population, model.angling, controls, recorder);
+        const SimulationResult level = simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn, recorder);
         std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
         ++sweep.simulationCounter;
         captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,
