@@ -18,7 +18,7 @@
 #include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/file_names.h"
-#include "sweep/settings_check.h"
+#include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
 namespace fennow {

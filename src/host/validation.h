@@ -1,12 +1,12 @@
-// Checks of the run settings before a desktop run uses them: the sweep's (sweep/settings_check.h) and
+// Checks of the run settings before a desktop run uses them: the sweep's (engine/settings_check.h) and
 // the read-back's, which needs series and columns that exist in the store and in the tables.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "engine/settings_check.h"
 #include "sweep/run_settings.h"
-#include "sweep/settings_check.h"
 
 namespace fennow {
 

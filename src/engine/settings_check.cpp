@@ -1,8 +1,17 @@
 // Rejections of run settings outside the ranges that the sweep plan and the index tables have entries
-// for. Each check reports the first offending setting only.
-#include "sweep/settings_check.h"
+// for, and of licence densities too long for the file names. Each check reports the first offending
+// setting only.
+#include "engine/settings_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "core/angler_tables.h"
+#include "core/dimensions.h"
+#include "core/species.h"
+#include "output/catalogue.h"
+#include "output/file_names.h"
 
 namespace fennow {
 
@@ -16,6 +25,29 @@ std::optional<std::string> outsideRange(std::string_view name, int32_t value, in
   line += "..";
   line += std::to_string(high);
   return line;
+}
+
+std::size_t longestResultFileName(const RunSettings& settings) {
+  std::size_t longest = 0;
+  const std::string suffix = resultSuffix(settings.scenarioType, settings.licenceDensity);
+  const auto row = speciesRowForCode(settings.speciesCode);
+  for (const SpeciesBiology& species : kSpeciesTable) {
+    // Code 10 keeps the previous species, which the settings do not tell: every species counts.
+    if (row && &species != &kSpeciesTable[static_cast<std::size_t>(*row)]) continue;
+    for (const LakeVariable& variable : kLakeVariables) {
+      longest = std::max(longest, tableFileName(species.name, variable.name, suffix).size());
+    }
+    for (const AnglerVariable& variable : kAnglerVariables) {
+      for (const std::string_view className : kAnglerClassNames) {
+        const std::string label = std::string(variable.name) + std::string(className);
+        longest = std::max(longest, tableFileName(species.name, label, suffix).size());
+      }
+    }
+    for (const std::string_view detail : kDetailNames) {
+      longest = std::max(longest, detailFileName(species.name, detail, suffix, kMaxRepetitions - 1).size());
+    }
+  }
+  return longest;
 }
 
 std::optional<std::string> sweepSettingsProblem(const RunSettings& settings, SettingNames names) {
@@ -54,11 +86,26 @@ std::optional<std::string> sweepSettingsProblem(const RunSettings& settings, Set
   } else if (auto problem = problemOf({"anglerClass", "angler_class", settings.anglerClass, 0, 3})) {
     return problem;
   }
+  const std::string_view densityName = desktop ? "licenceDensity" : "licence_density";
   if (!std::isfinite(settings.licenceDensity)) {
-    std::string line(desktop ? "licenceDensity" : "licence_density");
+    std::string line(densityName);
     line += " is ";
     line += std::to_string(settings.licenceDensity);
     line += ", accepted any finite number";
+    return line;
+  }
+  // The density is part of every file name; file systems hold names of at most 255 bytes.
+  if (const std::size_t length = longestResultFileName(settings); length > kMaxFileNameBytes) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", settings.licenceDensity);
+    std::string line(densityName);
+    line += " is ";
+    line += value;
+    line += ", accepted a number whose result file names fit in ";
+    line += std::to_string(kMaxFileNameBytes);
+    line += " bytes (this one gives ";
+    line += std::to_string(length);
+    line += ")";
     return line;
   }
   return std::nullopt;
