@@ -105,7 +105,8 @@ chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape&
                            const std::string& label, int scenario) {
   const views::ScenarioShape& s = scenarioOf(shape, scenario);
   chart::Page page = pageFor(context, variableTitle(label) + " year by year");
-  page.notes.push_back(scenarioTitle(shape, scenario) + "; one line per level");
+  page.notes.push_back(shape.repetitions > 1 ? scenarioTitle(shape, scenario) + "; one line per level"
+                                             : "one line per level of the lever");
   page.sharedY = true;
   page.columns = std::min<std::size_t>(static_cast<std::size_t>(shape.repetitions), 2);
   for (int r = 0; r < shape.repetitions; ++r) {
