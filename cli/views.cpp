@@ -60,7 +60,8 @@ chart::Page resultsPage(const ResultSet& results) {
     panel.legendTitle = series.legendTitle;
     for (std::size_t r = 0; r < series.y.size(); ++r) {
       chart::Series line;
-      line.name = r < series.legend.size() ? series.legend[r] : series.yLabels[r];
+      // A single repetition needs no legend: the y title names the variable.
+      if (series.y.size() > 1) line.name = r < series.legend.size() ? series.legend[r] : series.yLabels[r];
       line.x.assign(series.x.begin(), series.x.end());
       line.y.assign(series.y[r].begin(), series.y[r].end());
       line.colour = std::string(chart::categoricalColour(r));
