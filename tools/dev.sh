@@ -5,6 +5,8 @@
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
+#   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
+#   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -103,7 +105,8 @@ same_results() {
 # under wine64, and the result files are compared with those of the same host on the Linux build:
 # the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
 # libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
-# precision control at 64 bits, and with SSE exceptions unmasked, must write the very same files.
+# precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
+# write the very same files.
 windows() {
   local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
   local missing=()
@@ -145,17 +148,16 @@ windows() {
   local linux_host="$repo/build/ci/tests/windows/fennow_desktop_host"
   local compare="$repo/build/ci/tests/windows/fennow_compare_results"
   local failed=0
-  # One run of the host in a fresh directory: name, then the host's arguments after the library.
+  # One run of the host in its own directory: name, linux or windows, then the host's arguments after
+  # the library.
   run_host() {
-    local dir="$check/$1"
-    shift
+    local dir="$check/$1" platform="$2"
+    shift 2
     mkdir -p "$dir"
     local status=0
-    if [[ "$1" == linux ]]; then
-      shift
+    if [[ "$platform" == linux ]]; then
       (cd "$dir" && "$linux_host" "$repo/build/ci/libFennowModel.so" "$@") >"$dir.log" 2>&1 || status=$?
     else
-      shift
       (cd "$dir" && "$wine" "$check/bin/fennow_desktop_host.exe" FennowModel.dll "$@") >"$dir.log" 2>&1 ||
         status=$?
     fi
@@ -164,6 +166,10 @@ windows() {
       echo "windows: the host failed in $dir (log: $dir.log)" >&2
       failed=1
       return 0
+    fi
+    if [[ "$platform" == windows ]] && ! grep -qF 'reading file: .\output\' "$dir.log"; then
+      echo "windows: the read-back in $dir did not name its table .\output\... (log: $dir.log)" >&2
+      failed=1
     fi
     echo "windows: $(basename "$dir"): $(tail -1 "$dir.log")"
   }
@@ -174,6 +180,14 @@ windows() {
     local wine_started=$SECONDS
     run_host "$species-linux" linux "$code" "$type" "$series"
     for mode in default x87-64 mxcsr-unmasked; do
+      if [[ "$mode" == mxcsr-unmasked ]]; then
+        # An earlier sweep's files in place, each with other content: the sweep must replace them.
+        mkdir -p "$check/$species-windows-$mode/output"
+        local stale
+        for stale in "$check/$species-windows-default/output/"*; do
+          printf 'stale\r\n' >"$check/$species-windows-$mode/output/$(basename "$stale")"
+        done
+      fi
       run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode"
     done
     echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
@@ -196,8 +210,70 @@ windows() {
   return "$failed"
 }
 
+# ---- matrix: every species code and every scenario type under the sanitizers ------------------
+# Thirteen whole sweeps with the sanitizer build (build/sanitize, made by `sanitize`): species codes 1..13,
+# each with scenario type (code - 1) mod 8, in two processes side by side. Code 10 follows code 9 in
+# the same process, as it keeps the species of the sweep before it.
+matrix() {
+  local matrix="$repo/build/sanitize/tests/sweep_matrix"
+  if [[ ! -x "$matrix" ]]; then
+    echo "matrix: $matrix is missing; run tools/dev.sh sanitize first" >&2
+    return 1
+  fi
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  local start=$SECONDS
+  "$matrix" 1:0 2:1 3:2 4:3 5:4 6:5 7:6 &
+  local first=$!
+  "$matrix" 8:7 9:0 10:1 11:2 12:3 13:4 &
+  local second=$!
+  local failed=0
+  wait "$first" || failed=1
+  wait "$second" || failed=1
+  if ((failed)); then
+    echo "matrix: a sweep failed under the sanitizers (see above)" >&2
+    return 1
+  fi
+  echo "matrix: 13 sweeps (species codes 1..13, scenario types 0..7) clean under the sanitizers in $((SECONDS - start)) s"
+}
+
+# ---- fuzz: the read-back parser under libFuzzer ---------------------------------------------------
+# Builds tests/fuzz/read_back_fuzz with Clang 14 (AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
+# stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
+fuzz() {
+  local missing=()
+  local pkg
+  for pkg in clang-14 libclang-rt-14-dev; do
+    installed "$pkg" || missing+=("$pkg")
+  done
+  if ((${#missing[@]} > 0)); then
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  local build="$repo/build/fuzz"
+  CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
+    -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
+  cmake --build "$build" --target read_back_fuzz
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  cp "$repo"/tests/fuzz/corpus/* "$work/"
+  local seconds="${FENNOW_FUZZ_SECONDS:-60}"
+  if ! "$build/tests/fuzz/read_back_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/" -print_final_stats=1 "$work" >"$work/log" 2>&1; then
+    tail -n 60 "$work/log" >&2
+    echo "fuzz: the read-back fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    return 1
+  fi
+  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
+}
+
 usage() {
-  sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
@@ -206,6 +282,8 @@ case "${1:-}" in
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
   windows) windows ;;
+  matrix) matrix ;;
+  fuzz) fuzz ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

@@ -44,7 +44,8 @@ FloatEnvironmentGuard::FloatEnvironmentGuard() {
   __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
   __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr) : "memory");
 #else
-  // Saves the environment, clears the flags and masks every exception; then round to nearest.
+  // Other compilers and processors: saves the environment, clears the flags and masks every exception,
+  // then rounds to nearest (flush-to-zero and any x87 precision control are left as the caller set them).
   std::feholdexcept(&saved);
   std::fesetround(FE_TONEAREST);
 #endif
