@@ -5,6 +5,8 @@
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
+#   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
+#   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -208,8 +210,70 @@ windows() {
   return "$failed"
 }
 
+# ---- matrix: every species code and every scenario type under the sanitizers ------------------
+# Thirteen whole sweeps with the sanitizer build (build/sanitize, made by `sanitize`): species codes 1..13,
+# each with scenario type (code - 1) mod 8, in two processes side by side. Code 10 follows code 9 in
+# the same process, as it keeps the species of the sweep before it.
+matrix() {
+  local matrix="$repo/build/sanitize/tests/sweep_matrix"
+  if [[ ! -x "$matrix" ]]; then
+    echo "matrix: $matrix is missing; run tools/dev.sh sanitize first" >&2
+    return 1
+  fi
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  local start=$SECONDS
+  "$matrix" 1:0 2:1 3:2 4:3 5:4 6:5 7:6 &
+  local first=$!
+  "$matrix" 8:7 9:0 10:1 11:2 12:3 13:4 &
+  local second=$!
+  local failed=0
+  wait "$first" || failed=1
+  wait "$second" || failed=1
+  if ((failed)); then
+    echo "matrix: a sweep failed under the sanitizers (see above)" >&2
+    return 1
+  fi
+  echo "matrix: 13 sweeps (species codes 1..13, scenario types 0..7) clean under the sanitizers in $((SECONDS - start)) s"
+}
+
+# ---- fuzz: the read-back parser under libFuzzer ---------------------------------------------------
+# Builds tests/fuzz/read_back_fuzz with Clang 14 (AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
+# stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
+fuzz() {
+  local missing=()
+  local pkg
+  for pkg in clang-14 libclang-rt-14-dev; do
+    installed "$pkg" || missing+=("$pkg")
+  done
+  if ((${#missing[@]} > 0)); then
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  local build="$repo/build/fuzz"
+  CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
+    -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
+  cmake --build "$build" --target read_back_fuzz
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  cp "$repo"/tests/fuzz/corpus/* "$work/"
+  local seconds="${FENNOW_FUZZ_SECONDS:-60}"
+  if ! "$build/tests/fuzz/read_back_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/" -print_final_stats=1 "$work" >"$work/log" 2>&1; then
+    tail -n 60 "$work/log" >&2
+    echo "fuzz: the read-back fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    return 1
+  fi
+  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
+}
+
 usage() {
-  sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
@@ -218,6 +282,8 @@ case "${1:-}" in
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
   windows) windows ;;
+  matrix) matrix ;;
+  fuzz) fuzz ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac
