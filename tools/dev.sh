@@ -7,6 +7,7 @@
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
+#   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -280,8 +281,25 @@ fuzz() {
   echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
 }
 
+# ---- view-charts: the charts of the README's views section ------------------------------------
+# Pike sweeps drawn by fennow trajectory, tradeoff and grid, converted to PNG with rsvg-convert.
+view_charts() {
+  command -v rsvg-convert >/dev/null 2>&1 || { echo "view-charts: rsvg-convert (librsvg2-bin) is missing" >&2; return 1; }
+  cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
+  local fennow="$repo/build/release/cli/fennow" work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  "$fennow" trajectory --plot "$work/trajectory.svg" >/dev/null
+  "$fennow" tradeoff --x Harvest_D --y WTP --plot "$work/tradeoff.svg" >/dev/null
+  "$fennow" grid --scenario-type 4 --scenario 1 --plot "$work/grid.svg" >/dev/null
+  mkdir -p "$repo/docs/views"
+  local chart
+  for chart in trajectory tradeoff grid; do rsvg-convert "$work/$chart.svg" -o "$repo/docs/views/$chart.png"; done
+  echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png"
+}
+
 usage() {
-  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
@@ -292,6 +310,7 @@ case "${1:-}" in
   windows) windows ;;
   matrix) matrix ;;
   fuzz) fuzz ;;
+  view-charts) view_charts ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac
