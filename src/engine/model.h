@@ -2,8 +2,11 @@
 // one Model per sweep it runs; tests build their own.
 #pragma once
 
+#include <vector>
+
 #include "angling/angling_records.h"
 #include "output/result_grids.h"
+#include "output/trajectory.h"
 #include "population/population_records.h"
 #include "sweep/run_settings.h"
 #include "sweep/sweep_records.h"
@@ -16,6 +19,10 @@ struct Model {
   PopulationRecords population;
   AnglingRecords angling;
   OutputRecords output;
+  // With keepTrajectories the sweep keeps the yearly trajectory of every level simulation, in the
+  // order of the plan: index (scenario x repetitions + repetition) x 11 + level.
+  bool keepTrajectories = false;
+  std::vector<Trajectory> trajectories;
 };
 
 }  // namespace fennow

@@ -6,8 +6,10 @@
 #include <iostream>
 
 #include "output/capture.h"
+#include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/final_tables.h"
+#include "output/trajectory.h"
 #include "simulation/simulation.h"
 #include "sweep/levers.h"
 #include "sweep/sweep_start.h"
@@ -22,12 +24,10 @@ void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32
                               model.output.outputDirectory};
   const LakeState& startOfYear = population.snapshots[kStartOfYear];
   const LakeState& endOfYear = population.snapshots[kEndOfYear];
-  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, "Wild_N_L_EndYr", context);
-  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, "Stocked_N_L_EndYr",
-                      context);
-  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_StartYr",
-                     context);
-  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_EndYr", context);
+  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context);
+  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context);
+  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context);
+  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context);
 }
 
 }  // namespace
@@ -37,6 +37,10 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
   SweepRecords& sweep = model.sweep;
   Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
+  model.trajectories.clear();
+  if (model.keepTrajectories) {
+    model.trajectories.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
+  }
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
@@ -58,7 +62,13 @@ void runSweep(Model& model, std::atomic<int32_t>& progress) {
         progress.fetch_add(1, std::memory_order_relaxed);
         controls.baselineRun = false;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        const SimulationResult level = simulateScenario(population, model.angling, controls);
+        YearRecorder recorder;
+        if (model.keepTrajectories) {
+          Trajectory& trajectory = model.trajectories.emplace_back();
+          startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
+          recorder = trajectoryRecorder(trajectory);
+        }
+        const SimulationResult level = simulateScenario(population, model.angling, controls, recorder);
         std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
         ++sweep.simulationCounter;
         captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,

@@ -256,10 +256,11 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
 }
 
 SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
-                                  const Management& controls) {
+                                  const Management& controls, const YearRecorder& recorder) {
   ScenarioRun run = setUpScenario(population, angling, controls);
   for (int32_t year = 1; year <= kSimulationYears; ++year) {
     simulateYear(year, run, population, angling, controls);
+    if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
   }
   return run.result;
 }

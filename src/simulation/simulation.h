@@ -57,8 +57,19 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
                   AnglingRecords& angling, const Management& controls);
 
-// Set-up and years 1..150. Leaves current and both snapshots at year 150.
+// The seam through which the yearly trajectories are recorded: after each simulated year the
+// recorder sees population.current, which then holds what the end-of-year snapshot holds in year 150
+// (so a value recorded in year 150 is the value the capture reads). Whoever runs the years itself, or
+// reuses years of another run, must give the recorder every year 1..150 of the level in this way.
+// Without a function nothing is recorded and the simulation does exactly what it does otherwise.
+struct YearRecorder {
+  void (*record)(void* context, int32_t year, const LakeState& endOfYear) = nullptr;
+  void* context = nullptr;
+};
+
+// Set-up and years 1..150, each year handed to the recorder. Leaves current and both snapshots at
+// year 150.
 SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
-                                  const Management& controls);
+                                  const Management& controls, const YearRecorder& recorder = {});
 
 }  // namespace fennow
