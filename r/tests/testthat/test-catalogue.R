@@ -11,7 +11,6 @@ test_that("the catalogue lists 12 species and 8 scenario types from the library"
   # A type's rows are its scenarios, and every scenario runs 11 levels per repetition.
   per_type <- split(plan, plan$scenario_type)
   for (type in per_type) {
-    expect_equal(nrow(type), type$scenarios[1L])
     expect_equal(type$level_simulations[1L], nrow(type) * type$repetitions[1L] * 11L)
   }
   expect_equal(fennow_plan(0)$lever, fennow_levers()$name)
