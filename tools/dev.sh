@@ -159,9 +159,9 @@ r_check() {
   local tarball
   tarball="$(ls "$out"/fennow_*.tar.gz)"
   rm -rf "$out/fennow.Rcheck"
-  # No network (file time stamps), no HTML validator, a stripped library, a parallel compile.
+  # No network (file time stamps), no HTML validator, a parallel compile.
   (cd "$out" && env _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FUTURE_FILE_TIMESTAMPS_=false \
-    _R_CHECK_RD_VALIDATE_RD2HTML_=false _R_SHLIB_STRIP_=true MAKEFLAGS="-j$jobs" \
+    _R_CHECK_RD_VALIDATE_RD2HTML_=false MAKEFLAGS="-j$jobs" \
     R CMD check --no-manual "$tarball") || true
   local log="$out/fennow.Rcheck/00check.log"
   if [[ ! -f "$log" ]]; then
