@@ -257,7 +257,8 @@ print.fennow_sweep <- function(x, ...) {
         min(x$trajectories$year), " to ", max(x$trajectories$year), "\n", sep = "")
   }
   if (!is.null(x$output_dir)) cat("  result files in ", x$output_dir, "\n", sep = "")
-  cat("Use as.data.frame(x), summary(x) and plot(x, variable = \"", lake[1L], "\").\n", sep = "")
+  shown <- if ("Nd_lake" %in% lake) "Nd_lake" else lake[1L]
+  cat("Use as.data.frame(x), summary(x) and plot(x, variable = \"", shown, "\").\n", sep = "")
   invisible(x)
 }
 

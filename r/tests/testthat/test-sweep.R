@@ -53,7 +53,8 @@ test_that("the data frame has one row per scenario, repetition, level, variable 
   expect_true(all(is.na(results$angler_class[results$variable == "Nd_lake"])))
   expect_equal(x$engine_settings$class_percent, c(50L, 30L, 20L))
   # The repetitions vary the scenario's axis; the levels vary its lever.
-  expect_equal(unique(results$axis), plan$axis[1L])
+  axes <- unique(results[, c("scenario", "axis")])
+  expect_equal(axes$axis[order(axes$scenario)], plan$axis)
   one <- results[results$variable == "Nd_lake" & results$scenario == 1L, ]
   expect_equal(length(unique(one$axis_value)), plan$repetitions[1L])
   expect_equal(one$lever_value, one[[plan$x_column[1L]]])
