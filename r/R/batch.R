@@ -123,7 +123,8 @@ print.fennow_batch <- function(x, ...) {
 }
 
 # Sweep panels of one variable with one line per sweep of the batch.
-autoplot.fennow_batch <- function(object, variable = "Nd_lake", angler_class = NULL, ...) {
+autoplot.fennow_batch <- function(object, variable = "Nd_lake", angler_class = NULL, scales = "free_x", ...) {
+  check_scales(scales)
   frame <- as.data.frame(object)
   variable <- check_variable("variable", variable, unique(frame$variable))
   classes <- check_classes(angler_class, unique(stats::na.omit(frame$angler_class)))
@@ -141,11 +142,12 @@ autoplot.fennow_batch <- function(object, variable = "Nd_lake", angler_class = N
   chart +
     ggplot2::geom_line() +
     ggplot2::geom_point(size = 1) +
-    ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = "free_x") +
-    ggplot2::labs(x = "lever value at the level", y = variable, colour = "sweep", linetype = "repetition",
-                  title = variable_title(variable)) +
+    ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales) +
+    ggplot2::labs(x = "lever value at the level", y = variable_axis(variable), colour = "sweep",
+                  linetype = "repetition", title = variable_title(variable)) +
+    ggplot2::guides(colour = ggplot2::guide_legend(ncol = 3L)) +
     ggplot2::theme_bw() +
-    ggplot2::theme(legend.position = "bottom", legend.direction = "vertical")
+    ggplot2::theme(legend.position = "bottom")
 }
 
 plot.fennow_batch <- function(x, ...) {

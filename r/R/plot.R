@@ -18,20 +18,36 @@ chart_subtitle <- function(s) {
       paste0("anglers ", paste0(angler_class_names()[-1L], " ", s$class_mix, "%", collapse = ", "))
     }
   )
-  paste(parts, collapse = ", ")
+  paste(strwrap(paste(parts, collapse = ", "), width = 110L), collapse = "\n")
 }
 
+# "Harvest_D: harvest (fish per ha)", wrapped for a chart title.
 variable_title <- function(variable, trajectory = FALSE) {
   catalogue <- fennow_variables(trajectory = trajectory)
   row <- match(variable, catalogue$label)
   if (is.na(row)) return(variable)
   unit <- catalogue$unit[row]
-  paste0(variable, ": ", catalogue$words[row], if (nzchar(unit)) paste0(" (", unit, ")"))
+  title <- paste0(variable, ": ", catalogue$words[row], if (nzchar(unit)) paste0(" (", unit, ")"))
+  paste(strwrap(title, width = 90L), collapse = "\n")
+}
+
+# "Harvest_D (fish per ha)" for an axis.
+variable_axis <- function(variable) {
+  catalogue <- fennow_variables()
+  unit <- catalogue$unit[match(variable, catalogue$label)]
+  if (is.na(unit) || !nzchar(unit)) variable else paste0(variable, " (", unit, ")")
 }
 
 check_variable <- function(argument, variable, known) {
   if (!is_string(variable) || !variable %in% known) fennow_abort(argument, variable, quoted_list(known))
   variable
+}
+
+facet_scales <- c("fixed", "free_x", "free_y", "free")
+
+check_scales <- function(scales) {
+  if (!is_string(scales) || !scales %in% facet_scales) fennow_abort("scales", scales, quoted_list(facet_scales))
+  scales
 }
 
 check_classes <- function(angler_class, known) {
@@ -70,7 +86,7 @@ scenario_labels <- function(sweep) {
   factor(label, levels = unique(label))
 }
 
-sweep_panels <- function(frame, sweep, variable, title) {
+sweep_panels <- function(frame, sweep, variable, title, scales) {
   labels <- scenario_labels(sweep)
   frame$panel <- labels[frame$scenario]
   frame$repetition <- factor(frame$repetition)
@@ -83,16 +99,18 @@ sweep_panels <- function(frame, sweep, variable, title) {
   chart +
     ggplot2::geom_line() +
     ggplot2::geom_point(size = 1.2) +
-    ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = "free_x") +
-    ggplot2::labs(x = "lever value at the level", y = variable, title = title,
+    ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales) +
+    ggplot2::labs(x = "lever value at the level", y = variable_axis(variable), title = title,
                   colour = "repetition", linetype = "angler class") +
     ggplot2::theme_bw()
 }
 
 autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "trajectory"),
-                                  variable = "Nd_lake", y = NULL, angler_class = NULL, ...) {
+                                  variable = "Nd_lake", y = NULL, angler_class = NULL,
+                                  scales = "free_x", ...) {
   if (!is_string(type[1L]) || !type[1L] %in% plot_types) fennow_abort("type", type, quoted_list(plot_types))
   type <- type[1L]
+  check_scales(scales)
   subtitle <- chart_subtitle(object$settings)
 
   if (type == "trajectory") {
@@ -113,15 +131,16 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
       chart <- chart + ggplot2::aes(linetype = .data$angler_class)
     }
     facets <- if (length(unique(frame$repetition)) > 1L) {
-      ggplot2::facet_grid(ggplot2::vars(.data$repetition), ggplot2::vars(.data$panel), labeller = ggplot2::label_both)
+      ggplot2::facet_grid(ggplot2::vars(.data$repetition), ggplot2::vars(.data$panel),
+                          labeller = ggplot2::label_both, scales = scales)
     } else {
-      ggplot2::facet_wrap(ggplot2::vars(.data$panel))
+      ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales)
     }
     return(chart +
       ggplot2::geom_line(linewidth = 0.3) +
       facets +
       ggplot2::scale_colour_viridis_c(breaks = c(0, 5, 10)) +
-      ggplot2::labs(x = "year", y = variable, colour = "level", linetype = "angler class",
+      ggplot2::labs(x = "year", y = variable_axis(variable), colour = "level", linetype = "angler class",
                     title = variable_title(variable, trajectory = TRUE), subtitle = subtitle) +
       ggplot2::theme_bw())
   }
@@ -133,7 +152,7 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
 
   if (type == "sweep") {
     frame <- keep_classes(results[results$variable == variable, , drop = FALSE], classes)
-    return(sweep_panels(frame, object, variable, variable_title(variable)) +
+    return(sweep_panels(frame, object, variable, variable_title(variable), scales) +
       ggplot2::labs(subtitle = subtitle))
   }
 
@@ -154,7 +173,7 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
     ggplot2::geom_path() +
     ggplot2::geom_point(ggplot2::aes(size = .data$level)) +
     ggplot2::scale_size(range = c(0.6, 2.6), breaks = c(0, 5, 10)) +
-    ggplot2::labs(x = variable_title(variable), y = variable_title(y), colour = "scenario",
+    ggplot2::labs(x = variable_axis(variable), y = variable_axis(y), colour = "scenario",
                   size = "level", title = paste0("Trade-off across levels: ", variable, " and ", y),
                   subtitle = subtitle) +
     ggplot2::theme_bw()

@@ -17,7 +17,8 @@ fennow_batch(grid, ..., threads = NULL, output_dir = NULL, trajectories = FALSE,
 \method{as.data.frame}{fennow_batch}(x, row.names = NULL, optional = FALSE,
   what = c("results", "trajectories", "axes"), ...)
 \method{print}{fennow_batch}(x, ...)
-\method{autoplot}{fennow_batch}(object, variable = "Nd_lake", angler_class = NULL, ...)
+\method{autoplot}{fennow_batch}(object, variable = "Nd_lake", angler_class = NULL,
+  scales = "free_x", ...)
 \method{plot}{fennow_batch}(x, ...)
 }
 \arguments{
@@ -38,7 +39,8 @@ fennow_batch(grid, ..., threads = NULL, output_dir = NULL, trajectories = FALSE,
   \item{row.names, optional}{as for \code{as.data.frame}.}
   \item{what}{which data frame of each sweep to bind (see
     \code{\link{as.data.frame.fennow_sweep}}).}
-  \item{variable, angler_class}{the variable to draw and the angler classes to keep.}
+  \item{variable, angler_class, scales}{the variable to draw, the angler classes to keep and the
+    panels' scales (see \code{\link{plot.fennow_sweep}}).}
 }
 \details{
 All rows are checked before any sweep runs; an invalid value stops with a \code{"fennow_error"}

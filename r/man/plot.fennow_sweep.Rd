@@ -10,7 +10,7 @@ variables across the levels, or the yearly trajectories of the level simulations
 }
 \usage{
 \method{autoplot}{fennow_sweep}(object, type = c("sweep", "tradeoff", "trajectory"),
-  variable = "Nd_lake", y = NULL, angler_class = NULL, ...)
+  variable = "Nd_lake", y = NULL, angler_class = NULL, scales = "free_x", ...)
 \method{plot}{fennow_sweep}(x, ...)
 }
 \arguments{
@@ -21,6 +21,8 @@ variables across the levels, or the yearly trajectories of the level simulations
     trade-off.}
   \item{y}{the y variable of a trade-off.}
   \item{angler_class}{\code{NULL} for every angler group of the sweep, or some of their classes.}
+  \item{scales}{the panels' scales, as in \code{ggplot2::facet_wrap()}: \code{"free_x"} (each
+    lever its own x axis, one y axis for all), \code{"free"}, \code{"free_y"} or \code{"fixed"}.}
   \item{...}{passed from \code{plot()} to \code{autoplot()}.}
 }
 \value{
