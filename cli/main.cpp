@@ -16,6 +16,7 @@
 #include "options.h"
 #include "results.h"
 #include "settings.h"
+#include "view_commands.h"
 #include "views.h"
 
 namespace {
@@ -182,8 +183,14 @@ int main(int argc, char** argv) {
       ->type_name("CODE|NAME");
   species->add_flag("--csv", speciesCsv, "print comma-separated values instead of the table");
 
+  ViewCommands viewCommands;
+  addViewCommands(app, viewCommands);
+
+  ViewCommand* view = nullptr;
   try {
     app.parse(argc, argv);
+    view = chosenView(viewCommands);
+    if (view != nullptr) checkView(*view);
     for (SettingsOptions* options : {&runOptions, &readOptions}) {
       if (options->classMix.size() == 3) {
         options->choice.classMix = true;
@@ -207,6 +214,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
 
+  if (view != nullptr) return runView(*view);
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   return speciesCommand(speciesCode, speciesCsv);

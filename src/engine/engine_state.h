@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model.h"
 #include "fennow/engine.h"
 
 namespace fennow {
@@ -42,11 +43,17 @@ struct EngineResults {
   // [kind][repetition]; only the repetitions of the run are filled.
   std::array<std::array<ResultTable, 4>, 4> details;
   int32_t repetitions = 0;
+  // With settings->trajectories, one table per level simulation (trajectory_tables.h), index
+  // (scenario x repetitions + repetition) x 11 + level; empty otherwise.
+  std::vector<ResultTable> trajectories;
 };
 
 }  // namespace fennow
 
 struct fennow_engine {
+  // The records of the sweeps this engine runs; they persist from one run to the next (species code 10
+  // keeps the species of the previous run).
+  std::unique_ptr<fennow::Model> model = std::make_unique<fennow::Model>();
   // Where the result files go, ending with a separator; nothing: no files.
   std::optional<std::string> outputDirectory;
   fennow_progress_fn progress = nullptr;
