@@ -242,9 +242,12 @@ print.fennow_sweep <- function(x, ...) {
   classes <- unique(stats::na.omit(results$angler_class))
   lake <- unique(results$variable[is.na(results$angler_class)])
   per_class <- unique(results$variable[!is.na(results$angler_class)])
-  cat("<fennow_sweep> ", s$species_name, " (", s$species, "), scenario type ", s$scenario_type, ": ",
-      plan$words[1L], "\n", sep = "")
-  cat("  ", describe_settings(s), "\n", sep = "")
+  line <- function(text, indent = 0L) {
+    cat(strwrap(text, width = getOption("width"), indent = indent, exdent = indent + 2L), sep = "\n")
+  }
+  line(paste0("<fennow_sweep> ", s$species_name, " (", s$species, "), scenario type ", s$scenario_type,
+              ": ", plan$words[1L]))
+  line(describe_settings(s), indent = 2L)
   cat("  ", nrow(plan), if (nrow(plan) == 1L) " scenario" else " scenarios", " (",
       paste(plan$lever, collapse = ", "), ") x ", plan$repetitions[1L],
       if (plan$repetitions[1L] == 1L) " repetition" else " repetitions",

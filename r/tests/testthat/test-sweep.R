@@ -71,13 +71,17 @@ test_that("progress runs from 0 to all levels, and an error in it stops the swee
   expect_equal(pairs[nrow(pairs), ], c(total, total))
   expect_false(is.unsorted(pairs[, 1L]))
 
-  dir <- tempfile("cancelled")
-  dir.create(dir)
+  # The error reaches the caller as it was raised, the run stops at once, and the next run is whole.
+  last <- 0L
   expect_error(
-    fennow:::run_sweep(settings, dir, function(done, total) if (done >= 2L) stop("stop here")),
+    fennow:::run_sweep(settings, NULL, function(done, total) {
+      last <<- done
+      if (done >= 2L) stop("stop here")
+    }),
     "stop here"
   )
-  expect_length(list.files(dir), 0L)
+  expect_equal(last, 2L)
+  expect_identical(fennow:::run_sweep(settings, NULL)$results, pike_sweep()$results)
 })
 
 test_that("trajectories end in the final tables' values", {
