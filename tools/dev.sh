@@ -111,7 +111,7 @@ same_results() {
 # the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
 # libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
 # precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
-# write the very same files.
+# write the very same files, and so must the same sweeps through the engine calls (fennow_engine_run).
 windows() {
   local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
   local missing=()
@@ -185,15 +185,23 @@ windows() {
     local wine_started=$SECONDS
     run_host "$species-linux" linux "$code" "$type" "$series"
     for mode in default x87-64 mxcsr-unmasked; do
+      local dir="$check/$species-windows-$mode"
       if [[ "$mode" == mxcsr-unmasked ]]; then
-        # An earlier sweep's files in place, each with other content: the sweep must replace them.
-        mkdir -p "$check/$species-windows-$mode/output"
+        # An earlier sweep's files in place, each with other content: both sweeps must replace them.
+        mkdir -p "$dir/output" "$dir/engine"
         local stale
         for stale in "$check/$species-windows-default/output/"*; do
-          printf 'stale\r\n' >"$check/$species-windows-$mode/output/$(basename "$stale")"
+          printf 'stale\r\n' >"$dir/output/$(basename "$stale")"
+          printf 'stale\r\n' >"$dir/engine/$(basename "$stale")"
         done
       fi
-      run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode"
+      run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode" engine
+      # The engine's sweep wrote the very files of the desktop call's.
+      if ! diff -r "$dir/output" "$dir/engine" >/dev/null; then
+        echo "windows: $species, host thread $mode: the engine's files differ from runModelFile's" >&2
+        diff -rq "$dir/output" "$dir/engine" >&2 || true
+        failed=1
+      fi
     done
     echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
     echo "windows: $species, Linux build against the Windows build, result files and series read back:"
