@@ -15,6 +15,7 @@
 #include "library_run.h"
 #include "options.h"
 #include "results.h"
+#include "serve.h"
 #include "settings.h"
 #include "svg_chart.h"
 
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
       ->type_name("CODE|NAME");
   species->add_flag("--csv", speciesCsv, "print comma-separated values instead of the table");
 
+  ServeOptions serveOptions;
+  CLI::App* serve = addServeCommand(app, serveOptions);
+
   try {
     app.parse(argc, argv);
     for (SettingsOptions* options : {&runOptions, &readOptions}) {
@@ -209,5 +213,6 @@ int main(int argc, char** argv) {
 
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
+  if (serve->parsed()) return serveCommand(serveOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }
