@@ -5,47 +5,47 @@
 #include <cstdint>
 #include <memory>
 
-#include "model.h"
-#include "population/simulation.h"
-#include "population/species.h"
+#include "engine/model.h"
+#include "simulation/simulation.h"
+#include "core/species.h"
 
 namespace fennow {
 namespace {
 
 // The controls a sweep start and a baseline reset leave for a species code, with anglers at 5
 // licences per ha; the benchmarks then switch one kind of stocking on.
-std::unique_ptr<Model> modelFor(int32_t code, int32_t mixedClasses) {
+std::unique_ptr<Model> modelFor(int32_t code, bool mixedClasses) {
   auto model = std::make_unique<Model>();
   const auto row = static_cast<std::size_t>(speciesRowForCode(code).value());
   model->population.speciesIndex = static_cast<int32_t>(row);
   model->population.currentSpecies = kSpeciesTable[row];
   model->population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(code);
   model->population.currentStocking = kStockingTable[row];
-  SweepControls& c = model->sweep.controls;
+  Management& c = model->sweep.controls;
   c.referenceYear = referenceYearForCode(code);
-  c.excludeStocked = code <= 10 ? 1 : 0;
+  c.excludeStocked = !isStockedOnlyCode(code);
   c.mixedClasses = mixedClasses;
-  c.groupShares = mixedClasses == 1 ? std::array<double, 3>{0.5, 0.3, 0.2}
+  c.groupShares = mixedClasses ? std::array<double, 3>{0.5, 0.3, 0.2}
                                     : std::array<double, 3>{1.0, 0.0, 0.0};
   c.mslFraction = 0.42;
   c.uslFraction = 2.0;
   c.bagLimit = 10.0;
   c.lakeLicenceDensity = 5.0;
   c.licenceCost = 100.0;
-  c.baselineRun = 1;
+  c.baselineRun = true;
   return model;
 }
 
 void stockYoungOfYear(Model& model, double length) {
   const SpeciesStocking& s = model.population.currentStocking;
-  SweepControls& c = model.sweep.controls;
-  c.stockYoy = 1;
+  Management& c = model.sweep.controls;
+  c.stockYoy = true;
   c.yoyStockingLength = length;
   c.yoyStockingLevel = 100.0 / (s.costCoef * std::pow(length, s.costExponent));
 }
 
 void runSimulations(benchmark::State& state, Model& model) {
-  const SweepControls settings = model.sweep.controls;
+  const Management settings = model.sweep.controls;
   for (auto _ : state) {
     model.sweep.controls = settings;  // the simulation lowers a few controls for stocked-only lakes
     simulateScenario(model.population, model.angling, model.sweep.controls);
@@ -55,16 +55,16 @@ void runSimulations(benchmark::State& state, Model& model) {
 }
 
 void BM_PikeWithFryStocking(benchmark::State& state) {
-  auto model = modelFor(5, 0);
+  auto model = modelFor(5, false);
   stockYoungOfYear(*model, model->population.currentStocking.fryLength);
   runSimulations(state, *model);
 }
 BENCHMARK(BM_PikeWithFryStocking)->Unit(benchmark::kMillisecond);
 
 void BM_PikeMixedClassesWithAdultStocking(benchmark::State& state) {
-  auto model = modelFor(5, 1);
-  SweepControls& c = model->sweep.controls;
-  c.stockAdults = 1;
+  auto model = modelFor(5, true);
+  Management& c = model->sweep.controls;
+  c.stockAdults = true;
   c.adultStockingAge = model->population.currentStocking.adultAge;
   c.adultStockingLength = model->population.currentStocking.adultLength;
   c.adultStockingLevel = 100.0;
@@ -74,7 +74,7 @@ BENCHMARK(BM_PikeMixedClassesWithAdultStocking)->Unit(benchmark::kMillisecond);
 
 // A lake without natural reproduction (Carp kept up by fingerlings), stocked from year 1.
 void BM_StockedOnlyCarpWithFingerlings(benchmark::State& state) {
-  auto model = modelFor(12, 0);
+  auto model = modelFor(12, false);
   stockYoungOfYear(*model, model->population.currentStocking.fingerlingLength);
   runSimulations(state, *model);
 }

@@ -3,6 +3,7 @@
 // with the files written and once with an output directory that does not exist (formatting only).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -11,13 +12,14 @@
 #include <string>
 
 #include "host/run_entry.h"
-#include "model.h"
+#include "engine/model.h"
 #include "output/capture.h"
 #include "output/detail_files.h"
 #include "output/final_tables.h"
-#include "population/simulation.h"
+#include "simulation/simulation.h"
 #include "sweep/levers.h"
-#include "sweep/sweep_driver.h"
+#include "sweep/sweep_start.h"
+#include "engine/sweep_run.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ struct BenchDirectory {
 
 std::unique_ptr<Model> type4Model(const std::string& outputDirectory) {
   auto model = std::make_unique<Model>();
-  RunSettings& settings = model->host.settings;
+  RunSettings& settings = model->settings;
   settings.speciesCode = 5;
   settings.scenarioType = 4;
   settings.classMix = 0;
@@ -71,7 +73,8 @@ void BM_Type4Sweep(benchmark::State& state) {
   BenchDirectory directory;
   auto model = type4Model((directory.path / "").string());
   Quiet quiet;
-  for (auto _ : state) runSweep(*model);
+  std::atomic<int32_t> progress{1};
+  for (auto _ : state) runSweep(*model, progress);
   state.counters["simulations"] = 144;
 }
 
@@ -81,17 +84,17 @@ void BM_Type4SimulationsOnly(benchmark::State& state) {
   SweepRecords& sweep = model->sweep;
   PopulationRecords& population = model->population;
   for (auto _ : state) {
-    startSweep(*model);
+    startSweep(model->settings, model->sweep, model->population);
     for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
       const int32_t lever = sweep.levelLevers[static_cast<std::size_t>(i)];
       const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
       for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
-        resetForBaseline(*model, lever);
+        resetForBaseline(sweep, population.currentSpecies, model->settings.licenceDensity, lever);
         applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
         simulateScenario(population, model->angling, sweep.controls);
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
         for (int32_t k = 0; k < kLevels; ++k) {
-          sweep.controls.baselineRun = 0;
+          sweep.controls.baselineRun = false;
           setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, k);
           simulateScenario(population, model->angling, sweep.controls);
         }
@@ -113,7 +116,7 @@ void writeSweepOutput(Model& model) {
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       for (int32_t k = 0; k < kLevels; ++k) {
-        captureLevelResults(k, j, end, population.currentSpecies, sweep, model.output);
+        captureLevelResults(k, j, end, 0.0, population.currentSpecies, sweep, model.output);
         writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context);
         writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context);
         writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context);
@@ -126,8 +129,9 @@ void writeSweepOutput(Model& model) {
 
 std::unique_ptr<Model> simulatedType4Model(const std::string& outputDirectory) {
   auto model = type4Model(outputDirectory);
-  startSweep(*model);
-  resetForBaseline(*model, kLeverStkFry);
+  startSweep(model->settings, model->sweep, model->population);
+  resetForBaseline(model->sweep, model->population.currentSpecies, model->settings.licenceDensity,
+                   kLeverStkFry);
   setLevelLever(model->sweep, model->population.currentSpecies, model->population.currentStocking,
                 kLeverStkFry, 5);
   simulateScenario(model->population, model->angling, model->sweep.controls);

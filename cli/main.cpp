@@ -17,7 +17,7 @@
 #include "results.h"
 #include "serve.h"
 #include "settings.h"
-#include "svg_chart.h"
+#include "views.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int presentResults(const SettingsOptions& options) {
   }
   std::cout.flush();
   if (!options.plotPath.empty()) {
-    if (!writeSvgChart(results, options.plotPath)) {
+    if (!chart::writeSvg(resultsPage(results), options.plotPath)) {
       std::cerr << "fennow: cannot write the chart " << options.plotPath << "\n";
       return kExitFailed;
     }

@@ -1,5 +1,6 @@
-# Cross-compiles the library for 64-bit Windows with Debian's MinGW-w64 (package
-# g++-mingw-w64-x86-64-posix), to check that it builds as FennowModel.dll.
+# Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (packages g++-mingw-w64-x86-64-posix and
+# binutils-mingw-w64-x86-64), the posix thread variant; used by the preset "windows"
+# (cmake --preset windows), which builds FennowModel.dll.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

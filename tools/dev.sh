@@ -4,7 +4,7 @@
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
-#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and check its export table
+#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and check its imports and exports
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -95,9 +95,10 @@ same_results() {
   fi
 }
 
-# ---- windows: the library builds as FennowModel.dll ---------------------------------------------
-# The hosts in the field are Windows programs. Cross-builds the library (warnings as errors) and checks
-# that the DLL exports exactly the calls of the public header, under their undecorated names.
+# ---- windows: FennowModel.dll, self-contained, as a Windows host loads it --------------------------
+# The hosts in the field are Windows programs. Cross-builds the library with the preset "windows"
+# (MinGW-w64, warnings as errors); the build checks that the DLL imports only system DLLs and exports
+# exactly the public calls under their undecorated names.
 windows() {
   local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
   local missing=()
@@ -112,21 +113,9 @@ windows() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  local build="$repo/build/windows"
-  cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DFENNOW_WARNINGS_AS_ERRORS=ON \
-    -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
-  cmake --build "$build"
-  local exported expected
-  exported="$(x86_64-w64-mingw32-objdump -p "$build/FennowModel.dll" |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[ *[0-9]+\]' |
-    awk '{print $NF}' | sort)"
-  expected="$(sed -n 's/^FENNOW_API [^(]* \**\([A-Za-z]*\)(.*/\1/p' "$repo/include/fennow/FennowModel.h" | sort)"
-  if [[ "$exported" != "$expected" ]]; then
-    printf 'windows: FennowModel.dll exports\n%s\nbut the header declares\n%s\n' "$exported" "$expected" >&2
-    return 1
-  fi
-  echo "windows: $build/FennowModel.dll exports exactly:" $exported
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+  echo "windows: $repo/build/windows/FennowModel.dll ($(stat -c %s "$repo/build/windows/FennowModel.dll") bytes)"
 }
 
 usage() {

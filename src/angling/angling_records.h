@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "angling/angler_group.h"
+#include "core/dimensions.h"
 
 namespace fennow {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "population/mortality.h"
+#include "core/mortality.h"
 
 namespace fennow {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "population/lake_state.h"
-#include "population/species.h"
+#include "core/lake_state.h"
+#include "core/species.h"
 
 namespace fennow {
 

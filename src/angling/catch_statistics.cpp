@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 
 namespace fennow {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "angling/angler_group.h"
+#include "core/angler_group.h"
 
 namespace fennow {
 

@@ -6,17 +6,17 @@
 namespace fennow {
 
 void updateParticipation(LakeState& current, int32_t year, const LakeState& previous,
-                         const SweepControls& controls, double potentialEffort) {
+                         const Management& controls, double potentialEffort) {
   LakeHeader& header = current.header;
   header.effortTotal = 0.0;
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];
     const AnglerParams& params = group.params;
     const double share = controls.groupShares[g];
-    if (year <= 100 || controls.lakeLicenceDensity <= 0.0) {
+    if (year < kFirstAnglingYear || controls.lakeLicenceDensity <= 0.0) {
       group.participation = 0.0;
       group.effort = 0.0;
-    } else if (year == 101) {
+    } else if (year == kFirstAnglingYear) {
       // No utility exists yet: every group starts at even odds.
       group.participation = 0.5;
       group.effort = share * (potentialEffort * 0.5);
@@ -30,7 +30,7 @@ void updateParticipation(LakeState& current, int32_t year, const LakeState& prev
       group.participation = P;
       // Effort follows last year's unsmoothed participation with the smoothing weight.
       const double effective =
-          year == 102 ? P
+          year == kFirstAnglingYear + 1 ? P
                       : params.participationSmoothing * previous.groups[g].participation +
                             (1.0 - params.participationSmoothing) * P;
       group.effort = effective * pot;
@@ -41,7 +41,7 @@ void updateParticipation(LakeState& current, int32_t year, const LakeState& prev
 }
 
 void computeUtility(AnglerGroup& group, double mslLength, double uslLength, double bagInForce,
-                    const SpeciesBiology& species, const SweepControls& controls) {
+                    const SpeciesBiology& species, const Management& controls) {
   // A group that did not fish this year keeps the utility of the last year it did.
   if (!(group.effort > 0.0)) return;
   const AnglerParams& params = group.params;
@@ -68,7 +68,7 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   group.termStocking = stocking ? params.betaStocking / static_cast<double>(controls.stockingInterval) : 0.0;
   group.termExtraConstant = params.extraConstant;
 
-  if (controls.excludeStocked == 1) {
+  if (controls.excludeStocked) {
     // The catch counts as all wild and stocking is not valued.
     group.termStocking = 0.0;
     group.termWildShare = params.betaWildShare;
@@ -76,10 +76,10 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
 
   // Without reproduction and without stocking the lake holds no fish: the logarithms of the empty
   // catch are replaced by the floor log10(0.00001) = -5.
-  const bool noStocking = (controls.stockYoy == 0 && controls.stockAdults == 0) ||
-                          (controls.stockYoy == 1 && controls.yoyStockingLevel == 0.0) ||
-                          (controls.stockAdults == 1 && controls.adultStockingLevel == 0.0);
-  if (species.naturalRecruitment == 0 && noStocking) {
+  const bool noStocking = (!controls.stockYoy && !controls.stockAdults) ||
+                          (controls.stockYoy && controls.yoyStockingLevel == 0.0) ||
+                          (controls.stockAdults && controls.adultStockingLevel == 0.0);
+  if (!species.naturalRecruitment && noStocking) {
     group.termCatch = -5.0 * params.betaCatch;
     group.termSize = -5.0 * params.betaSize;
   }
@@ -88,7 +88,7 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
                   group.termTrophy + group.termRegulation + group.termBag + group.termCost +
                   group.termExtraConstant + group.termWildShare + group.termStocking;
 
-  if (controls.baselineRun == 1) {
+  if (controls.baselineRun) {
     group.willingnessToPay = 0.0;
     group.referenceUtility = group.utility;
   } else {
@@ -96,12 +96,12 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   }
 }
 
-void accumulateWelfare(LakeState& current, const SweepControls& controls,
+void accumulateWelfare(LakeState& current, const Management& controls,
                        std::array<double, kAnglerGroups>& baselineUtility) {
   LakeHeader& header = current.header;
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];
-    if (controls.baselineRun == 1) {
+    if (controls.baselineRun) {
       baselineUtility[g] = group.referenceUtility;
     } else {
       group.referenceUtility = baselineUtility[g];

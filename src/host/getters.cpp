@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "population/species.h"
+#include "core/species.h"
 
 namespace fennow {
 
@@ -25,10 +25,10 @@ double seriesValue(const SeriesStore& series, int32_t a, int32_t b, int32_t inde
   return series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
 }
 
-double speciesLength(const HostRecords& host, int32_t kind) {
+double speciesLength(const RunSettings& settings, const HostRecords& host, int32_t kind) {
   // The mean length of stocked fish needs no species row.
   if (kind == 3) return host.meanLengthStocked;
-  const auto row = speciesRowForCode(host.settings.speciesCode);
+  const auto row = speciesRowForCode(settings.speciesCode);
   if (!row) return kNoRowLength;
   const auto r = static_cast<std::size_t>(*row);
   switch (kind) {

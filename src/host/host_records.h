@@ -1,4 +1,4 @@
-// Records of the host interface: the settings the host sends, the series handed back to it, the
+// Records of the desktop host interface that no sweep needs: the series handed back to the host, the
 // progress counter it polls and the mean length of stocked fish read back by the last run.
 #pragma once
 
@@ -7,39 +7,6 @@
 #include <cstdint>
 
 namespace fennow {
-
-inline constexpr int kSeriesColumns = 6;
-
-// The 21 values of setParams, kept until overwritten. Values are stored unchecked; the run
-// validates them before it uses them.
-struct RunSettings {
-  int32_t speciesCode = 0;
-  double licenceDensity = 5.0;
-  int32_t scenarioType = 0;
-  int32_t stockingIntervalIndex = 0;
-  int32_t habitatDdSameIndex = 2;
-  int32_t habitatSlopeSameIndex = 2;
-  int32_t growthIndex = 2;
-  int32_t survivalIndex = 3;
-  int32_t classMix = 0;
-  int32_t class1Percent = 0;
-  int32_t class2Percent = 0;
-  int32_t class3Percent = 0;
-  int32_t anglerClass = 0;
-  int32_t outputVariable = 0;
-  int32_t seriesCount = 0;
-  std::array<int32_t, kSeriesColumns> seriesColumn{};
-};
-
-// Multipliers selected by the index settings.
-inline constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
-inline constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};
-// Four separate relative-survival tables that happen to hold the same values, one per survival
-// multiplier of the stocking record: eggs, recruits, immature fish, mature fish.
-inline constexpr std::array<double, 4> kEggSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
-inline constexpr std::array<double, 4> kRecruitSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
-inline constexpr std::array<double, 4> kImmatureSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
-inline constexpr std::array<double, 4> kMatureSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
 
 // 10 series x 10 roles x 21 levels; flat position a * 210 + b * 21 + index.
 inline constexpr int kSeriesCount = 10;
@@ -53,7 +20,6 @@ constexpr int seriesPosition(int a, int b, int index) {
 }
 
 struct HostRecords {
-  RunSettings settings;
   SeriesStore series;
   // Written by the run, read by the host's polling thread; 1 at load.
   std::atomic<int32_t> progress{1};

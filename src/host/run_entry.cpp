@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/validation.h"
-#include "sweep/sweep_driver.h"
+#include "engine/sweep_run.h"
 
 namespace fennow {
 
@@ -186,9 +186,8 @@ std::string composeResultSuffix(const RunSettings& settings) {
   return suffix;
 }
 
-int32_t runModelFile(Model& model, bool run, const SleepFor& sleep) {
-  HostRecords& host = model.host;
-  const RunSettings& settings = host.settings;
+int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep) {
+  const RunSettings& settings = model.settings;
   std::atomic<int32_t>& progress = host.progress;
 
   progress.store(kCounterStarted, std::memory_order_relaxed);
@@ -217,7 +216,7 @@ int32_t runModelFile(Model& model, bool run, const SleepFor& sleep) {
 
   if (run) {
     progress.store(kCounterStarted, std::memory_order_relaxed);
-    runSweep(model);
+    runSweep(model, progress);
     progress.store(kCounterSweepDone, std::memory_order_relaxed);
     sleep(100);
   }
@@ -234,8 +233,8 @@ int32_t runModelFile(Model& model, bool run, const SleepFor& sleep) {
   progress.fetch_add(1, std::memory_order_relaxed);
 
   const double factor = settings.outputVariable == 9 ? 3.0 : 1.0;
-  const bool stockedOnlyLake =
-      (settings.scenarioType == 0 || settings.scenarioType == 7) && settings.speciesCode > 10;
+  const bool stockedOnlyLake = (settings.scenarioType == 0 || settings.scenarioType == 7) &&
+                               isStockedOnlyCode(settings.speciesCode);
   const double nan = hardwareNaN();
   SeriesStore& series = host.series;
 

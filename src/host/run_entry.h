@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/host_records.h"
-#include "model.h"
+#include "engine/model.h"
 
 namespace fennow {
 
@@ -30,6 +30,6 @@ std::string composeResultSuffix(const RunSettings& settings);
 // error, and still returns 0.
 // Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
 // then -1 (or -100).
-int32_t runModelFile(Model& model, bool run, const SleepFor& sleep);
+int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep);
 
 }  // namespace fennow

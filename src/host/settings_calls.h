@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "sweep/run_settings.h"
 
 namespace fennow {
 

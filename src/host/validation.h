@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host_records.h"
+#include "sweep/run_settings.h"
 
 namespace fennow {
 

@@ -4,9 +4,9 @@
 
 namespace fennow {
 
-void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, const SpeciesBiology& species,
-                         SweepRecords& sweep, OutputRecords& output) {
-  SweepControls& controls = sweep.controls;
+void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, double adultStockedDensity,
+                         const SpeciesBiology& species, SweepRecords& sweep, OutputRecords& output) {
+  const Management& controls = sweep.controls;
   LevelSettings& levels = output.levels;
   levels.levelLicNha[k] = controls.lakeLicenceDensity;
   levels.levelLicCost[k] = controls.licenceCost;
@@ -15,13 +15,12 @@ void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, const
   levels.levelMslCm[k] = controls.mslFraction * species.lengthMax;
   levels.levelUslCm[k] = controls.uslFraction * species.lengthMax;
   levels.levelYoyStockDensity[k] = controls.yoyStockingLevel;
-  levels.levelNonYoyStockDensity[k] = controls.adultStockedDensity;
+  // A level that stocks no older fish shows 0.
+  levels.levelNonYoyStockDensity[k] = adultStockedDensity;
 
   // With adult stocking as the repetition axis the table shows what was actually stocked; the last
   // level of the repetition leaves its value.
-  if (sweep.currentRepetitionAxis == kLeverStkAdult) sweep.repetitionAxisValues[j] = controls.adultStockedDensity;
-  // Reported for one level only: a level that stocks no older fish shows 0.
-  controls.adultStockedDensity = 0.0;
+  if (sweep.currentRepetitionAxis == kLeverStkAdult) sweep.repetitionAxisValues[j] = adultStockedDensity;
 
   for (int v = 0; v < kLakeVariableCount; ++v) {
     output.lakeGrids[v][k][j] = kLakeVariables[v].value(endOfYear.header);

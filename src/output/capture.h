@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "output/result_grids.h"
-#include "population/lake_state.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "core/species.h"
+#include "sweep/sweep_records.h"
 
 namespace fennow {
 
-// Records level k of repetition j from the end-of-year snapshot; with the adult-stocking axis the
-// repetition's axis value becomes the density actually stocked; clears adultStockedDensity.
-void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, const SpeciesBiology& species,
-                         SweepRecords& sweep, OutputRecords& output);
+// Records level k of repetition j from the end-of-year snapshot and the adult density the level's
+// simulation stocked; with the adult-stocking axis the repetition's axis value becomes that density.
+void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, double adultStockedDensity,
+                         const SpeciesBiology& species, SweepRecords& sweep, OutputRecords& output);
 
 }  // namespace fennow

@@ -6,9 +6,9 @@
 #include <array>
 #include <string_view>
 
-#include "angling/angler_group.h"
+#include "core/angler_group.h"
 #include "output/result_grids.h"
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 
 namespace fennow {
 

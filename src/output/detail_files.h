@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "population/lake_state.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "core/species.h"
+#include "core/management.h"
 
 namespace fennow {
 
 // Everything the detail writers need besides the lake state itself.
 struct DetailContext {
-  const SweepControls& controls;
+  const Management& controls;
   const SpeciesBiology& species;
   std::string_view resultSuffix;
   const std::string& outputDirectory;

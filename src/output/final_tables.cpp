@@ -59,7 +59,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
     appendRealField(text, levels.levelNonYoyStockDensity[k]);
     appendInteger(text, sweep.controls.habitatType);
     text += ',';
-    appendInteger(text, sweep.controls.excludeStocked);
+    appendInteger(text, sweep.controls.excludeStocked ? 1 : 0);
     text += ',';
     // The axis cell: the first block has the header's axis name above it, so its values start at
     // level 0; an appended block repeats the name at level 0 and the values follow. Otherwise empty.
@@ -84,7 +84,7 @@ void writeScenarioTables(int32_t scenario, const OutputRecords& output, const Sw
     writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix, output,
                           sweep, speciesName);
   }
-  const int groupsInUse = sweep.controls.mixedClasses == 1 ? kAnglerGroups : 1;
+  const int groupsInUse = sweep.controls.mixedClasses ? kAnglerGroups : 1;
   for (int g = 0; g < groupsInUse; ++g) {
     std::string fileSuffix(groups[g].params.className);
     fileSuffix += sweep.resultSuffix;

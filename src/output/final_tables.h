@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "output/result_grids.h"
-#include "population/lake_state.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "sweep/sweep_records.h"
 
 namespace fennow {
 
@@ -19,8 +19,8 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
                            const SweepRecords& sweep, std::string_view speciesName);
 
 // Writes scenario's block of every table of the catalogue, in catalogue order: the lake-level tables
-// with resultSuffix, then the angler tables of each group in use (group 0 only unless mixedClasses is
-// 1) with the group's class name followed by resultSuffix.
+// with resultSuffix, then the angler tables of each group in use (group 0 only unless the classes are
+// mixed) with the group's class name followed by resultSuffix.
 void writeScenarioTables(int32_t scenario, const OutputRecords& output, const SweepRecords& sweep,
                          std::string_view speciesName,
                          const std::array<AnglerGroup, kAnglerGroups>& groups);

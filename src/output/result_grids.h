@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "population/lake_state.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/lake_state.h"
+#include "core/species.h"
+#include "core/dimensions.h"
 
 namespace fennow {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 #include "population/population_records.h"
-#include "population/species.h"
+#include "core/species.h"
 
 namespace fennow {
 

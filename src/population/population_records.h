@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "population/lake_state.h"
-#include "population/species.h"
+#include "core/lake_state.h"
+#include "core/species.h"
 
 namespace fennow {
 

@@ -5,7 +5,7 @@
 namespace fennow {
 
 void stockYoungFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                    const SweepControls& controls, StockingLedgers& ledgers,
+                    const Management& controls, StockingLedgers& ledgers,
                     const GroupValues& groupWeight, const GroupValues& relGrowth) {
   LakeHeader& hd = current.header;
   const double stockLength = controls.yoyStockingLength;  // Ls
@@ -97,9 +97,9 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
   ledgers.shareLedger[0] = hd.stockedShare;
 }
 
-void stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                    SweepControls& controls, StockingLedgers& ledgers,
-                    const GroupValues& groupWeight, const GroupValues& relGrowth) {
+double stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
+                      const Management& controls, StockingLedgers& ledgers,
+                      const GroupValues& groupWeight, const GroupValues& relGrowth) {
   LakeHeader& hd = current.header;
   const int32_t stockAge = controls.adultStockingAge;  // A
 
@@ -133,7 +133,6 @@ void stockAdultFish(LakeState& current, const SpeciesBiology& species, const Spe
   const double n =
       controls.adultStockingLevel / (stocking.costCoef * std::pow(meanLength, stocking.costExponent));
   hd.densityStocked = n;
-  controls.adultStockedDensity = n;
 
   double sumLength = 0.0;  // numbers x lengths of the newcomers
   double sumWeight = 0.0;  // numbers x weights of the newcomers, g
@@ -164,6 +163,7 @@ void stockAdultFish(LakeState& current, const SpeciesBiology& species, const Spe
     ledgers.costLedger[ledgerAge] = 0.0;
     ledgers.shareLedger[ledgerAge] = 0.0;
   }
+  return n;
 }
 
 }  // namespace fennow

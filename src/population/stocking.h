@@ -1,10 +1,10 @@
 // Stocking of young-of-year (fry or fingerlings, with their first-year survival) and of adults.
 #pragma once
 
-#include "population/lake_state.h"
+#include "core/lake_state.h"
 #include "population/population_records.h"
-#include "population/species.h"
-#include "sweep/sweep_controls.h"
+#include "core/species.h"
+#include "core/management.h"
 
 namespace fennow {
 
@@ -15,15 +15,15 @@ namespace fennow {
 // powers of it give infinities or NaN that flow into the records. With no fish stocked the mean
 // weight aveWStocked is 0 / 0.
 void stockYoungFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                    const SweepControls& controls, StockingLedgers& ledgers,
+                    const Management& controls, StockingLedgers& ledgers,
                     const GroupValues& groupWeight, const GroupValues& relGrowth);
 
 // Spends adultStockingLevel on adults of adultStockingAge at the price of a fish of their mean length;
-// reports the density in adultStockedDensity and writes the ledgers at the stocking record's adultAge.
+// returns the density stocked and writes the ledgers at the stocking record's adultAge.
 // A mean length of 0 or below is not guarded: the price becomes 0, infinite or NaN and the number of
 // fish stocked follows from it unchanged.
-void stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                    SweepControls& controls, StockingLedgers& ledgers,
-                    const GroupValues& groupWeight, const GroupValues& relGrowth);
+double stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
+                      const Management& controls, StockingLedgers& ledgers,
+                      const GroupValues& groupWeight, const GroupValues& relGrowth);
 
 }  // namespace fennow

@@ -18,7 +18,7 @@ bool isStockingLever(int32_t lever) {
 
 void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                    int32_t lever, int32_t k) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
   const double L = species.lengthMax;
   const double t = static_cast<double>(k);
@@ -50,16 +50,16 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
       break;
     case kLeverStkFry:
     case kLeverStkFinger: {
-      controls.stockYoy = 1;
-      controls.stockAdults = 0;
+      controls.stockYoy = true;
+      controls.stockAdults = false;
       prepareYoyStocking(sweep, stocking, lever == kLeverStkFry ? 3 : 4);
       const double r = ranges.stockingBottom / ranges.stockingTop;
       controls.yoyStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
       break;
     }
     case kLeverStkAdult: {
-      controls.stockAdults = 1;
-      controls.stockYoy = 0;
+      controls.stockAdults = true;
+      controls.stockYoy = false;
       prepareAdultStocking(sweep, stocking);
       const double r = ranges.stockingBottom / ranges.stockingTop;
       controls.adultStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
@@ -73,7 +73,7 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
 void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                        int32_t axis, int32_t j) {
   if (axis < kLeverMsl || axis > kLeverStkAdult || j < 0 || j >= kMaxRepetitions) return;
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   LeverRanges& ranges = sweep.ranges;
   const double L = species.lengthMax;
   const auto rep = static_cast<std::size_t>(j);
@@ -86,12 +86,12 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
   // The ranges are those of the last level lever or of the sweep start, which hold the same values.
   if (isStockingLever(axis)) {
     if (axis == kLeverStkAdult) {
-      controls.stockAdults = 1;
-      controls.stockYoy = 0;
+      controls.stockAdults = true;
+      controls.stockYoy = false;
       prepareAdultStocking(sweep, stocking);
     } else {
-      controls.stockYoy = 1;
-      controls.stockAdults = 0;
+      controls.stockYoy = true;
+      controls.stockAdults = false;
       prepareYoyStocking(sweep, stocking, axis == kLeverStkFry ? 3 : 4);
     }
     const double r = ranges.stockingBottom / ranges.stockingTop;
@@ -126,7 +126,7 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
 }
 
 void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, int32_t kind) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   if (kind == 3) {
     controls.yoyStockingLength = stocking.fryLength;
   } else if (kind == 4) {
@@ -139,7 +139,7 @@ void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, in
 }
 
 void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking) {
-  SweepControls& controls = sweep.controls;
+  Management& controls = sweep.controls;
   controls.adultStockingAge = stocking.adultAge;
   controls.adultStockingLength = stocking.adultLength;
   // For adults the level is the budget itself; the stocking step turns it into fish.
@@ -147,9 +147,9 @@ void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking) 
   sweep.ranges.stockingTop = 100.0;
 }
 
-void applyHabitat(SpeciesBiology& species, SweepControls& controls, const std::array<double, 4>& saved) {
+void applyHabitat(SpeciesBiology& species, Management& controls, const std::array<double, 4>& saved) {
   // saved holds bhAlpha, bhBeta, rickerAlpha, rickerBeta as selected; the inactive pair is left alone.
-  const bool ricker = species.rickerRecruitment == 1;
+  const bool ricker = species.rickerRecruitment;
   double& alpha = ricker ? species.rickerAlpha : species.bhAlpha;
   double& beta = ricker ? species.rickerBeta : species.bhBeta;
   const double alpha0 = ricker ? saved[2] : saved[0];

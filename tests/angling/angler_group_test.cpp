@@ -1,4 +1,4 @@
-#include "angling/angler_group.h"
+#include "angling/group_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "angling/angler_tables.h"
+#include "core/angler_tables.h"
 
 namespace fennow {
 namespace {
@@ -57,25 +57,21 @@ struct Arrangement {
   const char* what;
   int32_t mixedClasses;
   int32_t singleClass;
-  std::array<double, 3> sharesBefore;  // as the sweep driver left them
   std::array<int32_t, 3> classes;
   std::array<std::string_view, 3> names;
-  std::array<double, 3> sharesAfter;
 };
 
-TEST(AnglerGroup, SetUpGivesClassesAndSharesOfTheArrangement) {
+TEST(AnglerGroup, SetUpGivesTheClassesOfTheArrangement) {
   const Arrangement cases[] = {
-      {"single Generic", 0, 0, {1.0, 0.0, 0.0}, {0, 0, 0}, {"Generic", "Generic", "Generic"}, {1.0, 0.0, 0.0}},
-      {"single Class2, stale shares", 0, 2, {0.5, 0.3, 0.2}, {2, 2, 2}, {"Class2", "Class2", "Class2"}, {1.0, 0.0, 0.0}},
-      // Shares of a mixed run are used as given: 0.8 in total, the third group never fishes.
-      {"mixed 50/30/0", 1, 0, {0.5, 0.3, 0.0}, {1, 2, 3}, {"Class1", "Class2", "Class3"}, {0.5, 0.3, 0.0}},
+      {"single Generic", 0, 0, {0, 0, 0}, {"Generic", "Generic", "Generic"}},
+      {"single Class2", 0, 2, {2, 2, 2}, {"Class2", "Class2", "Class2"}},
+      {"mixed", 1, 0, {1, 2, 3}, {"Class1", "Class2", "Class3"}},
   };
   for (const Arrangement& c : cases) {
     SCOPED_TRACE(c.what);
-    SweepControls controls;
+    Management controls;
     controls.mixedClasses = c.mixedClasses;
     controls.singleClass = c.singleClass;
-    controls.groupShares = c.sharesBefore;
     auto groups = std::make_unique<std::array<AnglerGroup, kAnglerGroups>>();
     for (int32_t g = 0; g < kAnglerGroups; ++g) {
       resetGroup((*groups)[static_cast<std::size_t>(g)]);
@@ -87,7 +83,6 @@ TEST(AnglerGroup, SetUpGivesClassesAndSharesOfTheArrangement) {
       EXPECT_EQ(group.params.className, c.names[static_cast<std::size_t>(g)]);
       EXPECT_EQ(group.referenceUtility, 0.0);
     }
-    EXPECT_EQ(controls.groupShares, c.sharesAfter);
   }
 }
 
@@ -98,7 +93,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
   const Case cases[] = {{0, 0, 0, 0}, {2, 1, 0, 1}, {4, 1, 0, 2}, {8, 0, 3, 0}, {6, 1, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "species " << c.speciesIndex << " group " << c.index);
-    SweepControls controls;
+    Management controls;
     controls.mixedClasses = c.mixedClasses;
     controls.singleClass = c.singleClass;
     auto group = std::make_unique<AnglerGroup>();
@@ -141,16 +136,16 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
     EXPECT_EQ(p.betaSize, pref.rows.betaSize[col]);
   }
   // Spot values straight from the tables: Carp for Class2, Bream ("Other") for Class3.
-  SweepControls mixed;
-  mixed.mixedClasses = 1;
+  Management mixed;
+  mixed.mixedClasses = true;
   auto carp = std::make_unique<AnglerGroup>();
   setUpGroup(*carp, 1, 4, mixed);
   EXPECT_EQ(carp->params.betaSize, 1.2755);
   EXPECT_EQ(carp->params.siteConstant, -1.0699);
   EXPECT_EQ(carp->params.catchability, 0.0036);
   EXPECT_EQ(carp->params.trophyLength, 80.0);
-  SweepControls single;
-  single.mixedClasses = 0;
+  Management single;
+  single.mixedClasses = false;
   single.singleClass = 3;
   auto bream = std::make_unique<AnglerGroup>();
   setUpGroup(*bream, 0, 8, single);
@@ -160,8 +155,8 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
 }
 
 TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
-  SweepControls controls;
-  controls.mixedClasses = 1;
+  Management controls;
+  controls.mixedClasses = true;
   auto once = std::make_unique<AnglerGroup>();
   auto twice = std::make_unique<AnglerGroup>();
   setUpGroup(*once, 2, 3, controls);
@@ -174,8 +169,8 @@ TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
 
 // A class outside the table cannot come from the driver's settings; it must not read past the table.
 TEST(AnglerGroup, ClassOutsideTheTableGetsNoName) {
-  SweepControls controls;
-  controls.mixedClasses = 0;
+  Management controls;
+  controls.mixedClasses = false;
   controls.singleClass = 7;
   auto group = std::make_unique<AnglerGroup>();
   setUpGroup(*group, 0, 0, controls);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <tuple>
 
-#include "population/lake_state.h"
-#include "population/species.h"
+#include "core/lake_state.h"
+#include "core/species.h"
 
 namespace fennow {
 namespace {

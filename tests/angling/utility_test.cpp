@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "angling/angler_tables.h"
-#include "population/lake_state.h"
-#include "population/species.h"
+#include "core/angler_tables.h"
+#include "core/lake_state.h"
+#include "core/species.h"
 
 namespace fennow {
 namespace {
@@ -48,7 +48,7 @@ AnglerParams pikeParams(int c) {
 struct ParticipationLake {
   std::unique_ptr<LakeState> current = std::make_unique<LakeState>();
   std::unique_ptr<LakeState> previous = std::make_unique<LakeState>();
-  SweepControls controls;
+  Management controls;
   double potentialEffort = 0.0;
 
   ParticipationLake() {
@@ -122,7 +122,7 @@ TEST(Participation, LogitOfLastYearsUtilitySmoothedFromTheThirdYear) {
 struct UtilityCase {
   std::unique_ptr<AnglerGroup> group = std::make_unique<AnglerGroup>();
   SpeciesBiology species = kSpeciesTable[0];
-  SweepControls controls;
+  Management controls;
   double msl = 45.0;
   double usl = 90.0;
   double bag = 3.0;
@@ -139,9 +139,9 @@ struct UtilityCase {
     controls.licenceCost = 50.0;
     controls.stockingInterval = 2;
     controls.yoyStockingLevel = 130.0;
-    controls.stockYoy = 1;
-    controls.excludeStocked = 0;
-    controls.baselineRun = 0;
+    controls.stockYoy = true;
+    controls.excludeStocked = false;
+    controls.baselineRun = false;
   }
 
   void run() { computeUtility(*group, msl, usl, bag, species, controls); }
@@ -192,7 +192,7 @@ TEST(Utility, RegulationIndexIsTheProtectedLengthRange) {
 
 TEST(Utility, ExcludingStockingCountsTheCatchAsWild) {
   UtilityCase u;
-  u.controls.excludeStocked = 1;
+  u.controls.excludeStocked = true;
   u.group->wildShare = 0.3;
   u.run();
   EXPECT_EQ(u.group->termStocking, 0.0);
@@ -249,7 +249,7 @@ TEST(Utility, GroupWithoutEffortKeepsItsValues) {
 
 TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
   auto lake = std::make_unique<LakeState>();
-  SweepControls controls;
+  Management controls;
   controls.groupShares = {0.5, 0.5, 0.0};
   controls.lakeLicenceDensity = 4.0;
   controls.licenceCost = 50.0;
@@ -273,7 +273,7 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
   for (AnglerGroup& g : lake->groups) g.params = pikeParams(1);
   lake->groups[1].params = pikeParams(2);
 
-  controls.baselineRun = 1;
+  controls.baselineRun = true;
   year(2.0);
   const double u0 = lake->groups[0].utility;
   const double u1 = lake->groups[1].utility;
@@ -286,7 +286,7 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
 
   // A level simulation starts from reset groups: its first year compares against 0.
   for (AnglerGroup& g : lake->groups) g.referenceUtility = 0.0;
-  controls.baselineRun = 0;
+  controls.baselineRun = false;
   year(4.0);
   const double better = lake->groups[0].utility;
   EXPECT_GT(better, u0);
@@ -310,7 +310,7 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
 
 TEST(Welfare, AddsToTheYearsSums) {
   auto lake = std::make_unique<LakeState>();
-  SweepControls controls;
+  Management controls;
   controls.groupShares = {1.0, 0.0, 0.0};
   controls.lakeLicenceDensity = 3.0;
   lake->groups[0].utility = 0.25;

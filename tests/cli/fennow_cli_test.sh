@@ -63,7 +63,7 @@ assert len(panels) == 6, f"{len(panels)} panels"
 for panel in panels:
     texts = " ".join("".join(t.itertext()) for t in panel.iter("{http://www.w3.org/2000/svg}text"))
     assert "Nd_lake" in texts, "y axis title"
-    repetitions = panel.findall("s:g[@class='repetition']", ns)
+    repetitions = panel.findall("s:g[@class='series']", ns)
     assert len(repetitions) == 1, f"{len(repetitions)} repetitions"
     for rep in repetitions:
         lines = rep.findall("s:polyline", ns)

@@ -29,10 +29,14 @@ using GetLengthFn = double (*)(int32_t);
 using IntOfIntFn = int32_t (*)(int32_t);
 using RunModelFileFn = int32_t (*)(bool);
 
-// Values the counter may show while a type 0 sweep (66 level simulations) runs and six series of 11
-// rows are read back: 1, 2 .. 67, 1001, 1002 .. 1068, then -1.
-bool inRunSequence(int32_t value) {
-  return value == 1 || value == -1 || (value >= 2 && value <= 67) || (value >= 1001 && value <= 1068);
+// The values the counter may show in a run of a type 0 sweep (66 levels) followed by a read-back of
+// six 11-row series: 1, 2 .. 67, 1001, 1002 .. 1001 + 1 + 66, then -1; without the sweep the read-back
+// counts from 1.
+bool inRunSequence(int32_t value, bool withSweep) {
+  const int32_t readBase = withSweep ? 1001 : 1;
+  if (value == -1 || value == 1) return true;
+  if (withSweep && value >= 2 && value <= 67) return true;
+  return value >= readBase && value <= readBase + 1 + 66;
 }
 
 template <typename Fn>
@@ -107,7 +111,8 @@ TEST(ExportsByName, HostLoadsTheLibraryCallsEveryExportAndRunsASweep) {
   EXPECT_EQ(getMaxDensity(7), 0);
 
   // A host's run: the sweep on a worker thread, the counter polled from this one, in a working
-  // directory with the output directory the library expects.
+  // directory with the output directory the library expects; then a second read-back of another
+  // table of the same sweep, as after setParam.
   const auto runModelFile = lookUp<RunModelFileFn>(library, "runModelFile");
   ASSERT_NE(runModelFile, nullptr);
   fennow::testing::TempOutputDirectory directory;
@@ -120,41 +125,87 @@ TEST(ExportsByName, HostLoadsTheLibraryCallsEveryExportAndRunsASweep) {
   std::ostringstream console;
   std::streambuf* const standardOutput = std::cout.rdbuf(console.rdbuf());
   std::atomic<bool> done{false};
-  int32_t result = 0;
+  // The second call waits until the poller has seen the first one end, so no value goes unseen
+  // between the two calls.
+  std::atomic<bool> firstEndSeen{false};
+  std::vector<int32_t> results;
   std::thread worker([&] {
-    result = runModelFile(true);
+    results.push_back(runModelFile(true));
+    while (!firstEndSeen.load()) std::this_thread::yield();
+    setParam(10, 0);
+    results.push_back(runModelFile(false));
     done.store(true);
   });
   std::vector<int32_t> seen{getStep()};
   while (!done.load()) {
     const int32_t value = getStep();
     if (value != seen.back()) seen.push_back(value);
+    if (value == -1) firstEndSeen.store(true);
   }
   worker.join();
   std::cout.rdbuf(standardOutput);
   std::filesystem::current_path(workingDirectory);
   if (getStep() != seen.back()) seen.push_back(getStep());
 
-  EXPECT_EQ(result, 0);
-  ASSERT_EQ(seen.back(), -1);
-  for (std::size_t n = 0; n < seen.size(); ++n) {
-    SCOPED_TRACE(seen[n]);
-    EXPECT_TRUE(inRunSequence(seen[n]));
-    // The counter only rises until it ends at -1.
-    if (n > 0 && seen[n] != -1) {
+  ASSERT_EQ(results, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(seen.back(), -1);
+  // The 200 ms pause at the start leaves the first value in view.
+  EXPECT_EQ(seen.front(), 1);
+  // Within each call the counter only rises until it drops to -1; the second call starts again at 1.
+  bool withSweep = true;
+  for (std::size_t n = 1; n < seen.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << seen[n - 1] << " -> " << seen[n]);
+    EXPECT_TRUE(inRunSequence(seen[n], withSweep));
+    if (seen[n - 1] == -1) {
+      EXPECT_EQ(seen[n], 1);  // the reset at the start of the next call
+      withSweep = false;
+    } else if (seen[n] != -1) {
       EXPECT_GT(seen[n], seen[n - 1]);
     }
   }
-  // The 200 ms pause at the start leaves the first value in view.
-  EXPECT_EQ(seen.front(), 1);
-  EXPECT_EQ(fennow::testing::splitLines(console.str()).size(), 66u + 1u);
+  EXPECT_GT(seen.size(), 3u) << "the poller saw too little of the run";
+
+  // The console: one line per level, then the two tables read.
+  const std::vector<std::string> lines = fennow::testing::splitLines(console.str());
+  ASSERT_EQ(lines.size(), 68u);
+  for (int n = 0; n < 66; ++n) EXPECT_EQ(lines[static_cast<std::size_t>(n)], "Sim # " + std::to_string(n));
+  EXPECT_EQ(lines[66], "reading file: output/Pike_final_output_Nd_lake_Harv_regsvar0lic5.txt");
+  EXPECT_EQ(lines[67], "reading file: output/Pike_final_output_trophy_catchGeneric_Harv_regsvar0lic5.txt");
+
+  // Type 0 with one group: 24 + 12 tables and the four detail files of the one repetition.
+  const std::filesystem::path output = directory.path() / "output";
+  int written = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(output)) ++written;
+  EXPECT_EQ(written, 40);
+
+  // Every table and age summary equals, byte for byte, the files of an independent computation of the
+  // same sweep from the model's equations (the size-class files are left out for their size).
+  const std::filesystem::path expected = std::filesystem::path(__FILE__).parent_path() / "data" / "pike_type0";
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(expected)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fennow::testing::readFile(output / name) == fennow::testing::readFile(entry.path()));
+    ++compared;
+  }
+  EXPECT_EQ(compared, 38);
+
+  // The second read-back loaded the trophy table; its x values are the same settings column.
+  // Series 1 is the minimum-size-limit scenario: its x values are the fractions 0, 0.1, .., 1, and
+  // only the one repetition has y values.
   for (int level = 0; level <= 10; ++level) {
     EXPECT_EQ(getSeries(1, 0, level), level / 10.0);
-    EXPECT_GT(getSeries(1, 1, level), 0.0);
-    EXPECT_TRUE(std::isnan(getSeries(1, 2, level)));
+    EXPECT_FALSE(std::isnan(getSeries(1, 1, level)));
+    for (int b = 2; b <= 4; ++b) EXPECT_TRUE(std::isnan(getSeries(1, b, level)));
   }
-  // The mean length of stocked fish of the adult stocking scenario.
+  // The mean length of stocked fish: line 60 (level 3 of the adult-stocking scenario), field 12 of
+  // the mean-length table.
+  const std::vector<std::string> meanLengths = fennow::testing::splitLines(
+      fennow::testing::readFile(output / "Pike_final_output_aveL_stk_Harv_regsvar0lic5.txt"));
+  ASSERT_GE(meanLengths.size(), 60u);
+  const double meanLength = std::stod(fennow::testing::splitFields(meanLengths[59], true)[11]);
   EXPECT_GT(getLength(3), 0.0);
+  EXPECT_NEAR(getLength(3), meanLength, std::fabs(meanLength) * 1e-12);
 }
 
 }  // namespace

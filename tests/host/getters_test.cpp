@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "host/getters.h"
-#include "model.h"
+#include "engine/model.h"
+#include "host/host_records.h"
 
 namespace fennow {
 namespace {
@@ -16,28 +17,28 @@ constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 
 // Fills every position with its own flat position, so a wrong address shows as a wrong value.
-std::unique_ptr<Model> modelWithNumberedSeries() {
-  auto model = std::make_unique<Model>();
-  for (std::size_t i = 0; i < model->host.series.values.size(); ++i) {
-    model->host.series.values[i] = static_cast<double>(i);
+std::unique_ptr<HostRecords> hostWithNumberedSeries() {
+  auto host = std::make_unique<HostRecords>();
+  for (std::size_t i = 0; i < host->series.values.size(); ++i) {
+    host->series.values[i] = static_cast<double>(i);
   }
-  return model;
+  return host;
 }
 
 TEST(GetSeries, ReadsFlatPositionAOf210PlusBOf21PlusIndex) {
-  const auto model = modelWithNumberedSeries();
+  const auto host = hostWithNumberedSeries();
   struct Case {
     int32_t a, b, index;
   };
   for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 20}, Case{2, 3, 4},
                         Case{9, 9, 20}, Case{6, 4, 10}}) {
     SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.index);
-    EXPECT_EQ(seriesValue(model->host.series, c.a, c.b, c.index), c.a * 210.0 + c.b * 21.0 + c.index);
+    EXPECT_EQ(seriesValue(host->series, c.a, c.b, c.index), c.a * 210.0 + c.b * 21.0 + c.index);
   }
 }
 
 TEST(GetSeries, AnyIndexOutsideItsRangeIsNaNEvenWhenTheFlatPositionIsInside) {
-  const auto model = modelWithNumberedSeries();
+  const auto host = hostWithNumberedSeries();
   struct Case {
     int32_t a, b, index;
   };
@@ -46,7 +47,7 @@ TEST(GetSeries, AnyIndexOutsideItsRangeIsNaNEvenWhenTheFlatPositionIsInside) {
                         Case{-1, 9, 20}, Case{10, 0, 0}, Case{9, 9, 21}, Case{kIntMax, 0, 0},
                         Case{kIntMin, 0, 0}, Case{0, kIntMax, 0}, Case{0, 0, kIntMin}}) {
     SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.index);
-    EXPECT_TRUE(std::isnan(seriesValue(model->host.series, c.a, c.b, c.index)));
+    EXPECT_TRUE(std::isnan(seriesValue(host->series, c.a, c.b, c.index)));
   }
 }
 
@@ -87,22 +88,24 @@ TEST(SpeciesGetters, EverySpeciesCodeAnswersFromItsTableRow) {
   for (const SpeciesFacts& f : kFacts) {
     SCOPED_TRACE(testing::Message() << "species code " << f.code);
     auto model = std::make_unique<Model>();
-    model->host.settings.speciesCode = f.code;
-    model->host.meanLengthStocked = 31.25;
-    const HostRecords& host = model->host;
+    auto records = std::make_unique<HostRecords>();
+    model->settings.speciesCode = f.code;
+    records->meanLengthStocked = 31.25;
+    const HostRecords& host = *records;
+    const RunSettings& settings = model->settings;
     // Kind 0, every kind other than 1..3, and the extremes give the maximum length.
     for (int32_t kind : {0, 4, 7, -1, kIntMin, kIntMax}) {
-      EXPECT_EQ(speciesLength(host, kind), f.lengthMax) << "kind " << kind;
+      EXPECT_EQ(speciesLength(settings, host, kind), f.lengthMax) << "kind " << kind;
     }
-    EXPECT_EQ(speciesLength(host, 1), f.fryLength);
-    EXPECT_EQ(speciesLength(host, 2), f.fingerlingLength);
-    EXPECT_EQ(speciesLength(host, 3), 31.25);
+    EXPECT_EQ(speciesLength(settings, host, 1), f.fryLength);
+    EXPECT_EQ(speciesLength(settings, host, 2), f.fingerlingLength);
+    EXPECT_EQ(speciesLength(settings, host, 3), 31.25);
     EXPECT_EQ(speciesAgeMaturation(f.code), f.ageMaturation);
-    EXPECT_EQ(speciesMaxDensity(host.settings, 0), f.fryMax);
-    EXPECT_EQ(speciesMaxDensity(host.settings, 1), f.fingerlingMax);
-    EXPECT_EQ(speciesMaxDensity(host.settings, 2), f.adultMax);
+    EXPECT_EQ(speciesMaxDensity(settings, 0), f.fryMax);
+    EXPECT_EQ(speciesMaxDensity(settings, 1), f.fingerlingMax);
+    EXPECT_EQ(speciesMaxDensity(settings, 2), f.adultMax);
     for (int32_t kind : {3, -1, kIntMin, kIntMax}) {
-      EXPECT_EQ(speciesMaxDensity(host.settings, kind), 0) << "kind " << kind;
+      EXPECT_EQ(speciesMaxDensity(settings, kind), 0) << "kind " << kind;
     }
   }
 }
@@ -111,21 +114,23 @@ TEST(SpeciesGetters, CodesWithoutARowAnswerTheNotComputedMarker) {
   for (int32_t code : {0, 10, 14, -1, kIntMin, kIntMax}) {
     SCOPED_TRACE(testing::Message() << "species code " << code);
     auto model = std::make_unique<Model>();
-    model->host.settings.speciesCode = code;
-    model->host.meanLengthStocked = 31.25;
-    const HostRecords& host = model->host;
+    auto records = std::make_unique<HostRecords>();
+    model->settings.speciesCode = code;
+    records->meanLengthStocked = 31.25;
+    const HostRecords& host = *records;
+    const RunSettings& settings = model->settings;
     for (int32_t kind : {0, 1, 2, 4, -1}) {
-      EXPECT_EQ(speciesLength(host, kind), -1.0) << "kind " << kind;
+      EXPECT_EQ(speciesLength(settings, host, kind), -1.0) << "kind " << kind;
     }
     // The mean length of stocked fish needs no row.
-    EXPECT_EQ(speciesLength(host, 3), 31.25);
+    EXPECT_EQ(speciesLength(settings, host, 3), 31.25);
     EXPECT_EQ(speciesAgeMaturation(code), -1);
     for (int32_t kind : {0, 1, 2}) {
-      EXPECT_EQ(speciesMaxDensity(host.settings, kind), -1) << "kind " << kind;
+      EXPECT_EQ(speciesMaxDensity(settings, kind), -1) << "kind " << kind;
     }
     // A kind outside 0..2 answers 0 whatever the code.
     for (int32_t kind : {3, -1}) {
-      EXPECT_EQ(speciesMaxDensity(host.settings, kind), 0) << "kind " << kind;
+      EXPECT_EQ(speciesMaxDensity(settings, kind), 0) << "kind " << kind;
     }
   }
 }

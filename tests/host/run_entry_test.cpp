@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
+#include "engine/model.h"
+#include "host/host_records.h"
 #include "output/output_test_support.h"
 
 namespace fennow {
@@ -79,15 +80,15 @@ struct ReadBack : ::testing::Test {
     s.seriesCount = 1;
     s.seriesColumn = {3, 3, 3, 3, 3, 3};
   }
-  RunSettings& settings() { return model->host.settings; }
+  RunSettings& settings() { return model->settings; }
   double series(int a, int b, int index) const {
-    return model->host.series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
+    return host->series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
   }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(directory.path() / name, std::ios::binary) << text;
   }
   std::string tableName(const std::string& part) const {
-    return "Pike_final_output_" + part + composeResultSuffix(model->host.settings) + ".txt";
+    return "Pike_final_output_" + part + composeResultSuffix(model->settings) + ".txt";
   }
   // Runs the call without waiting; records the counter at every pause and what goes to the two streams.
   int32_t run(bool sweep = false) {
@@ -95,12 +96,13 @@ struct ReadBack : ::testing::Test {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     const int32_t result =
-        runModelFile(*model, sweep, [this](int32_t) { pausesAt.push_back(model->host.progress.load()); });
+        runModelFile(*model, *host, sweep, [this](int32_t) { pausesAt.push_back(host->progress.load()); });
     console = out.text();
     errors = err.text();
     return result;
   }
   std::unique_ptr<Model> model = std::make_unique<Model>();
+  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   TempOutputDirectory directory;
   std::vector<int32_t> pausesAt;
   std::string console;
@@ -170,21 +172,22 @@ TEST_F(ReadBack, OpensTheTableThatTheSettingsName) {
     settings().anglerClass = c.anglerClass;
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(console, "reading file: " + directory.withSeparator() + c.expected + "\n");
-    EXPECT_EQ(model->host.progress.load(), -100);
+    EXPECT_EQ(host->progress.load(), -100);
     EXPECT_EQ(pausesAt, std::vector<int32_t>{1});
   }
 }
 
 TEST_F(ReadBack, AFreshModelWithoutTablesLooksForTheEmptyName) {
   auto fresh = std::make_unique<Model>();
+  auto freshHost = std::make_unique<HostRecords>();
   fresh->output.outputDirectory = directory.withSeparator();
   StreamCapture out(std::cout);
   std::vector<int32_t> seen;
-  EXPECT_EQ(runModelFile(*fresh, false, [&](int32_t) { seen.push_back(fresh->host.progress.load()); }), -1);
+  EXPECT_EQ(runModelFile(*fresh, *freshHost, false, [&](int32_t) { seen.push_back(freshHost->progress.load()); }), -1);
   EXPECT_EQ(out.text(), "reading file: " + directory.withSeparator() + ".txt\n");
   EXPECT_EQ(seen, std::vector<int32_t>{1});
-  EXPECT_EQ(fresh->host.progress.load(), -100);
-  EXPECT_EQ(fresh->host.series.values, SeriesStore{}.values);
+  EXPECT_EQ(freshHost->progress.load(), -100);
+  EXPECT_EQ(freshHost->series.values, SeriesStore{}.values);
 }
 
 TEST_F(ReadBack, TakesXFromTheChosenColumnAndYFromTheRepetitions) {
@@ -213,7 +216,7 @@ TEST_F(ReadBack, TakesXFromTheChosenColumnAndYFromTheRepetitions) {
   EXPECT_EQ(series(1, 1, 11), 0.0);
   // 1, then the opened table and its 33 rows; the last pause comes just before the end.
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 33}));
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, TripleTheYValuesOfTheCatchRateVariableNine) {
@@ -239,7 +242,7 @@ TEST_F(ReadBack, StockedOnlyLakesOfTypesZeroAndSevenGetNoYInTheFirstThreeSeries)
   const Case cases[] = {{12, 0, true}, {11, 7, true}, {12, 4, false}, {6, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.speciesCode << " type " << c.type);
-    model->host.series = SeriesStore{};
+    host->series = SeriesStore{};
     settings().speciesCode = c.speciesCode;
     settings().scenarioType = c.type;
     settings().seriesCount = 6;
@@ -276,12 +279,12 @@ TEST_F(ReadBack, RepetitionsTheTableLacksReadAsTheHardwareNaN) {
 
 TEST_F(ReadBack, ASeriesCountOfZeroReadsOnlyTheHeader) {
   write(tableName("Nd_lake"), tableText(1, 4, distinct));
-  model->host.series.values.fill(7.0);
+  host->series.values.fill(7.0);
   settings().seriesCount = 0;
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(model->host.progress.load(), -1);
-  for (const double value : model->host.series.values) ASSERT_EQ(value, 7.0);
+  EXPECT_EQ(host->progress.load(), -1);
+  for (const double value : host->series.values) ASSERT_EQ(value, 7.0);
 }
 
 TEST_F(ReadBack, ARowThatIsNotANumberEndsItsSeries) {
@@ -292,7 +295,7 @@ TEST_F(ReadBack, ARowThatIsNotANumberEndsItsSeries) {
   text.clear();
   for (const std::string& line : lines) text += line + "\n";
   write(tableName("Nd_lake"), text);
-  model->host.series.values.fill(7.0);
+  host->series.values.fill(7.0);
   settings().seriesCount = 3;
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(console,
@@ -317,7 +320,7 @@ TEST_F(ReadBack, ARowThatIsNotANumberEndsItsSeries) {
     }
   }
   EXPECT_NE(errors.find("5 rows"), std::string::npos) << errors;
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, AShortTableLeavesNaNInTheMissingRowsAndStillSucceeds) {
@@ -341,7 +344,7 @@ TEST_F(ReadBack, AShortTableLeavesNaNInTheMissingRowsAndStillSucceeds) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
   EXPECT_NE(errors.find(tableName("Nd_lake")), std::string::npos) << errors;
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 15}));
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, AShortRowLeavesNaNWhereItHasNoFieldAndThreeCommasKeepOneEmptyField) {
@@ -360,7 +363,7 @@ TEST_F(ReadBack, AShortRowLeavesNaNWhereItHasNoFieldAndThreeCommasKeepOneEmptyFi
   EXPECT_TRUE(std::isnan(series(1, 1, 3)));
   EXPECT_EQ(series(1, 0, 4), distinct(0, 4, 4));
   EXPECT_EQ(series(1, 2, 4), distinct(0, 4, 13));
-  EXPECT_EQ(model->host.progress.load(), -1);
+  EXPECT_EQ(host->progress.load(), -1);
 }
 
 TEST_F(ReadBack, ReadsLinesOfAnyLengthWhole) {
@@ -394,13 +397,13 @@ TEST_F(ReadBack, TakesTheMeanLengthOfStockedFishFromItsTable) {
     write(tableName("Nd_lake"), tableText(1, 1, distinct));
     write(tableName("aveL_stk"), tableText(c.blocks, c.repetitions, distinct));
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(model->host.meanLengthStocked, c.expected);
+    EXPECT_EQ(host->meanLengthStocked, c.expected);
   }
   // A later call whose mean-length table does not open resets the value.
   settings().scenarioType = 5;
   write(tableName("Nd_lake"), tableText(1, 1, distinct));
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(model->host.meanLengthStocked, 0.0);
+  EXPECT_EQ(host->meanLengthStocked, 0.0);
 }
 
 // Every rejected call: -1, counter -100, one line on standard error, and nothing else touched.
@@ -474,8 +477,8 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
   std::map<std::string, std::string> before;
   for (const std::string& name : directory.fileNames()) before[name] = readFile(directory.path() / name);
   const RunSettings valid = settings();
-  model->host.series.values.fill(7.0);
-  model->host.meanLengthStocked = 3.5;
+  host->series.values.fill(7.0);
+  host->meanLengthStocked = 3.5;
   model->sweep.resultSuffix = "_earlier";
 
   for (const Case& c : cases) {
@@ -483,7 +486,7 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
     settings() = valid;
     c.change(settings());
     EXPECT_EQ(run(c.sweep), -1);
-    EXPECT_EQ(model->host.progress.load(), -100);
+    EXPECT_EQ(host->progress.load(), -100);
     EXPECT_EQ(pausesAt, std::vector<int32_t>{1});
     EXPECT_EQ(console, "");  // no sweep line, no file opened for reading
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
@@ -491,8 +494,8 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
     std::map<std::string, std::string> after;
     for (const std::string& name : directory.fileNames()) after[name] = readFile(directory.path() / name);
     EXPECT_EQ(after, before);
-    for (const double value : model->host.series.values) ASSERT_EQ(value, 7.0);
-    EXPECT_EQ(model->host.meanLengthStocked, 3.5);
+    for (const double value : host->series.values) ASSERT_EQ(value, 7.0);
+    EXPECT_EQ(host->meanLengthStocked, 3.5);
     EXPECT_EQ(model->sweep.resultSuffix, "_earlier");
   }
 

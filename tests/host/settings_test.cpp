@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "host/settings_calls.h"
-#include "model.h"
+#include "engine/model.h"
 
 namespace fennow {
 namespace {
@@ -39,14 +39,14 @@ void expectDistinctExceptClass(const RunSettings& s) {
 
 TEST(SetParams, StoresEveryArgumentInItsFieldUnchecked) {
   auto model = std::make_unique<Model>();
-  storeDistinct(model->host.settings, 113);
-  expectDistinctExceptClass(model->host.settings);
-  EXPECT_EQ(model->host.settings.anglerClass, 113);
+  storeDistinct(model->settings, 113);
+  expectDistinctExceptClass(model->settings);
+  EXPECT_EQ(model->settings.anglerClass, 113);
 }
 
 TEST(SetParams, ClassMinusOneKeepsTheClassWhileEverythingElseIsReplaced) {
   auto model = std::make_unique<Model>();
-  RunSettings& s = model->host.settings;
+  RunSettings& s = model->settings;
   storeParams(s, 5, 5.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 2, 1, 1, 1, 1, 1, 1, 1, 1);
   ASSERT_EQ(s.anglerClass, 3);
   storeDistinct(s, -1);
@@ -56,7 +56,7 @@ TEST(SetParams, ClassMinusOneKeepsTheClassWhileEverythingElseIsReplaced) {
 
 TEST(SetParams, NonFiniteLicenceDensityIsStoredAsItIs) {
   auto model = std::make_unique<Model>();
-  RunSettings& s = model->host.settings;
+  RunSettings& s = model->settings;
   storeParams(s, 5, std::numeric_limits<double>::infinity(), 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 1, 1,
               1, 1, 1, 1, 1);
   EXPECT_EQ(s.licenceDensity, std::numeric_limits<double>::infinity());
@@ -81,7 +81,7 @@ TEST(AnglerClassRemapping, MinusOneKeepsTwoAndThreeSwapAnythingElseStored) {
 
     // Both calls apply the same remapping to the stored class.
     auto model = std::make_unique<Model>();
-    RunSettings& s = model->host.settings;
+    RunSettings& s = model->settings;
     s.anglerClass = c.stored;
     storeParams(s, 5, 5.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, c.incoming, 1, 1, 1, 1, 1, 1, 1, 1);
     EXPECT_EQ(s.anglerClass, c.expected);
@@ -93,7 +93,7 @@ TEST(AnglerClassRemapping, MinusOneKeepsTwoAndThreeSwapAnythingElseStored) {
 
 TEST(SetParam, MinusOneMinusOneChangesNothing) {
   auto model = std::make_unique<Model>();
-  RunSettings& s = model->host.settings;
+  RunSettings& s = model->settings;
   storeDistinct(s, 1);
   storeParam(s, -1, -1);
   expectDistinctExceptClass(s);
@@ -102,7 +102,7 @@ TEST(SetParam, MinusOneMinusOneChangesNothing) {
 
 TEST(SetParam, SwitchesTableAndClassThenOnlyTheClass) {
   auto model = std::make_unique<Model>();
-  RunSettings& s = model->host.settings;
+  RunSettings& s = model->settings;
   storeParam(s, 5, 2);
   EXPECT_EQ(s.outputVariable, 5);
   EXPECT_EQ(s.anglerClass, 3);
@@ -113,7 +113,7 @@ TEST(SetParam, SwitchesTableAndClassThenOnlyTheClass) {
 
 TEST(SetParam, OnlyMinusOneKeepsTheOutputVariableAndNoOtherFieldChanges) {
   auto model = std::make_unique<Model>();
-  RunSettings& s = model->host.settings;
+  RunSettings& s = model->settings;
   storeDistinct(s, 1);
   storeParam(s, -2, 0);
   EXPECT_EQ(s.outputVariable, -2);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "model.h"
+#include "engine/model.h"
 #include "output/catalogue.h"
 
 namespace fennow {
@@ -50,19 +50,19 @@ class CaptureTest : public ::testing::Test {
       group.harvestPerAngler = base + 11;
       group.hookDeathsPerAngler = base + 12;
     }
-    SweepControls& c = model->sweep.controls;
+    Management& c = model->sweep.controls;
     c.lakeLicenceDensity = 2.5;
     c.licenceCost = 30.0;
     c.bagLimit = 4.0;
     c.mslFraction = 0.5;
     c.uslFraction = 0.75;
     c.yoyStockingLevel = 130.0;
-    c.adultStockedDensity = 0.8;
   }
 
   LakeState& endOfYear() { return model->population.snapshots[kEndOfYear]; }
-  void capture(int32_t k, int32_t j) {
-    captureLevelResults(k, j, endOfYear(), model->population.currentSpecies, model->sweep, model->output);
+  void capture(int32_t k, int32_t j, double adultStockedDensity = 0.8) {
+    captureLevelResults(k, j, endOfYear(), adultStockedDensity, model->population.currentSpecies,
+                        model->sweep, model->output);
   }
 
   std::unique_ptr<Model> model = std::make_unique<Model>();
@@ -111,21 +111,19 @@ TEST_F(CaptureTest, EfficiencyWithoutHarvestAndHookDeathsIsNotANumber) {
   EXPECT_TRUE(std::isnan(model->output.lakeGrids[lakeVariableIndex("efficiencyB")][0][0]));
 }
 
-// The adult density stocked is reported for one level only, and becomes the repetition's axis value
-// only when the repetitions vary adult stocking.
-TEST_F(CaptureTest, AdultStockedDensityIsRecordedOnceAndFeedsOnlyTheAdultAxis) {
+// The adult density a level's simulation stocked is reported for that level, and becomes the
+// repetition's axis value only when the repetitions vary adult stocking.
+TEST_F(CaptureTest, AdultStockedDensityIsRecordedPerLevelAndFeedsOnlyTheAdultAxis) {
   for (int32_t axis : {kLeverMsl, kLeverStkFry, kLeverStkAdult, kNoAxis}) {
     SCOPED_TRACE(axis);
     model->sweep.currentRepetitionAxis = axis;
     model->sweep.repetitionAxisValues = {-1.0, 7.0, 7.0, 7.0};
-    model->sweep.controls.adultStockedDensity = 0.8;
-    capture(9, 2);
-    EXPECT_EQ(model->sweep.controls.adultStockedDensity, 0.0);
+    capture(9, 2, 0.8);
     EXPECT_EQ(model->output.levels.levelNonYoyStockDensity[9], 0.8);
     EXPECT_EQ(model->sweep.repetitionAxisValues[2], axis == kLeverStkAdult ? 0.8 : 7.0);
 
     // Level 10 stocks no older fish: 0 in the settings and, with the adult axis, in the axis value.
-    capture(10, 2);
+    capture(10, 2, 0.0);
     EXPECT_EQ(model->output.levels.levelNonYoyStockDensity[10], 0.0);
     EXPECT_EQ(model->sweep.repetitionAxisValues[2], axis == kLeverStkAdult ? 0.0 : 7.0);
     EXPECT_EQ(model->sweep.repetitionAxisValues[1], 7.0);

@@ -79,7 +79,7 @@ class DetailFileTest : public ::testing::Test {
 
   TempOutputDirectory directory;
   std::string directoryText = directory.withSeparator();
-  SweepControls controls;
+  Management controls;
   SpeciesBiology species = kSpeciesTable[0];
   std::unique_ptr<LakeState> state = std::make_unique<LakeState>();
 };

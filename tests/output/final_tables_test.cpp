@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "model.h"
+#include "engine/model.h"
 #include "output/catalogue.h"
 #include "output_test_support.h"
 
@@ -36,7 +36,7 @@ class FinalTableTest : public ::testing::Test {
       for (int r = 0; r < kMaxRepetitions; ++r) grid[k][r] = 1000.0 * k + r + 0.25;
     }
     model->sweep.controls.habitatType = 2;
-    model->sweep.controls.excludeStocked = 1;
+    model->sweep.controls.excludeStocked = true;
   }
 
   void write(int32_t scenario) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "population/population_test_support.h"
+#include "core/lake_test_support.h"
 
 namespace fennow {
 namespace {

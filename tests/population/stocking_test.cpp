@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "population/ageing.h"
-#include "population/population_test_support.h"
+#include "core/lake_test_support.h"
 
 namespace fennow {
 namespace {
@@ -18,7 +18,7 @@ using testing::setFish;
 struct StockingLake {
   SpeciesBiology species;
   SpeciesStocking stocking;
-  SweepControls controls;
+  Management controls;
   StockingLedgers ledgers;
   std::unique_ptr<LakeState> lake;
 };
@@ -26,7 +26,7 @@ struct StockingLake {
 // A lake of the species after ageing (cost of the year 0) with this year's eggs turned into recruits.
 StockingLake lakeWithEggs(int speciesIndex, int32_t naturalRecruitment, double eggsWild, double eggsStocked) {
   StockingLake s{kSpeciesTable[static_cast<std::size_t>(speciesIndex)],
-                 kStockingTable[static_cast<std::size_t>(speciesIndex)], SweepControls{}, StockingLedgers{},
+                 kStockingTable[static_cast<std::size_t>(speciesIndex)], Management{}, StockingLedgers{},
                  nullptr};
   s.species.naturalRecruitment = naturalRecruitment;
   s.lake = emptyLake(s.species, speciesIndex);
@@ -46,9 +46,9 @@ void stockYoung(StockingLake& s) {
                  testing::testRelGrowth());
 }
 
-void stockAdults(StockingLake& s) {
-  stockAdultFish(*s.lake, s.species, s.stocking, s.controls, s.ledgers, kTestGroupWeight,
-                 testing::testRelGrowth());
+double stockAdults(StockingLake& s) {
+  return stockAdultFish(*s.lake, s.species, s.stocking, s.controls, s.ledgers, kTestGroupWeight,
+                        testing::testRelGrowth());
 }
 
 // Without stocked fish the two stages of first-year survival multiply to the stock-recruitment
@@ -190,11 +190,11 @@ class AdultStocking : public ::testing::Test {
 
 TEST_F(AdultStocking, EmptyClassTakesWildLengthsAndIsAllStocked) {
   for (int i = 0; i < kLengthGroups; ++i) setFish(wildAt(i), 35.0, 4.0, s.species);
-  stockAdults(s);
+  const double stocked = stockAdults(s);
   const LakeHeader& h = s.lake->header;
   const double n = 50.0 / (s.stocking.costCoef * std::pow(35.0, s.stocking.costExponent));
   EXPECT_NEAR(h.densityStocked, n, 1e-12 * n);
-  EXPECT_EQ(s.controls.adultStockedDensity, h.densityStocked);
+  EXPECT_EQ(stocked, h.densityStocked);
   EXPECT_EQ(h.stockedShare, 1.0);
   // All newcomers have one length: the budget is spent exactly.
   EXPECT_NEAR(h.stockCostTotal, 50.0, 1e-9);
@@ -271,9 +271,9 @@ TEST_F(AdultStocking, LedgerOnlyForAdultsStockedUpToMaturation) {
 // A mean length of 0 (records never holding fish) is not guarded: the price is 0 and the count infinite.
 TEST_F(AdultStocking, ZeroMeanLengthDoesNotStop) {
   for (int i = 0; i < kLengthGroups; ++i) stockedAt(i).length = 0.0;
-  stockAdults(s);
+  const double stocked = stockAdults(s);
   EXPECT_TRUE(std::isinf(s.lake->header.densityStocked));
-  EXPECT_TRUE(std::isinf(s.controls.adultStockedDensity));
+  EXPECT_TRUE(std::isinf(stocked));
 }
 
 }  // namespace

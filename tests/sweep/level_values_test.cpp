@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "model.h"
-#include "population/simulation.h"
+#include "engine/model.h"
+#include "simulation/simulation.h"
 #include "sweep/levers.h"
-#include "sweep/sweep_driver.h"
+#include "sweep/sweep_start.h"
 
 namespace fennow {
 namespace {
@@ -93,7 +93,7 @@ const LevelCase kCases[] = {
 
 // The baseline of the repetition, then the level, as the sweep runs them.
 void runLevel(Model& model, const LevelCase& c) {
-  RunSettings& s = model.host.settings;
+  RunSettings& s = model.settings;
   s.speciesCode = c.speciesCode;
   s.scenarioType = c.scenarioType;
   s.stockingIntervalIndex = c.stockingIntervalIndex;
@@ -101,21 +101,21 @@ void runLevel(Model& model, const LevelCase& c) {
   s.class1Percent = c.classPercents[0];
   s.class2Percent = c.classPercents[1];
   s.class3Percent = c.classPercents[2];
-  startSweep(model);
+  startSweep(model.settings, model.sweep, model.population);
   SweepRecords& sweep = model.sweep;
   PopulationRecords& population = model.population;
   const int32_t lever = sweep.levelLevers[static_cast<std::size_t>(c.scenario)];
   const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(c.scenario)];
   sweep.currentLevelLever = lever;
   sweep.currentRepetitionAxis = axis;
-  resetForBaseline(model, lever);
+  resetForBaseline(model.sweep, model.population.currentSpecies, model.settings.licenceDensity, lever);
   applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
-  sweep.controls.baselineRun = 1;
+  sweep.controls.baselineRun = true;
   simulateScenario(population, model.angling, sweep.controls);
   if (sweep.repetitionCount > 1) {
     setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, c.repetition);
   }
-  sweep.controls.baselineRun = 0;
+  sweep.controls.baselineRun = false;
   setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, c.level);
   simulateScenario(population, model.angling, sweep.controls);
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "model.h"
-#include "sweep/sweep_driver.h"
+#include "engine/model.h"
+#include "sweep/sweep_start.h"
 
 namespace fennow {
 namespace {
@@ -17,8 +17,8 @@ constexpr std::size_t kPike = 0;
 // The sweep records as the sweep start leaves them for Pike (L = 120).
 struct PikeLevers : ::testing::Test {
   void SetUp() override {
-    model->host.settings.speciesCode = 5;
-    startSweep(*model);
+    model->settings.speciesCode = 5;
+    startSweep(model->settings, model->sweep, model->population);
   }
   void level(int32_t lever, int32_t k) {
     setLevelLever(model->sweep, model->population.currentSpecies, model->population.currentStocking, lever,
@@ -28,7 +28,7 @@ struct PikeLevers : ::testing::Test {
     setRepetitionAxis(model->sweep, model->population.currentSpecies, model->population.currentStocking,
                       lever, j);
   }
-  SweepControls& controls() { return model->sweep.controls; }
+  Management& controls() { return model->sweep.controls; }
   std::unique_ptr<Model> model = std::make_unique<Model>();
 };
 
@@ -97,7 +97,7 @@ TEST_F(PikeLevers, FryLevelsBuyTenthsOfTheBudget) {
 }
 
 TEST_F(PikeLevers, AdultLevelsAreTheBudgetItself) {
-  controls().stockYoy = 1;
+  controls().stockYoy = true;
   level(kLeverStkAdult, 7);
   EXPECT_EQ(controls().stockAdults, 1);
   EXPECT_EQ(controls().stockYoy, 0);
@@ -190,7 +190,7 @@ TEST(ApplyHabitat, RescalesOnlyTheActivePairFromTheSavedValues) {
       SpeciesBiology species = kSpeciesTable[row];
       const SpeciesBiology& table = kSpeciesTable[row];
       const std::array<double, 4> saved{table.bhAlpha, table.bhBeta, table.rickerAlpha, table.rickerBeta};
-      SweepControls controls;
+      Management controls;
       controls.habitatType = c.habitatType;
       controls.habitatFactor = c.m;
       // Calls do not compound: each starts from the saved values.
@@ -211,7 +211,7 @@ TEST(ApplyHabitat, RescalesOnlyTheActivePairFromTheSavedValues) {
 TEST(ApplyHabitat, AnUnknownTypeChangesNothing) {
   SpeciesBiology species = kSpeciesTable[0];
   species.rickerAlpha = 1.5;
-  SweepControls controls;
+  Management controls;
   controls.habitatType = 1;
   controls.habitatFactor = 2.0;
   applyHabitat(species, controls, {9.0, 9.0, 9.0, 9.0});

@@ -3,14 +3,14 @@
 
 #include <memory>
 
-#include "model.h"
-#include "sweep/sweep_driver.h"
+#include "engine/model.h"
+#include "sweep/sweep_start.h"
 
 namespace fennow {
 namespace {
 
 struct SweepStart : ::testing::Test {
-  RunSettings& settings() { return model->host.settings; }
+  RunSettings& settings() { return model->settings; }
   std::unique_ptr<Model> model = std::make_unique<Model>();
 };
 
@@ -28,7 +28,7 @@ TEST_F(SweepStart, SelectsTheSpeciesRowAndTheReproductionMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     settings().speciesCode = c.code;
-    startSweep(*model);
+    startSweep(model->settings, model->sweep, model->population);
     const PopulationRecords& population = model->population;
     const auto row = static_cast<std::size_t>(c.row);
     EXPECT_EQ(population.speciesIndex, c.row);
@@ -50,14 +50,14 @@ TEST_F(SweepStart, SelectsTheSpeciesRowAndTheReproductionMode) {
 }
 
 TEST_F(SweepStart, ResetsWhatTheSimulationsOfAnEarlierSweepChanged) {
-  SweepControls& controls = model->sweep.controls;
+  Management& controls = model->sweep.controls;
   controls.initialDensityScale = 0.0;
   controls.firstYoyStockingYear = 1;
   controls.firstAdultStockingYear = 1;
   model->sweep.simulationCounter = 40;
   model->sweep.repetitionAxisName = "Stk_adult";
   settings().speciesCode = 5;
-  startSweep(*model);
+  startSweep(model->settings, model->sweep, model->population);
   EXPECT_EQ(controls.initialDensityScale, 5.0);
   EXPECT_EQ(controls.firstYoyStockingYear, 101);
   EXPECT_EQ(controls.firstAdultStockingYear, 101);
@@ -71,7 +71,7 @@ TEST_F(SweepStart, DerivesTheAnglerGroupsFromTheClassSettings) {
   settings().classMix = 0;
   settings().anglerClass = 2;
   settings().class1Percent = 30;
-  startSweep(*model);
+  startSweep(model->settings, model->sweep, model->population);
   EXPECT_EQ(model->sweep.controls.mixedClasses, 0);
   EXPECT_EQ(model->sweep.controls.singleClass, 2);
   EXPECT_EQ(model->sweep.controls.groupShares, (std::array<double, 3>{1.0, 0.0, 0.0}));
@@ -80,7 +80,7 @@ TEST_F(SweepStart, DerivesTheAnglerGroupsFromTheClassSettings) {
   settings().class1Percent = 30;
   settings().class2Percent = 55;
   settings().class3Percent = 33;
-  startSweep(*model);
+  startSweep(model->settings, model->sweep, model->population);
   EXPECT_EQ(model->sweep.controls.mixedClasses, 1);
   // Not normalised: the shares need not add up to one.
   EXPECT_EQ(model->sweep.controls.groupShares, (std::array<double, 3>{30 / 100.0, 55 / 100.0, 33 / 100.0}));
@@ -91,8 +91,8 @@ TEST_F(SweepStart, TakesTheIndexSettingsFromTheirTables) {
   settings().stockingIntervalIndex = 2;
   settings().growthIndex = 0;
   settings().survivalIndex = 1;
-  startSweep(*model);
-  const SweepControls& controls = model->sweep.controls;
+  startSweep(model->settings, model->sweep, model->population);
+  const Management& controls = model->sweep.controls;
   const SpeciesStocking& stocking = model->population.currentStocking;
   EXPECT_EQ(controls.stockingInterval, 3);
   EXPECT_EQ(controls.growthFactor, 0.6);
@@ -104,7 +104,7 @@ TEST_F(SweepStart, TakesTheIndexSettingsFromTheirTables) {
 
   // An interval index outside 0..4 keeps the interval of the sweep before.
   settings().stockingIntervalIndex = 5;
-  startSweep(*model);
+  startSweep(model->settings, model->sweep, model->population);
   EXPECT_EQ(controls.stockingInterval, 3);
 }
 
@@ -121,7 +121,7 @@ TEST_F(SweepStart, ChoosesTheHabitatVariant) {
     SCOPED_TRACE(::testing::Message() << c.ddSame << " " << c.slopeSame);
     settings().habitatDdSameIndex = c.ddSame;
     settings().habitatSlopeSameIndex = c.slopeSame;
-    startSweep(*model);
+    startSweep(model->settings, model->sweep, model->population);
     EXPECT_EQ(model->sweep.controls.habitatType, c.type);
     EXPECT_EQ(model->sweep.controls.habitatFactor, c.factor);
   }
@@ -151,7 +151,7 @@ TEST_F(SweepStart, LaysOutThePlanOfEveryScenarioType) {
     SCOPED_TRACE(c.type);
     model->sweep.repetitionLevels = {kEarlier, kEarlier, kEarlier, kEarlier};
     settings().scenarioType = c.type;
-    startSweep(*model);
+    startSweep(model->settings, model->sweep, model->population);
     const SweepRecords& sweep = model->sweep;
     EXPECT_EQ(sweep.scenarioCount, c.scenarios);
     EXPECT_EQ(sweep.repetitionCount, c.repetitions);
@@ -169,15 +169,15 @@ TEST_F(SweepStart, LaysOutThePlanOfEveryScenarioType) {
 TEST_F(SweepStart, TheBaselineStartsWithoutManagement) {
   settings().speciesCode = 5;
   settings().licenceDensity = 2.5;
-  startSweep(*model);
-  SweepControls& controls = model->sweep.controls;
+  startSweep(model->settings, model->sweep, model->population);
+  Management& controls = model->sweep.controls;
   for (const int32_t lever : {kLeverUsl, kLeverMsl, kLeverStkAdult}) {
     SCOPED_TRACE(lever);
-    controls.stockYoy = 1;
-    controls.stockAdults = 1;
+    controls.stockYoy = true;
+    controls.stockAdults = true;
     controls.bagLimit = 3.0;
     controls.fixedMslCm = 1.0;
-    resetForBaseline(*model, lever);
+    resetForBaseline(model->sweep, model->population.currentSpecies, model->settings.licenceDensity, lever);
     EXPECT_EQ(controls.mslFraction, 0.0);
     // Only a repetition whose lever is the upper size limit starts it at the maximum length.
     EXPECT_EQ(controls.uslFraction, lever == kLeverUsl ? 1.0 : 2.0);

@@ -1,0 +1,18 @@
+#include "core/mortality.h"
+
+#include <cmath>
+
+namespace fennow {
+
+double naturalMortality(const Cohort& record, int32_t age, const LakeHeader& header,
+                        const SpeciesStocking& stocking) {
+  // First-year losses of age-0 fish belong to recruitment and stocking survival.
+  if (age == 0 || record.N <= 0.0) return 0.0;
+  double rate = std::pow(record.length / header.mortLengthRef, header.mExponent) * header.mInf;
+  if (record.origin == 1) {
+    rate = record.maturity == 1 ? rate / stocking.relSurvivalMature : rate / stocking.relSurvivalImmature;
+  }
+  return rate;
+}
+
+}  // namespace fennow

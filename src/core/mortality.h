@@ -1,0 +1,19 @@
+// Size- and density-dependent natural mortality.
+#pragma once
+
+#include <cstdint>
+
+#include "core/lake_state.h"
+#include "core/species.h"
+
+namespace fennow {
+
+// Instantaneous natural mortality rate per year of one record; 0 for age 0 and empty records.
+// M = (length / mortLengthRef)^mExponent x mInf from the parameters in the header; a stocked record's
+// rate is divided by relSurvivalMature or relSurvivalImmature by its maturity.
+// There is no guard on the parameters: an exponent that the year loop derived with refL2 = 0 or
+// mInf = 1 (infinite or NaN) flows into the rate unchanged, as does a zero mortLengthRef.
+double naturalMortality(const Cohort& record, int32_t age, const LakeHeader& header,
+                        const SpeciesStocking& stocking);
+
+}  // namespace fennow

@@ -1,0 +1,86 @@
+// The sweep run: every scenario, repetition and level of the plan in their fixed order of levers,
+// simulations, captures and writers.
+#include "engine/sweep_run.h"
+
+#include <cstddef>
+#include <iostream>
+
+#include "output/capture.h"
+#include "output/detail_files.h"
+#include "output/final_tables.h"
+#include "output/trajectory.h"
+#include "simulation/simulation.h"
+#include "sweep/levers.h"
+#include "sweep/sweep_start.h"
+
+namespace fennow {
+
+namespace {
+
+void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32_t repetition) {
+  const PopulationRecords& population = model.population;
+  const DetailContext context{model.sweep.controls, population.currentSpecies, model.sweep.resultSuffix,
+                              model.output.outputDirectory};
+  const LakeState& startOfYear = population.snapshots[kStartOfYear];
+  const LakeState& endOfYear = population.snapshots[kEndOfYear];
+  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, "Wild_N_L_EndYr", context);
+  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, "Stocked_N_L_EndYr",
+                      context);
+  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_StartYr",
+                     context);
+  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_EndYr", context);
+}
+
+}  // namespace
+
+void runSweep(Model& model, std::atomic<int32_t>& progress) {
+  startSweep(model.settings, model.sweep, model.population);
+  SweepRecords& sweep = model.sweep;
+  Management& controls = sweep.controls;
+  PopulationRecords& population = model.population;
+  model.trajectories.clear();
+  if (model.keepTrajectories) {
+    model.trajectories.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
+  }
+
+  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
+    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
+    sweep.currentLevelLever = levelLever;
+    sweep.currentRepetitionAxis = axis;
+
+    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+      resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
+      applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
+      simulateScenario(population, model.angling, controls);
+      if (sweep.repetitionCount > 1) {
+        setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
+      } else {
+        sweep.repetitionAxisValues[static_cast<std::size_t>(j)] = -1.0;
+      }
+
+      for (int32_t k = 0; k < kLevels; ++k) {
+        progress.fetch_add(1, std::memory_order_relaxed);
+        controls.baselineRun = false;
+        setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
+        YearRecorder recorder;
+        if (model.keepTrajectories) {
+          Trajectory& trajectory = model.trajectories.emplace_back();
+          startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
+          recorder = trajectoryRecorder(trajectory);
+        }
+        const SimulationResult level = simulateScenario(population, model.angling, controls, recorder);
+        std::cout << "Sim # " << sweep.simulationCounter << "\n" << std::flush;
+        ++sweep.simulationCounter;
+        captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,
+                            population.currentSpecies, sweep, model.output);
+        writeDetailFiles(model, i, k, j);
+      }
+    }
+    // The groups of the end-of-year snapshot carry the class names of the angler tables.
+    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
+                        population.snapshots[kEndOfYear].groups);
+  }
+}
+
+}  // namespace fennow

@@ -1,0 +1,268 @@
+#include "simulation/simulation.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "angling/group_setup.h"
+#include "angling/angling_step.h"
+#include "angling/catch_statistics.h"
+#include "angling/utility.h"
+#include "population/ageing.h"
+#include "population/growth.h"
+#include "population/stocking.h"
+
+namespace fennow {
+
+namespace {
+
+// Sum of N over the 11 stocked records of one age.
+double stockedNumberAtAge(const LakeState& lake, int32_t age) {
+  double sum = 0.0;
+  for (int g = 0; g < kLengthGroups; ++g) sum += lake.stocked[cohortIndex(age, g)].N;
+  return sum;
+}
+
+// The initial population: wild young-of-year spread over the length groups (none without natural
+// recruitment), every other record empty. The wild young-of-year then grow through their first year
+// as in the annual growth step, with the lake's biomass taken as 0.
+void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBiology& species,
+                         const LengthGroups& groups, double scale, const Management& controls) {
+  for (int32_t a = 0; a <= species.maxAge; ++a) {
+    for (int g = 0; g < kLengthGroups; ++g) {
+      Cohort& wild = lake.wild[cohortIndex(a, g)];
+      wild.speciesIndex = speciesIndex;
+      wild.origin = 0;
+      wild.age = a;
+      wild.sizeGroup = g;
+      wild.maturity = 0;
+      wild.fecIndiv = 0.0;
+      if (a == 0 && scale > 0.0) {
+        wild.length = species.recruitLength;
+        wild.weight = species.weightA * std::pow(wild.length, species.weightB);
+        wild.N = groups.groupWeight[g] * scale;
+        wild.B = wild.weight * wild.N / 1000.0;
+        wild.L2 = wild.length * (wild.length * wild.N);
+        wild.fecSize = 0.0;
+      } else if (a == 0) {
+        wild.length = 0.0;
+        wild.weight = 0.0;
+        wild.N = 0.0;
+        wild.B = 0.0;
+        wild.L2 = 0.0;
+        wild.fecSize = 0.0;
+      } else {
+        wild.N = 0.0;
+        wild.B = 0.0;
+        wild.L2 = 0.0;
+        wild.fecSize = 0.0;
+      }
+
+      Cohort& stocked = lake.stocked[cohortIndex(a, g)];
+      stocked.speciesIndex = speciesIndex;
+      stocked.origin = 1;
+      stocked.age = a;
+      stocked.sizeGroup = g;
+      stocked.maturity = 0;
+      stocked.fecIndiv = 0.0;
+      stocked.N = 0.0;
+      stocked.B = 0.0;
+      stocked.L2 = 0.0;
+      stocked.fecSize = 0.0;
+      if (a == 0) {
+        stocked.length = 0.0;
+        stocked.weight = 0.0;
+      }
+
+      if (a == 0) {
+        const double hMax = controls.growthFactor * species.growthIncrement * groups.relGrowth[g];
+        recordGrowthRate(wild, 0, hMax, species);
+        growRecord(wild, species);
+      }
+    }
+  }
+}
+
+// Stocking cost per stocked fish alive at the end of the year and per stocked fish alive at the age of
+// maturation, from the per-age ledgers; netBenefit is the welfare less the cost of the year.
+void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const Management& controls,
+                       const StockingLedgers& ledgers) {
+  LakeHeader& h = lake.header;
+  if (h.stockCostTotal > 0.0) {
+    const double survivors = controls.stockYoy
+                                 ? stockedNumberAtAge(lake, 0)
+                                 : stockedNumberAtAge(lake, controls.adultStockingAge);
+    h.costPerSurvivor = h.stockCostTotal / (h.stockedShare * survivors);
+    const auto mature = static_cast<std::size_t>(species.ageMaturation);
+    const double adults = stockedNumberAtAge(lake, species.ageMaturation);
+    const double denominator = ledgers.shareLedger[mature] * adults;
+    h.costPerAdult = denominator > 0.0 ? ledgers.costLedger[mature] / denominator : 0.0;
+  } else {
+    h.costPerSurvivor = 0.0;
+    h.costPerAdult = 0.0;
+  }
+  h.netBenefit = h.welfare - h.stockCostTotal;
+}
+
+}  // namespace
+
+LengthGroups lengthGroupsFor(double growthIncrement) {
+  const double h = growthIncrement;
+  LengthGroups groups;
+  GroupValues w{};
+  for (int i = 0; i < kLengthGroups; ++i) {
+    // The deviation ((i + 1) - 6) / 5 is a division of doubles: group 0 grows at 0.7 of the mean.
+    const double deviation = ((static_cast<double>(i) + 1.0) - 6.0) / 5.0;
+    const double r = (h + deviation * (h * 0.30000000000000004)) / h;
+    groups.relGrowth[static_cast<std::size_t>(i)] = r;
+    const double x = h * r - h;
+    // A normal weight with 0.1 h in the place of the variance, evaluated in the written order.
+    w[static_cast<std::size_t>(i)] = std::exp(-1.0 * (x * x) / (h * 0.1 * 2.0)) * 1.0 /
+                                     std::sqrt(h * 0.1 * 2.0 * std::numbers::pi);
+  }
+  double sum = 0.0;
+  for (double wi : w) sum += wi;
+  for (std::size_t i = 0; i < w.size(); ++i) groups.groupWeight[i] = w[i] / sum;
+  return groups;
+}
+
+ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
+                          const Management& controls) {
+  const SpeciesBiology& species = population.currentSpecies;
+  LakeState& current = population.current;
+  ScenarioRun run;
+
+  angling.potentialEffort = controls.lakeLicenceDensity * 20.0 * 3.0;
+  run.lengthGroups = lengthGroupsFor(species.growthIncrement);
+
+  resetHeader(current);
+  resetCohorts(current);
+  for (AnglerGroup& group : current.groups) resetGroup(group);
+
+  LakeHeader& h = current.header;
+  h.mslLength = species.lengthMax * controls.mslFraction;
+  h.uslLength = species.lengthMax * controls.uslFraction;
+  population.ledgers = StockingLedgers{};
+  h.bagInForce = controls.bagLimit;
+
+  if (species.rickerRecruitment) {
+    h.srAlpha = species.rickerAlpha;
+    h.srBeta = species.rickerBeta;
+  } else {
+    h.srAlpha = species.bhAlpha;
+    h.srBeta = species.bhBeta;
+  }
+
+  for (int32_t g = 0; g < kAnglerGroups; ++g) {
+    setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.speciesIndex, controls);
+  }
+
+  // A lake without natural recruitment starts empty and is stocked from the first year.
+  const bool stockedOnly = !species.naturalRecruitment;
+  run.initialDensityScale = stockedOnly ? 0.0 : controls.initialDensityScale;
+  placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
+                      controls);
+
+  summarize(current, species.maxAge, species.ageMaturation, true);
+  population.snapshots[kStartOfYear] = current;
+
+  run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
+  run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
+  run.nextYoyYear = run.firstYoyYear;
+  run.nextAdultYear = run.firstAdultYear;
+  return run;
+}
+
+void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
+                  AnglingRecords& angling, const Management& controls) {
+  const SpeciesBiology& species = population.currentSpecies;
+  const SpeciesStocking& stocking = population.currentStocking;
+  const LengthGroups& groups = run.lengthGroups;
+  LakeState& current = population.current;
+  LakeHeader& h = current.header;
+  const bool lastYear = year == kSimulationYears;
+
+  population.previous = current;
+  age(current, population.previous, species, population.speciesIndex, population.ledgers);
+  summarize(current, species.maxAge, species.ageMaturation, true);
+  spawn(current, population.previous, year, controls.referenceYear, species);
+  recruit(current, species, stocking);
+
+  if (year == controls.referenceYear) {
+    placeRecruits(current, species, groups.groupWeight);
+    h.refNAge1 = h.nAge1;
+    h.refBAge1 = h.bAge1;
+    h.refL2 = species.naturalRecruitment ? h.l2Total : species.l2Reference;
+    h.refRecruitsWild = h.recruitsWild;
+    h.refEggsWild = h.eggsWild;
+  }
+
+  h.mortLengthRef = species.lengthMax;
+  h.mInf = controls.growthFactor * species.growthIncrement / species.lengthMax;
+  if (year < controls.referenceYear) {
+    h.mExponent = -1.0;
+  } else {
+    h.mExponent = std::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / std::log(h.mInf) - 1.0;
+  }
+
+  if (controls.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {
+    stockYoungFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
+                   groups.relGrowth);
+    run.nextYoyYear += controls.stockingInterval;
+  } else {
+    placeRecruits(current, species, groups.groupWeight);
+  }
+
+  // The adult stocking year advances whether or not the level buys any fish.
+  if (controls.stockAdults && year >= run.firstAdultYear && year == run.nextAdultYear) {
+    if (controls.adultStockingLevel > 0.0) {
+      run.result.adultStockedDensity = stockAdultFish(current, species, stocking, controls,
+                                                      population.ledgers, groups.groupWeight,
+                                                      groups.relGrowth);
+    }
+    run.nextAdultYear += controls.stockingInterval;
+  }
+
+  summarize(current, species.maxAge, species.ageMaturation, false);
+  growthRates(current, species, stocking, controls.growthFactor, groups.relGrowth);
+  updateParticipation(current, year, population.previous, controls, angling.potentialEffort);
+  if (lastYear) population.snapshots[kStartOfYear] = current;
+
+  anglingStep(current, species, stocking);
+  growInLength(current, species);
+  clearFecundity(current, species.maxAge);
+  h.recruitsWild = 0.0;
+  h.recruitsStocked = 0.0;
+  summarize(current, species.maxAge, species.ageMaturation, true);
+  // The end-of-year snapshot taken here is overwritten whole after the economics below, so only that
+  // second copy is taken.
+
+  h.groupSums.fill(0.0);
+  h.tUtility = 0.0;
+  h.welfare = 0.0;
+  h.netBenefit = 0.0;
+  if (year >= kFirstAnglingYear) {
+    for (std::size_t g = 0; g < kAnglerGroups; ++g) {
+      catchStatistics(current.groups[g], h.effortGroup, h.mslLength, h.uslLength);
+      addGroupSums(h.groupSums, current.groups[g], controls.groupShares[g]);
+    }
+    for (AnglerGroup& group : current.groups) {
+      computeUtility(group, h.mslLength, h.uslLength, h.bagInForce, species, controls);
+    }
+    accumulateWelfare(current, controls, angling.baselineUtility);
+  }
+
+  stockingEconomics(current, species, controls, population.ledgers);
+  if (lastYear) population.snapshots[kEndOfYear] = current;
+}
+
+SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
+                                  const Management& controls, const YearRecorder& recorder) {
+  ScenarioRun run = setUpScenario(population, angling, controls);
+  for (int32_t year = 1; year <= kSimulationYears; ++year) {
+    simulateYear(year, run, population, angling, controls);
+    if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
+  }
+  return run.result;
+}
+
+}  // namespace fennow

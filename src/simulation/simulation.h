@@ -1,0 +1,75 @@
+// One complete 150-year simulation of the lake for the management set up by the sweep.
+//
+// The simulation reads the species working copies and the stocking record in PopulationRecords and the
+// management in force (never written), and works on PopulationRecords::current, ::previous, ::snapshots
+// and ::ledgers; what it reports besides the records comes back as a SimulationResult. The potential angling effort of the simulation (licences per ha x 20 x 3) reaches the
+// participation step through AnglingRecords::potentialEffort, which the set-up writes; the reference
+// utilities travel between a baseline and its level simulations in AnglingRecords::baselineUtility.
+#pragma once
+
+#include <cstdint>
+
+#include "angling/angling_records.h"
+#include "core/lake_state.h"
+#include "population/population_records.h"
+#include "core/management.h"
+
+namespace fennow {
+
+struct LengthGroups {
+  GroupValues relGrowth{};    // relative growth rate of each length group
+  GroupValues groupWeight{};  // share of a new year-class in each group (sums to 1)
+};
+
+// The 11 growth-rate classes for a species with annual increment h.
+LengthGroups lengthGroupsFor(double growthIncrement);
+
+// What a simulation reports besides the lake records.
+struct SimulationResult {
+  // Adults stocked per ha at the last adult stocking; 0 when no adults were stocked.
+  double adultStockedDensity = 0.0;
+};
+
+// What one simulation keeps besides the records: its length groups, its initial young-of-year density,
+// the first and the next year in which each kind of stocking happens, and its result so far.
+struct ScenarioRun {
+  LengthGroups lengthGroups;
+  double initialDensityScale = 0.0;
+  int32_t firstYoyYear = 0;
+  int32_t firstAdultYear = 0;
+  int32_t nextYoyYear = 0;
+  int32_t nextAdultYear = 0;
+  SimulationResult result;
+};
+
+// Set-up before year 1: potential effort, length groups, resets of the header, cohorts, angler groups
+// and ledgers, size limits, the active stock-recruitment pair, the angler groups, the initial
+// young-of-year after their first year of growth, the start-of-year snapshot and the stocking years.
+// The run takes the initial density and first stocking years of the management, except that a species
+// without natural recruitment starts empty (initial density 0) and is stocked from year 1.
+ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
+                          const Management& controls);
+
+// Year `year` (1..150) of the loop on population.current. The snapshots are read only after the run,
+// so they are taken in the last year alone (kSimulationYears); in earlier years current is left as the
+// end-of-year snapshot would hold it. previous is copied whole every year: ageing and fecundity read
+// its cohorts and the participation step its groups.
+void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
+                  AnglingRecords& angling, const Management& controls);
+
+// The seam through which the yearly trajectories are recorded: after each simulated year the
+// recorder sees population.current, which then holds what the end-of-year snapshot holds in year 150
+// (so a value recorded in year 150 is the value the capture reads). Whoever runs the years itself, or
+// reuses years of another run, must give the recorder every year 1..150 of the level in this way.
+// Without a function nothing is recorded and the simulation does exactly what it does otherwise.
+struct YearRecorder {
+  void (*record)(void* context, int32_t year, const LakeState& endOfYear) = nullptr;
+  void* context = nullptr;
+};
+
+// Set-up and years 1..150, each year handed to the recorder. Leaves current and both snapshots at
+// year 150.
+SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
+                                  const Management& controls, const YearRecorder& recorder = {});
+
+}  // namespace fennow

@@ -1,0 +1,212 @@
+// Whole sweeps: the files, console lines and progress of a run, and the lever values the repetitions
+// hold. Each sweep runs once per suite and its output is shared by the suite's tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/run_entry.h"
+#include "engine/model.h"
+#include "output/output_test_support.h"
+#include "engine/sweep_run.h"
+
+namespace fennow {
+namespace {
+
+using testing::readFile;
+using testing::splitFields;
+using testing::splitLines;
+using testing::TempOutputDirectory;
+
+// What one sweep left behind: its files, its console output and the model after it.
+struct SweepOutput {
+  std::unique_ptr<Model> model = std::make_unique<Model>();
+  std::unique_ptr<TempOutputDirectory> directory = std::make_unique<TempOutputDirectory>();
+  std::atomic<int32_t> progress{1};
+  std::string console;
+  int32_t progressBefore = 0;
+
+  void run() {
+    model->output.outputDirectory = directory->withSeparator();
+    model->sweep.resultSuffix = composeResultSuffix(model->settings);
+    progressBefore = progress.load();
+    std::ostringstream captured;
+    std::streambuf* const previous = std::cout.rdbuf(captured.rdbuf());
+    runSweep(*model, progress);
+    std::cout.rdbuf(previous);
+    console = captured.str();
+  }
+  std::vector<std::string> lines(const std::string& name) const {
+    return splitLines(readFile(directory->path() / name));
+  }
+};
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Pike, stocking levers with the minimum size limit as the axis, one angler group of class "Class2".
+class StockingUnderSizeLimits : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sweep = new SweepOutput();
+    RunSettings& settings = sweep->model->settings;
+    settings.speciesCode = 5;
+    settings.scenarioType = 4;
+    settings.classMix = 0;
+    settings.anglerClass = 2;
+    sweep->run();
+  }
+  static void TearDownTestSuite() {
+    delete sweep;
+    sweep = nullptr;
+  }
+  static SweepOutput* sweep;
+};
+SweepOutput* StockingUnderSizeLimits::sweep = nullptr;
+
+constexpr const char* kType4Suffix = "_Harv_regsvar4lic5";
+
+TEST_F(StockingUnderSizeLimits, WritesTheTablesOfOneGroupAndTheDetailFilesOfFourRepetitions) {
+  const std::vector<std::string> names = sweep->directory->fileNames();
+  EXPECT_EQ(names.size(), 52u);
+  int anglerTables = 0;
+  int detailFiles = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.rfind("Pike_final_output_", 0), 0u);
+    EXPECT_TRUE(contains(name, kType4Suffix));
+    EXPECT_FALSE(contains(name, "Generic") || contains(name, "Class1") || contains(name, "Class3"));
+    if (contains(name, "Class2")) ++anglerTables;
+    if (contains(name, "_line")) ++detailFiles;
+  }
+  EXPECT_EQ(anglerTables, 12);
+  EXPECT_EQ(detailFiles, 16);
+  for (const char* kind :
+       {"Wild_N_L_EndYr", "Stocked_N_L_EndYr", "Size_classes_StartYr", "Size_classes_EndYr"}) {
+    for (int j = 0; j < 4; ++j) {
+      const std::string name =
+          std::string("Pike_final_output_") + kind + kType4Suffix + "_line" + std::to_string(j) + ".txt";
+      EXPECT_TRUE(std::filesystem::exists(sweep->directory->path() / name)) << name;
+    }
+  }
+  // Every table: the header and one block of 11 rows per scenario, 15 fields with trailing commas.
+  for (const std::string& name : sweep->directory->fileNames()) {
+    if (contains(name, "_line")) continue;
+    SCOPED_TRACE(name);
+    const std::vector<std::string> lines = sweep->lines(name);
+    ASSERT_EQ(lines.size(), 34u);
+    for (const std::string& line : lines) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 15);
+      EXPECT_EQ(line.back(), ',');
+    }
+  }
+}
+
+TEST_F(StockingUnderSizeLimits, HoldsEachRepetitionsSizeLimitThroughItsLevelsAndCountsEveryLevel) {
+  // 0.42, 0.5, 0.666 and 1.0 of the maximum length of 120 cm, as the detail files print it.
+  const char* expected[] = {"50.4", "60", "79.92", "120"};
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    const std::vector<std::string> lines = sweep->lines(std::string("Pike_final_output_Wild_N_L_EndYr") +
+                                                        kType4Suffix + "_line" + std::to_string(j) + ".txt");
+    ASSERT_EQ(lines.size(), 1u + 33u);  // one row per level of every scenario
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+      EXPECT_EQ(splitFields(lines[row], false).at(4), expected[j]) << row;  // "MSL (cm)"
+    }
+  }
+  // The tables carry the axis: its name in the header, its values in the first rows of each block.
+  const std::vector<std::string> table =
+      sweep->lines(std::string("Pike_final_output_Nd_lake") + kType4Suffix + ".txt");
+  const std::vector<std::string> header = splitFields(table[0], true);
+  EXPECT_EQ(header.at(10), "MSL");
+  EXPECT_EQ(header.at(11), "Nd_lake_MSL0");
+  EXPECT_EQ(header.at(14), "Nd_lake_MSL3");
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(splitFields(table[1 + static_cast<std::size_t>(r)], true).at(10), expected[r]);
+    EXPECT_EQ(splitFields(table[13 + static_cast<std::size_t>(r)], true).at(10), expected[r]);
+  }
+  EXPECT_EQ(splitFields(table[12], true).at(10), "MSL");
+
+  // One console line and one counter step per level simulation.
+  std::string console;
+  for (int n = 0; n < 132; ++n) console += "Sim # " + std::to_string(n) + "\n";
+  EXPECT_EQ(sweep->console, console);
+  EXPECT_EQ(sweep->progress.load(), sweep->progressBefore + 132);
+  EXPECT_EQ(sweep->model->sweep.simulationCounter, 132);
+}
+
+// Carp as a lake without natural reproduction, stocking levers with the bag limit as the axis, three
+// angler groups.
+class StockedOnlyLakeWithThreeGroups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sweep = new SweepOutput();
+    RunSettings& settings = sweep->model->settings;
+    settings.speciesCode = 12;
+    settings.scenarioType = 6;
+    settings.classMix = 1;
+    settings.class1Percent = 30;
+    settings.class2Percent = 50;
+    settings.class3Percent = 20;
+    settings.licenceDensity = 2.5;
+    sweep->run();
+  }
+  static void TearDownTestSuite() {
+    delete sweep;
+    sweep = nullptr;
+  }
+  static SweepOutput* sweep;
+};
+SweepOutput* StockedOnlyLakeWithThreeGroups::sweep = nullptr;
+
+constexpr const char* kType6Suffix = "_Harv_regsvar6lic2.500000";
+
+TEST_F(StockedOnlyLakeWithThreeGroups, WritesTheTablesOfEveryGroupAndMarksTheLakeAsStockedOnly) {
+  const std::vector<std::string> names = sweep->directory->fileNames();
+  EXPECT_EQ(names.size(), 76u);
+  int perClass[4] = {0, 0, 0, 0};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.rfind("Carp_final_output_", 0), 0u);
+    EXPECT_TRUE(contains(name, kType6Suffix));
+    if (contains(name, "Generic")) ++perClass[0];
+    if (contains(name, "Class1")) ++perClass[1];
+    if (contains(name, "Class2")) ++perClass[2];
+    if (contains(name, "Class3")) ++perClass[3];
+  }
+  EXPECT_EQ(perClass[0], 0);
+  EXPECT_EQ(perClass[1], 12);
+  EXPECT_EQ(perClass[2], 12);
+  EXPECT_EQ(perClass[3], 12);
+  EXPECT_EQ(sweep->progress.load(), sweep->progressBefore + 132);
+
+  // Every row shows the stocked-only lake, and the first block the bag limits of the repetitions.
+  for (const std::string& name : sweep->directory->fileNames()) {
+    if (contains(name, "_line")) continue;
+    SCOPED_TRACE(name);
+    const std::vector<std::string> lines = sweep->lines(name);
+    ASSERT_EQ(lines.size(), 34u);
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+      const std::vector<std::string> fields = splitFields(lines[row], true);
+      ASSERT_EQ(fields.size(), 15u);
+      EXPECT_EQ(fields[0], "2.5");  // licences per ha
+      EXPECT_EQ(fields[8], "0");    // habitat type
+      EXPECT_EQ(fields[9], "0");    // "Exclude_stk"
+    }
+  }
+  const std::vector<std::string> table =
+      sweep->lines(std::string("Carp_final_output_WTPClass3") + kType6Suffix + ".txt");
+  EXPECT_EQ(splitFields(table[0], true).at(10), "Bag");
+  const char* bags[] = {"10", "3", "1", "0"};
+  for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(splitFields(table[1 + r], true).at(10), bags[r]);
+}
+
+}  // namespace
+}  // namespace fennow
