@@ -14,6 +14,7 @@
 
 #include "fennow/engine.h"
 #include "sweep_service.h"
+#include "view_data.h"
 #include "web_assets.h"
 #include "web_settings.h"
 
@@ -386,7 +387,7 @@ std::optional<Grid> trajectoryGrid(const httplib::Request& req, const SweepResul
 }
 
 // Each level of a scenario against the status-quo level: every chosen variable's value and its
-// difference from the status quo in percent of the status quo's value.
+// difference from the status quo in percent, as `fennow compare` shows them.
 std::optional<Grid> comparisonGrid(const httplib::Request& req, const SweepResult& result,
                                    std::optional<ParamProblem>& problem) {
   const std::optional<int32_t> scenario = intParam(req, "scenario", 0, 0, result.plan.scenarios - 1, problem);
@@ -424,14 +425,19 @@ std::optional<Grid> comparisonGrid(const httplib::Request& req, const SweepResul
     grid.columns.push_back(table->label + "_percent");
   }
   const int32_t firstRow = *scenario * kLevels;
+  std::vector<views::ComparedVariable> compared;
+  for (const Table* table : tables) {
+    views::LevelArray values{};
+    for (int32_t l = 0; l < kLevels; ++l) values[static_cast<std::size_t>(l)] = table->at(firstRow + l, valueColumn);
+    compared.push_back(views::compareWithStatusQuo(table->label, values, *statusQuo));
+  }
   for (int32_t l = 0; l < kLevels; ++l) {
+    const auto k = static_cast<std::size_t>(l);
     grid.values.push_back(l);
     grid.values.push_back(result.tables.front().at(firstRow + l, lever.column));
-    for (const Table* table : tables) {
-      const double value = table->at(firstRow + l, valueColumn);
-      const double base = table->at(firstRow + *statusQuo, valueColumn);
-      grid.values.push_back(value);
-      grid.values.push_back(base != 0.0 ? (value - base) / std::fabs(base) * 100.0 : std::nan(""));
+    for (const views::ComparedVariable& variable : compared) {
+      grid.values.push_back(variable.values[k]);
+      grid.values.push_back(variable.percent[k]);
     }
   }
   grid.extra["status_quo"] = *statusQuo;
@@ -614,6 +620,7 @@ void addRoutes(httplib::Server& server, SweepService& service) {
     if (res.status == 413) message = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
     if (res.status == 404) message = "there is nothing at this path";
     if (res.status == 405) message = "this method is not accepted at this path";
+    if (res.status == 400) message = "the server does not accept this request (its method, path or headers)";
     res.set_content(json{{"error", message}}.dump(), "application/json");
     return httplib::Server::HandlerResponse::Handled;
   }));
