@@ -17,6 +17,7 @@
 #include "results.h"
 #include "serve.h"
 #include "settings.h"
+#include "view_commands.h"
 #include "views.h"
 
 namespace {
@@ -183,11 +184,17 @@ int main(int argc, char** argv) {
       ->type_name("CODE|NAME");
   species->add_flag("--csv", speciesCsv, "print comma-separated values instead of the table");
 
+  ViewCommands viewCommands;
+  addViewCommands(app, viewCommands);
+
   ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
 
+  ViewCommand* view = nullptr;
   try {
     app.parse(argc, argv);
+    view = chosenView(viewCommands);
+    if (view != nullptr) checkView(*view);
     for (SettingsOptions* options : {&runOptions, &readOptions}) {
       if (options->classMix.size() == 3) {
         options->choice.classMix = true;
@@ -211,6 +218,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
 
+  if (view != nullptr) return runView(*view);
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return serveCommand(serveOptions);

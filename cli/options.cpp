@@ -157,8 +157,7 @@ CLI::Validator speciesValidator() {
           ", or a species code 1 to 9 or 11 to 13 (`fennow species` lists them)");
 }
 
-void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
-  RunChoice& choice = options.choice;
+void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix) {
   command.add_option("-s,--species", choice.speciesCode,
                      "fish species: pike, zander, perch, brown (trout), carp, rainbow (trout), eel, roach, "
                      "bream; eel-stocked, carp-stocked, rainbow-stocked for a lake without natural "
@@ -214,13 +213,18 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->transform(anglerClassValidator())
       ->type_name("CLASS")
       ->default_str("generic");
-  command.add_option("--class-mix", options.classMix,
+  command.add_option("--class-mix", classMix,
                      "instead of one class, three angler groups of Class1, Class2 and Class3 with these "
                      "percentages of the anglers, each 0 to 100, e.g. 50,30,20")
       ->delimiter(',')
       ->expected(3)
       ->check(integerRange(0, 100, "a percentage"))
       ->type_name("PERCENT");
+}
+
+void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
+  RunChoice& choice = options.choice;
+  addSweepOptions(command, choice, options.classMix);
   command.add_option("-V,--variable", choice.outputVariable,
                      "the result table to show, by name or number (listed below)")
       ->transform(variableValidator())

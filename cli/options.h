@@ -19,6 +19,10 @@ struct SettingsOptions {
   bool verbose = false;
 };
 
+// Adds the settings of a sweep (species, licences, scenario type, stocking interval, habitat, growth,
+// survival, angler class and class mix) to a subcommand; the three class-mix percentages go to classMix.
+void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix);
+
 // Adds every setting and the presentation options to a subcommand.
 void addSettingsOptions(CLI::App& command, SettingsOptions& options);
 

@@ -1,6 +1,52 @@
 #include "views.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace fennow_cli {
+namespace {
+
+// The catalogue entry of a table or trajectory label, the class name of an angler table stripped.
+std::optional<fennow_variable_info> variableInfo(const std::string& label) {
+  const int32_t count = fennow_variable_count();
+  for (int32_t i = 0; i < count; ++i) {
+    fennow_variable_info info{};
+    if (fennow_variable(i, &info) != FENNOW_OK) continue;
+    const std::string name = info.label;
+    if (name == label) return info;
+    if (info.per_angler_class == 0) continue;
+    for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) {
+      if (name + fennow_angler_class_name(c) == label) return info;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string withUnit(const std::string& words, const std::string& unit) {
+  return unit.empty() ? words : words + " " + unit;
+}
+
+const views::ScenarioShape& scenarioOf(const views::SweepShape& shape, int scenario) {
+  return shape.scenarios[static_cast<std::size_t>(scenario)];
+}
+
+std::vector<int> chosenScenarios(const views::SweepShape& shape, int scenario) {
+  std::vector<int> chosen;
+  for (int s = 0; s < static_cast<int>(shape.scenarios.size()); ++s) {
+    if (scenario < 0 || s == scenario) chosen.push_back(s);
+  }
+  return chosen;
+}
+
+chart::Page pageFor(const ViewContext& context, const std::string& what) {
+  chart::Page page;
+  page.title = context.species + ": " + what;
+  page.notes.push_back(context.settings);
+  return page;
+}
+
+}  // namespace
 
 chart::Page resultsPage(const ResultSet& results) {
   chart::Page page;
@@ -21,6 +67,153 @@ chart::Page resultsPage(const ResultSet& results) {
       line.marker = chart::categoricalMarker(r);
       panel.series.push_back(std::move(line));
     }
+    page.panels.push_back(std::move(panel));
+  }
+  return page;
+}
+
+std::string variableTitle(const std::string& label) {
+  const std::optional<fennow_variable_info> info = variableInfo(label);
+  if (!info) return label;
+  return label + " (" + info->words + ", " + info->unit + ")";
+}
+
+std::string variableAxisTitle(const std::string& label) {
+  const std::optional<fennow_variable_info> info = variableInfo(label);
+  if (!info || std::string(info->unit).empty()) return label;
+  return label + " (" + info->unit + ")";
+}
+
+std::string scenarioTitle(const views::SweepShape& shape, int scenario) {
+  return "Scenario " + std::to_string(scenario + 1) + " of " + std::to_string(shape.scenarios.size()) + ": " +
+         scenarioOf(shape, scenario).lever.words + " sweep";
+}
+
+std::string repetitionWords(const views::SweepShape& shape, int scenario, int repetition) {
+  const views::ScenarioShape& s = scenarioOf(shape, scenario);
+  if (shape.repetitions <= 1 || s.info.axis_lever < 0) return "";
+  fennow_lever_info axis{};
+  if (fennow_lever(s.info.axis_lever, &axis) != FENNOW_OK) return "";
+  return std::string(axis.words) + " " + withUnit(chart::shortNumber(s.axis.values[repetition]), s.axisUnit);
+}
+
+std::string leverValueWords(const views::ScenarioShape& scenario, int level) {
+  return withUnit(chart::shortNumber(scenario.leverValues[static_cast<std::size_t>(level)]), scenario.lever.unit);
+}
+
+chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
+                           const std::string& label, int scenario) {
+  const views::ScenarioShape& s = scenarioOf(shape, scenario);
+  chart::Page page = pageFor(context, variableTitle(label) + " year by year");
+  page.notes.push_back(scenarioTitle(shape, scenario) + "; one line per level");
+  page.sharedY = true;
+  page.columns = std::min<std::size_t>(static_cast<std::size_t>(shape.repetitions), 2);
+  for (int r = 0; r < shape.repetitions; ++r) {
+    chart::Panel panel;
+    panel.title = shape.repetitions > 1 ? "Repetition " + std::to_string(r) + ": " + repetitionWords(shape, scenario, r)
+                                        : scenarioTitle(shape, scenario);
+    panel.xTitle = "year";
+    panel.yTitle = variableAxisTitle(label);
+    panel.legendTitle = std::string(s.lever.words) + ", level";
+    panel.xAxis = chart::Axis{0.0, 150.0, 25.0};
+    panel.bands.push_back({1.0, static_cast<double>(views::kFirstAnglingYear - 1), "burn-in without anglers"});
+    panel.rules.push_back({static_cast<double>(views::kFirstAnglingYear), "anglers arrive (year 101)"});
+    std::vector<double> years;
+    for (int year = 1; year <= views::kYearCount; ++year) years.push_back(year);
+    for (int k = 0; k < views::kLevelCount; ++k) {
+      chart::Series line;
+      line.name = std::to_string(k) + ": " + leverValueWords(s, k);
+      line.x = years;
+      line.y = views::trajectoryValues(engine, scenario, r, k, label);
+      line.colour = chart::orderedColour(static_cast<std::size_t>(k), views::kLevelCount);
+      line.marker = chart::Marker::None;
+      line.lineWidth = 1.8;
+      panel.series.push_back(std::move(line));
+    }
+    page.panels.push_back(std::move(panel));
+  }
+  return page;
+}
+
+chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
+                         const std::string& xLabel, const std::string& yLabel, int scenario, int statusQuo) {
+  chart::Page page = pageFor(context, yLabel + " against " + xLabel + " over the levels");
+  page.notes.push_back("markers labelled with the lever's value at each level; ringed: the status quo, level " +
+                       std::to_string(statusQuo));
+  const auto series = [&](int s, int r, std::size_t index, const std::string& name) {
+    const views::ScenarioShape& sc = scenarioOf(shape, s);
+    const views::LevelArray x = views::levelValues(engine, xLabel, s, r);
+    const views::LevelArray y = views::levelValues(engine, yLabel, s, r);
+    chart::Series points;
+    points.name = name;
+    points.x.assign(x.begin(), x.end());
+    points.y.assign(y.begin(), y.end());
+    for (int k = 0; k < views::kLevelCount; ++k) {
+      points.pointLabels.push_back(chart::shortNumber(sc.leverValues[static_cast<std::size_t>(k)]));
+    }
+    points.colour = std::string(chart::categoricalColour(index));
+    points.marker = chart::categoricalMarker(index);
+    points.lineWidth = 1.0;
+    points.highlighted = {static_cast<std::size_t>(statusQuo)};
+    return points;
+  };
+  const auto panelFor = [&](const std::string& title) {
+    chart::Panel panel;
+    panel.title = title;
+    panel.xTitle = variableAxisTitle(xLabel);
+    panel.yTitle = variableAxisTitle(yLabel);
+    panel.yFromZero = false;
+    panel.highlightName = "status quo (level " + std::to_string(statusQuo) + ")";
+    return panel;
+  };
+  const std::vector<int> chosen = chosenScenarios(shape, scenario);
+  if (shape.repetitions <= 1) {
+    chart::Panel panel = panelFor(chosen.size() == 1 ? scenarioTitle(shape, chosen.front()) : "Every scenario");
+    panel.legendTitle = "lever swept";
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      const views::ScenarioShape& sc = scenarioOf(shape, chosen[i]);
+      panel.series.push_back(series(chosen[i], 0, i, std::string(sc.lever.words) + " (" + sc.lever.unit + ")"));
+    }
+    page.panels.push_back(std::move(panel));
+    return page;
+  }
+  for (const int s : chosen) {
+    const views::ScenarioShape& sc = scenarioOf(shape, s);
+    chart::Panel panel = panelFor(scenarioTitle(shape, s) + " (" + sc.lever.unit + ")");
+    fennow_lever_info axis{};
+    if (fennow_lever(sc.info.axis_lever, &axis) == FENNOW_OK) panel.legendTitle = axis.words;
+    for (int r = 0; r < shape.repetitions; ++r) {
+      const std::string name = withUnit(chart::shortNumber(sc.axis.values[r]), sc.axisUnit);
+      panel.series.push_back(series(s, r, static_cast<std::size_t>(r), name));
+    }
+    page.panels.push_back(std::move(panel));
+  }
+  return page;
+}
+
+chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
+                     const std::string& label, int scenario) {
+  chart::Page page = pageFor(context, variableTitle(label) + " by level and repetition");
+  page.columns = 1;
+  for (const int s : chosenScenarios(shape, scenario)) {
+    const views::ScenarioShape& sc = scenarioOf(shape, s);
+    chart::Panel panel;
+    panel.kind = chart::PanelKind::Heat;
+    panel.title = scenarioTitle(shape, s);
+    panel.xTitle = std::string(sc.lever.words) + " (" + sc.lever.unit + "), level 0 to 10";
+    fennow_lever_info axis{};
+    if (fennow_lever(sc.info.axis_lever, &axis) == FENNOW_OK) {
+      panel.yTitle = std::string(axis.words) + (sc.axisUnit.empty() ? "" : " (" + sc.axisUnit + ")");
+    }
+    for (int k = 0; k < views::kLevelCount; ++k) {
+      panel.heat.columns.push_back(chart::shortNumber(sc.leverValues[static_cast<std::size_t>(k)]));
+    }
+    for (int r = 0; r < shape.repetitions; ++r) {
+      panel.heat.rows.push_back(chart::shortNumber(sc.axis.values[r]));
+      const views::LevelArray values = views::levelValues(engine, label, s, r);
+      panel.heat.values.insert(panel.heat.values.end(), values.begin(), values.end());
+    }
+    panel.heat.scaleTitle = variableAxisTitle(label);
     page.panels.push_back(std::move(panel));
   }
   return page;

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "output/capture.h"
+#include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/final_tables.h"
 #include "output/trajectory.h"
@@ -23,12 +24,10 @@ void writeDetailFiles(const Model& model, int32_t scenario, int32_t level, int32
                               model.output.outputDirectory};
   const LakeState& startOfYear = population.snapshots[kStartOfYear];
   const LakeState& endOfYear = population.snapshots[kEndOfYear];
-  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, "Wild_N_L_EndYr", context);
-  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, "Stocked_N_L_EndYr",
-                      context);
-  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_StartYr",
-                     context);
-  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, "Size_classes_EndYr", context);
+  writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context);
+  writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context);
+  writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context);
+  writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "core/angler_tables.h"
 #include "host/validation.h"
 #include "engine/sweep_run.h"
+#include "output/catalogue.h"
+#include "output/file_names.h"
 
 namespace fennow {
 
@@ -28,42 +31,23 @@ constexpr int32_t kCounterDone = -1;
 constexpr int32_t kCounterFailed = -100;
 constexpr int kRowsPerSeries = 11;
 
-constexpr std::array<std::string_view, 4> kClassNames{"Generic", "Class1", "Class2", "Class3"};
-
 // The NaN of 0.0 / 0.0 as the hardware produces it (sign bit set on x86-64), not a constant-folded one.
 double hardwareNaN() {
   volatile double zero = 0.0;
   return zero / zero;
 }
 
-// The file name part of the table that outputVariable selects; empty when it selects none.
-std::string resultTablePart(int32_t outputVariable, int32_t anglerClass) {
-  switch (outputVariable) {
-    case 1:
-      return "_final_output_Nd_lake";
-    case 2:
-      return "_final_output_Nd_interest";
-    case 3:
-      return "_final_output_BiomassD";
-    case 4:
-      return "_final_output_Bd_interest";
-    case 6:
-      return "_final_output_Harvest_D";
-    case 7:
-      return "_final_output_Harvest_Bd";
-    case 13:
-      return "_final_output_Cost_Long_Surv_Ind";
-    case 14:
-      return "_final_output_Net_Benefit";
-    default:
-      break;
+// The table label that outputVariable selects (the variable, then the class name for an angler
+// table); empty when it selects none.
+std::string resultTableLabel(int32_t outputVariable, int32_t anglerClass) {
+  const auto table = readBackTable(outputVariable);
+  if (!table) return {};
+  std::string label(table->name);
+  if (table->perAnglerClass) {
+    if (anglerClass < 0 || anglerClass >= kAnglerClassCount) return {};
+    label += kAnglerClassNames[static_cast<std::size_t>(anglerClass)];
   }
-  if (outputVariable < 8 || outputVariable > 11 || anglerClass < 0 || anglerClass > 3) return {};
-  std::string part = outputVariable == 10   ? "_final_output_trophy_catch"
-                     : outputVariable == 11 ? "_final_output_WTP"
-                                            : "_final_output_CPUE_angler";
-  part += kClassNames[static_cast<std::size_t>(anglerClass)];
-  return part;
+  return label;
 }
 
 // The capitalised species name that the writers begin every file name with; empty without a row.
@@ -165,25 +149,7 @@ void rejectRun(std::atomic<int32_t>& progress, const std::string& problem) {
 }  // namespace
 
 std::string composeResultSuffix(const RunSettings& settings) {
-  std::string suffix = "_Harv_regs";
-  suffix += "var";
-  suffix += std::to_string(settings.scenarioType);
-  suffix += "lic";
-  const double density = settings.licenceDensity;
-  // Only a density inside the int32 range can be truncated to int32 without overflow; NaN fails both.
-  const bool fitsInt32 = density > -2147483649.0 && density < 2147483648.0;
-  if (fitsInt32 && density == static_cast<double>(static_cast<int32_t>(density))) {
-    suffix += std::to_string(static_cast<int32_t>(density));
-  } else {
-    const int length = std::snprintf(nullptr, 0, "%f", density);
-    if (length > 0) {
-      std::string text(static_cast<std::size_t>(length) + 1, '\0');
-      std::snprintf(text.data(), text.size(), "%f", density);
-      text.resize(static_cast<std::size_t>(length));
-      suffix += text;
-    }
-  }
-  return suffix;
+  return resultSuffix(settings.scenarioType, settings.licenceDensity);
 }
 
 int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep) {
@@ -208,11 +174,13 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
 
   model.sweep.resultSuffix = composeResultSuffix(settings);
   const std::string& suffix = model.sweep.resultSuffix;
-  const std::string prefix =
-      model.output.outputDirectory + std::string(fileSpeciesName(settings.speciesCode));
-  const std::string meanLengthName = prefix + "_final_output_aveL_stk" + suffix + ".txt";
-  const std::string tablePart = resultTablePart(settings.outputVariable, settings.anglerClass);
-  const std::string resultName = prefix + (tablePart.empty() ? "" : tablePart + suffix) + ".txt";
+  const std::string_view species = fileSpeciesName(settings.speciesCode);
+  const std::string meanLengthName = model.output.outputDirectory + tableFileName(species, "aveL_stk", suffix);
+  const std::string tableLabel = resultTableLabel(settings.outputVariable, settings.anglerClass);
+  // Without a table the name is the species name alone, which names no result file.
+  const std::string resultName = model.output.outputDirectory +
+                                 (tableLabel.empty() ? std::string(species) + ".txt"
+                                                     : tableFileName(species, tableLabel, suffix));
 
   if (run) {
     progress.store(kCounterStarted, std::memory_order_relaxed);
@@ -232,7 +200,7 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
   }
   progress.fetch_add(1, std::memory_order_relaxed);
 
-  const double factor = settings.outputVariable == 9 ? 3.0 : 1.0;
+  const double factor = settings.outputVariable == kReadBackTripledCatch ? 3.0 : 1.0;
   const bool stockedOnlyLake = (settings.scenarioType == 0 || settings.scenarioType == 7) &&
                                isStockedOnlyCode(settings.speciesCode);
   const double nan = hardwareNaN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output/file_names.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
@@ -24,12 +25,8 @@ constexpr std::string_view kSizeClassHeader =
 constexpr std::size_t kSizeClassRowReserve = 512;
 
 std::string detailPath(std::string_view detailName, int32_t repetition, const DetailContext& context) {
-  std::string path = context.outputDirectory;
-  path.append(context.species.name).append("_final_output_").append(detailName);
-  path.append(context.resultSuffix).append("_line");
-  appendInteger(path, repetition);
-  path.append(".txt");
-  return path;
+  return context.outputDirectory +
+         detailFileName(context.species.name, detailName, context.resultSuffix, repetition);
 }
 
 bool startsFile(int32_t scenario, int32_t level) { return scenario == 0 && level == 0; }

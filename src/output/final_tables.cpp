@@ -4,16 +4,13 @@
 #include <string>
 
 #include "output/catalogue.h"
+#include "output/file_names.h"
 #include "output/number_format.h"
 #include "output/result_file.h"
 
 namespace fennow {
 
 namespace {
-
-constexpr std::string_view kSettingsHeader =
-    "Lic_Nha,Lic_cost,Bag_Limit,Prop_MSL,MSL_cm,USL_cm,YOY_stock_density_Nha,NonYOY_stock_density_Nha,"
-    "Habitat_type,Exclude_stk,";
 
 // Twelve lines of at most 15 fields of up to 13 characters each, or the header labels.
 constexpr std::size_t kTableReserve = 12 * 256;
@@ -28,8 +25,7 @@ void appendRealField(std::string& out, double value) {
 void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
                            std::string_view fileSuffix, const OutputRecords& output,
                            const SweepRecords& sweep, std::string_view speciesName) {
-  std::string path = output.outputDirectory;
-  path.append(speciesName).append("_final_output_").append(variableName).append(fileSuffix).append(".txt");
+  const std::string path = output.outputDirectory + tableFileName(speciesName, variableName, fileSuffix);
 
   const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
   const std::string& axisName = sweep.repetitionAxisName;
@@ -38,7 +34,7 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
   std::string text;
   text.reserve(kTableReserve);
   if (scenario == 0) {
-    text += kSettingsHeader;
+    for (const SettingsColumn& column : kSettingsColumns) text.append(column.label) += ',';
     text.append(axisName) += ',';
     for (int32_t r = 0; r < repetitions; ++r) {
       text.append(variableName) += '_';

@@ -6,42 +6,13 @@
 #include <cstddef>
 
 #include "core/species.h"
+#include "sweep/sweep_plan.h"
 
 namespace fennow {
 
 namespace {
 
 constexpr bool validIndex(int32_t index, int32_t count) { return index >= 0 && index < count; }
-
-// One row of the plan table: the scenarios of a scenario type.
-struct PlanRow {
-  int32_t scenarioCount;
-  int32_t repetitionCount;
-  std::array<int32_t, kMaxScenarios> levelLevers;
-  std::array<int32_t, kMaxScenarios> repetitionAxes;
-  // Number of repetitionLevels entries the type sets (the rest keep their earlier values).
-  int32_t levelsSet;
-  std::array<double, kMaxRepetitions> repetitionLevels;
-};
-
-constexpr int32_t M = kLeverMsl;
-constexpr int32_t U = kLeverUsl;
-constexpr int32_t B = kLeverBag;
-constexpr int32_t F = kLeverStkFry;
-constexpr int32_t G = kLeverStkFinger;
-constexpr int32_t A = kLeverStkAdult;
-constexpr int32_t N = kNoAxis;
-
-inline constexpr std::array<PlanRow, kScenarioTypes> kPlanTable{{
-    {6, 1, {M, U, B, F, G, A}, {N, N, N, N, N, N}, 0, {0.0, 0.0, 0.0, 0.0}},
-    {3, 3, {M, M, M, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 3, {U, U, U, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 3, {B, B, B, N, N, N}, {F, G, A, N, N, N}, 3, {0.0, 0.05, 1.0, 0.0}},
-    {3, 4, {F, G, A, N, N, N}, {M, M, M, N, N, N}, 4, {0.42, 0.5, 0.666, 1.0}},
-    {3, 4, {F, G, A, N, N, N}, {U, U, U, N, N, N}, 4, {0.0, 0.25, 0.5, 0.75}},
-    {3, 4, {F, G, A, N, N, N}, {B, B, B, N, N, N}, 4, {0.0, 0.7, 0.9, 1.0}},
-    {3, 4, {M, U, M, N, N, N}, {B, B, B, N, N, N}, 4, {0.0, 0.7, 0.9, 1.0}},
-}};
 
 void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
   if (!validIndex(scenarioType, kScenarioTypes)) return;

@@ -5,12 +5,10 @@
 
 #include "population/population_records.h"
 #include "sweep/run_settings.h"
+#include "sweep/sweep_plan.h"
 #include "sweep/sweep_records.h"
 
 namespace fennow {
-
-// Scenario types 0..7 have a plan.
-inline constexpr int32_t kScenarioTypes = 8;
 
 // Sweep start: species selection, derived controls and the plan from the run settings. Expects the
 // settings the run entry has validated; a species code without a table row keeps the previous species,

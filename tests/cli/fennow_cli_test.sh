@@ -141,6 +141,17 @@ run --class-mix 50,30,20 --variable WTP|--angler-class: with --class-mix the ang
 run --habitat-productivity 2 --habitat-capacity 0.5|give only one of them
 species trout|'trout' is not a species
 run --plot missing-dir/chart.svg|--plot: there is no directory missing-dir
+trajectory --variable Foo|--variable: 'Foo' is not a trajectory variable of this sweep; accepted values: Nd_lake
+trajectory --variable WTPClass2|(an angler variable alone, or followed by the class name of a group in use: Generic)
+trajectory -t 1 --scenario 4|--scenario: scenario type 1 has 3 scenarios; accepted values: 1 to 3
+trajectory --csv missing-dir/t.csv|--csv: there is no directory missing-dir
+tradeoff --x Harvest_D|--y is required
+tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output variable of this sweep
+tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10
+grid --plot g.svg|--scenario-type: scenario type 0 has no repetitions
+grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
+compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
+compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
 |A subcommand is required
 CASES
   leftovers=$(ls -A)

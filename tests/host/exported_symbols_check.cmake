@@ -1,6 +1,6 @@
 # Checks the dynamic symbol table of the built library: the defined symbols are exactly the calls
-# that the public header declares, which are exactly the names of the version script.
-# Inputs: NM, LIBRARY, HEADER, EXPORTS_MAP.
+# that the public headers declare, which are exactly the names of the version script.
+# Inputs: NM, LIBRARY, HEADERS (a list), EXPORTS_MAP.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
@@ -17,12 +17,15 @@ foreach(line IN LISTS nm_lines)
   endif()
 endforeach()
 
-file(READ ${HEADER} header_text)
-string(REGEX MATCHALL "FENNOW_API [a-z0-9_]+ ([A-Za-z]+)\\(" header_decls "${header_text}")
+# A declaration reads "FENNOW_API <return type> <name>(", the return type possibly "const char*".
 set(declared "")
-foreach(decl IN LISTS header_decls)
-  string(REGEX REPLACE "FENNOW_API [a-z0-9_]+ ([A-Za-z]+)\\(" "\\1" name "${decl}")
-  list(APPEND declared ${name})
+foreach(header IN LISTS HEADERS)
+  file(READ ${header} header_text)
+  string(REGEX MATCHALL "FENNOW_API [^(;]*[ *][A-Za-z_][A-Za-z0-9_]*\\(" header_decls "${header_text}")
+  foreach(decl IN LISTS header_decls)
+    string(REGEX REPLACE "^.*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${decl}")
+    list(APPEND declared ${name})
+  endforeach()
 endforeach()
 
 file(READ ${EXPORTS_MAP} map_text)

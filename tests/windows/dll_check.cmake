@@ -28,7 +28,7 @@ endforeach()
 
 function(declared_calls header out)
   file(READ ${header} text)
-  string(REGEX MATCHALL "FENNOW_API [a-z0-9_ ]+[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" decls "${text}")
+  string(REGEX MATCHALL "FENNOW_API [^(;]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" decls "${text}")
   set(names "")
   foreach(decl IN LISTS decls)
     string(REGEX REPLACE ".*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${decl}")

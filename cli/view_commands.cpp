@@ -1,0 +1,658 @@
+#include "view_commands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "fennow/engine.h"
+#include "options.h"
+#include "view_data.h"
+#include "views.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define FENNOW_ISATTY _isatty
+#define FENNOW_FILENO _fileno
+#else
+#include <unistd.h>
+#define FENNOW_ISATTY isatty
+#define FENNOW_FILENO fileno
+#endif
+
+namespace fennow_cli {
+namespace {
+
+constexpr int kExitFailed = 1;
+
+struct EngineFree {
+  void operator()(fennow_engine* engine) const { fennow_engine_free(engine); }
+};
+using EngineHandle = std::unique_ptr<fennow_engine, EngineFree>;
+
+// ---- Settings and the catalogue before the sweep -------------------------------------------------
+
+fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  settings.species_code = choice.speciesCode;
+  settings.licence_density = choice.licenceDensity;
+  settings.scenario_type = choice.scenarioType;
+  settings.stocking_interval_index = choice.stockingIntervalYears - 1;
+  settings.habitat_dd_index = choice.habitatProductivityIndex;
+  settings.habitat_slope_index = choice.habitatCapacityIndex;
+  settings.growth_index = choice.growthIndex;
+  settings.survival_index = choice.survivalIndex;
+  settings.class_mix = choice.classMix ? 1 : 0;
+  for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
+  settings.angler_class = choice.anglerClassIndex;
+  settings.trajectories = trajectories ? 1 : 0;
+  return settings;
+}
+
+// The class names of the angler groups the sweep will have, in group order.
+std::vector<std::string> classesInUse(const RunChoice& choice) {
+  if (choice.classMix) return {"Class1", "Class2", "Class3"};
+  return {std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)])};
+}
+
+struct CatalogueVariable {
+  std::string label;
+  bool perAnglerClass;
+};
+
+std::vector<CatalogueVariable> catalogueVariables(bool trajectory) {
+  std::vector<CatalogueVariable> variables;
+  const int32_t count = trajectory ? fennow_trajectory_variable_count() : fennow_variable_count();
+  for (int32_t i = 0; i < count; ++i) {
+    fennow_variable_info info{};
+    const int code = trajectory ? fennow_trajectory_variable(i, &info) : fennow_variable(i, &info);
+    if (code == FENNOW_OK) variables.push_back({info.label, info.per_angler_class != 0});
+  }
+  return variables;
+}
+
+// Whether the sweep of `choice` will have a table (or trajectory column) called `label`: a variable's
+// label, for an angler variable alone or followed by the class name of a group in use.
+std::optional<std::string> labelProblem(const std::string& option, const std::string& label, const RunChoice& choice,
+                                        bool trajectory) {
+  const std::vector<std::string> classes = classesInUse(choice);
+  std::string accepted;
+  for (const CatalogueVariable& v : catalogueVariables(trajectory)) {
+    if (v.label == label) return std::nullopt;
+    accepted += (accepted.empty() ? "" : ", ") + v.label;
+    if (!v.perAnglerClass) continue;
+    for (const std::string& c : classes) {
+      if (v.label + c == label) return std::nullopt;
+    }
+  }
+  std::string classWords;
+  for (const std::string& c : classes) classWords += (classWords.empty() ? "" : ", ") + c;
+  return option + ": '" + label + "' is not " + (trajectory ? "a trajectory variable" : "an output variable") +
+         " of this sweep; accepted values: " + accepted + " (an angler variable alone, or followed by the class " +
+         "name of a group in use: " + classWords + ")";
+}
+
+fennow_plan_info planOf(int scenarioType) {
+  fennow_plan_info plan{};
+  fennow_plan(scenarioType, &plan);
+  return plan;
+}
+
+// ---- Running the sweep -------------------------------------------------------------------------
+
+bool stderrIsTerminal() { return FENNOW_ISATTY(FENNOW_FILENO(stderr)) != 0; }
+
+struct ProgressLine {
+  bool terminal = stderrIsTerminal();
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  int32_t lastShown = -1;
+};
+
+int showProgress(void* user, int32_t done, int32_t total) {
+  auto& line = *static_cast<ProgressLine*>(user);
+  if (done == 0 && !line.terminal) std::cerr << "fennow: running " << total << " level simulations\n" << std::flush;
+  if (line.terminal && done != line.lastShown) {
+    std::cerr << "\rfennow: " << done << " of " << total << " level simulations" << std::flush;
+    line.lastShown = done;
+  }
+  return 0;
+}
+
+// Runs the sweep in memory (and into the output directory, when given). nullptr after a failure,
+// which it has reported.
+EngineHandle runSweep(const ViewOptions& options, bool trajectories) {
+  const char* directory = options.outputDirectory.empty() ? nullptr : options.outputDirectory.c_str();
+  if (directory != nullptr) {
+    std::error_code error;
+    std::filesystem::create_directories(options.outputDirectory, error);
+    if (error || !std::filesystem::is_directory(options.outputDirectory)) {
+      std::cerr << "fennow: cannot create the result directory " << options.outputDirectory << ": "
+                << error.message() << "\n";
+      return nullptr;
+    }
+  }
+  EngineHandle engine(fennow_engine_new(directory));
+  if (!engine) {
+    std::cerr << "fennow: out of memory\n";
+    return nullptr;
+  }
+  ProgressLine progress;
+  fennow_engine_set_progress(engine.get(), showProgress, &progress);
+  const fennow_settings settings = engineSettings(options.choice, trajectories);
+  const int code = fennow_engine_run(engine.get(), &settings);
+  int32_t done = 0;
+  int32_t total = 0;
+  fennow_engine_progress(engine.get(), &done, &total);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
+  if (progress.terminal && progress.lastShown >= 0) std::cerr << "\n";
+  if (code != FENNOW_OK) {
+    std::cerr << "fennow: the sweep did not run: " << fennow_engine_error(engine.get()) << "\n";
+    return nullptr;
+  }
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f s", seconds);
+  std::cerr << "fennow: " << done << " of " << total << " level simulations done in " << time << "\n";
+  if (directory != nullptr) std::cerr << "fennow: result files in " << options.outputDirectory << "\n";
+  return engine;
+}
+
+// ---- Text output ---------------------------------------------------------------------------------
+
+std::string percentText(double percent) {
+  if (std::isnan(percent)) return "n/a";
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f%%", percent);
+  return text;
+}
+
+// Right-aligned columns, at least as wide as their titles.
+class TextTable {
+ public:
+  explicit TextTable(std::vector<std::string> titles) : rows_{std::move(titles)} {}
+  void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+  void print(std::ostream& out) const {
+    std::vector<std::size_t> widths(rows_.front().size(), 0);
+    for (const auto& row : rows_) {
+      for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    for (const auto& row : rows_) {
+      for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+        out << (c == 0 ? "" : "  ") << std::string(widths[c] - row[c].size(), ' ') << row[c];
+      }
+      out << "\n";
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+std::string headingOf(const views::SweepShape& shape, int s, int r) {
+  std::string heading = scenarioTitle(shape, s);
+  const std::string repetition = repetitionWords(shape, s, r);
+  if (!repetition.empty()) heading += ", repetition " + std::to_string(r) + ": " + repetition;
+  return heading;
+}
+
+std::string leverColumnTitle(const views::ScenarioShape& scenario) { return scenario.lever.column_label; }
+
+// The CSV fields that place a row: scenario (1-based), repetition, level, lever, lever value, axis, axis value.
+std::string placeFields(const views::SweepShape& shape, int s, int r, int k) {
+  const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+  const bool axis = sc.axis.name[0] != '\0';
+  return std::to_string(s + 1) + "," + std::to_string(r) + "," + std::to_string(k) + "," + sc.lever.name + "," +
+         views::csvNumber(sc.leverValues[static_cast<std::size_t>(k)]) + "," + sc.axis.name + "," +
+         (axis ? views::csvNumber(sc.axis.values[r]) : "");
+}
+
+constexpr const char* kPlaceHeader = "scenario,repetition,level,lever,lever_value,axis,axis_value";
+
+std::vector<int> chosenScenarios(const views::SweepShape& shape, int scenario) {
+  std::vector<int> chosen;
+  for (int s = 0; s < static_cast<int>(shape.scenarios.size()); ++s) {
+    if (scenario < 0 || s == scenario) chosen.push_back(s);
+  }
+  return chosen;
+}
+
+ViewContext contextOf(const RunChoice& choice) {
+  ViewContext context;
+  fennow_species_info species{};
+  context.species = fennow_species_by_code(choice.speciesCode, &species) == FENNOW_OK ? species.name : "?";
+  context.settings = "scenario type " + std::to_string(choice.scenarioType) + ", " +
+                     formatValue(choice.licenceDensity) + " licences per ha, ";
+  if (choice.classMix) {
+    context.settings += "anglers Class1 " + std::to_string(choice.classPercent[0]) + " %, Class2 " +
+                        std::to_string(choice.classPercent[1]) + " %, Class3 " +
+                        std::to_string(choice.classPercent[2]) + " %";
+  } else {
+    context.settings += std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)]) + " anglers";
+  }
+  if (choice.speciesCode > 10) context.settings += ", no natural reproduction";
+  return context;
+}
+
+bool writeChart(const chart::Page& page, const std::string& path) {
+  if (!chart::writeSvg(page, path)) {
+    std::cerr << "fennow: cannot write the chart " << path << "\n";
+    return false;
+  }
+  std::cerr << "fennow: chart written to " << path << "\n";
+  return true;
+}
+
+// ---- The four views ------------------------------------------------------------------------------
+
+int trajectoryView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
+  const std::string label = *views::resolveTrajectoryLabel(shape, options.variable);
+  const int scenario = options.scenario > 0 ? options.scenario - 1 : 0;
+  int status = 0;
+  if (!options.csvPath.empty()) {
+    if (options.csvPath == "-") {
+      views::writeTrajectoryCsv(engine, shape, std::cout);
+    } else {
+      std::ofstream out(options.csvPath, std::ios::binary | std::ios::trunc);
+      if (!out || !views::writeTrajectoryCsv(engine, shape, out) || !(out.close(), out)) {
+        std::cerr << "fennow: cannot write the trajectories " << options.csvPath << "\n";
+        status = kExitFailed;
+      } else {
+        std::cerr << "fennow: trajectories written to " << options.csvPath << "\n";
+      }
+    }
+  }
+  if (!options.plotPath.empty() &&
+      !writeChart(trajectoryPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath)) {
+    status = kExitFailed;
+  }
+  if (options.csvPath == "-") return status;
+
+  // On the screen: the chosen variable at a few years of the chosen scenario.
+  constexpr std::array<int, 8> kYears{1, 50, 100, 101, 105, 110, 125, 150};
+  std::cout << contextOf(options.choice).species << ": " << variableTitle(label) << " year by year\n"
+            << contextOf(options.choice).settings << "\n";
+  for (int r = 0; r < shape.repetitions; ++r) {
+    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(scenario)];
+    std::cout << "\n" << headingOf(shape, scenario, r) << "\n";
+    std::vector<std::string> titles{"level", leverColumnTitle(sc)};
+    for (const int year : kYears) titles.push_back("year " + std::to_string(year));
+    TextTable table(titles);
+    for (int k = 0; k < views::kLevelCount; ++k) {
+      const std::vector<double> values = views::trajectoryValues(engine, scenario, r, k, label);
+      std::vector<std::string> row{std::to_string(k), formatValue(sc.leverValues[static_cast<std::size_t>(k)])};
+      for (const int year : kYears) row.push_back(formatValue(values[static_cast<std::size_t>(year - 1)]));
+      table.add(row);
+    }
+    table.print(std::cout);
+  }
+  std::cout << "\nYears 1-100 are the burn-in without anglers; the anglers arrive in year 101. "
+               "\"-\": not computed in that year.\n";
+  return status;
+}
+
+int tradeoffView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
+  const std::string x = *views::resolveTableLabel(engine, shape, options.xLabel);
+  const std::string y = *views::resolveTableLabel(engine, shape, options.yLabel);
+  const int scenario = options.scenario - 1;
+  if (options.csv) {
+    std::cout << kPlaceHeader << ",status_quo," << x << "," << y << "\n";
+  } else {
+    std::cout << contextOf(options.choice).species << ": " << y << " against " << x << "\n"
+              << contextOf(options.choice).settings << "\n";
+  }
+  for (const int s : chosenScenarios(shape, scenario)) {
+    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+    for (int r = 0; r < shape.repetitions; ++r) {
+      const views::LevelArray xs = views::levelValues(engine, x, s, r);
+      const views::LevelArray ys = views::levelValues(engine, y, s, r);
+      if (options.csv) {
+        for (int k = 0; k < views::kLevelCount; ++k) {
+          const auto i = static_cast<std::size_t>(k);
+          std::cout << placeFields(shape, s, r, k) << "," << (k == options.statusQuo ? 1 : 0) << ","
+                    << views::csvNumber(xs[i]) << "," << views::csvNumber(ys[i]) << "\n";
+        }
+        continue;
+      }
+      std::cout << "\n" << headingOf(shape, s, r) << "\n";
+      TextTable table({"level", leverColumnTitle(sc), x, y});
+      for (int k = 0; k < views::kLevelCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), formatValue(sc.leverValues[i]),
+                   formatValue(xs[i]), formatValue(ys[i])});
+      }
+      table.print(std::cout);
+    }
+  }
+  if (!options.csv) std::cout << "\n* status quo\n";
+  std::cout.flush();
+  if (!options.plotPath.empty() &&
+      !writeChart(tradeoffPage(engine, shape, contextOf(options.choice), x, y, scenario, options.statusQuo),
+                  options.plotPath)) {
+    return kExitFailed;
+  }
+  return 0;
+}
+
+int gridView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
+  const std::string label = *views::resolveTableLabel(engine, shape, options.variable);
+  const int scenario = options.scenario - 1;
+  if (options.csv) {
+    std::cout << kPlaceHeader << "," << label << "\n";
+  } else {
+    std::cout << contextOf(options.choice).species << ": " << variableTitle(label) << " by level and repetition\n"
+              << contextOf(options.choice).settings << "\n";
+  }
+  for (const int s : chosenScenarios(shape, scenario)) {
+    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+    if (options.csv) {
+      for (int r = 0; r < shape.repetitions; ++r) {
+        const views::LevelArray values = views::levelValues(engine, label, s, r);
+        for (int k = 0; k < views::kLevelCount; ++k) {
+          std::cout << placeFields(shape, s, r, k) << "," << views::csvNumber(values[static_cast<std::size_t>(k)])
+                    << "\n";
+        }
+      }
+      continue;
+    }
+    std::cout << "\n" << scenarioTitle(shape, s) << "; rows: " << sc.axis.name << " (" << sc.axisUnit
+              << "), columns: " << leverColumnTitle(sc) << "\n";
+    std::vector<std::string> titles{std::string(sc.axis.name) + " \\ level"};
+    for (int k = 0; k < views::kLevelCount; ++k) titles.push_back(std::to_string(k));
+    TextTable table(titles);
+    std::vector<std::string> levers{leverColumnTitle(sc)};
+    for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(formatValue(sc.leverValues[static_cast<std::size_t>(k)]));
+    table.add(levers);
+    for (int r = 0; r < shape.repetitions; ++r) {
+      const views::LevelArray values = views::levelValues(engine, label, s, r);
+      std::vector<std::string> row{formatValue(sc.axis.values[r])};
+      for (const double v : values) row.push_back(formatValue(v));
+      table.add(row);
+    }
+    table.print(std::cout);
+  }
+  std::cout.flush();
+  if (!options.plotPath.empty() &&
+      !writeChart(gridPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath)) {
+    return kExitFailed;
+  }
+  return 0;
+}
+
+int compareView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
+  std::vector<std::string> labels;
+  if (options.variables.empty()) {
+    labels = views::defaultComparisonLabels(shape);
+  } else {
+    for (const std::string& v : options.variables) labels.push_back(*views::resolveTableLabel(engine, shape, v));
+  }
+  const std::vector<views::ComparisonBlock> blocks =
+      views::compareSweep(engine, shape, labels, options.statusQuo, options.scenario - 1);
+  if (options.csv) {
+    std::cout << kPlaceHeader << ",variable,value,status_quo_value,percent_difference\n";
+    for (const views::ComparisonBlock& block : blocks) {
+      for (const views::ComparedVariable& v : block.variables) {
+        for (int k = 0; k < views::kLevelCount; ++k) {
+          const auto i = static_cast<std::size_t>(k);
+          std::cout << placeFields(shape, block.scenario, block.repetition, k) << "," << v.label << ","
+                    << views::csvNumber(v.values[i]) << ","
+                    << views::csvNumber(v.values[static_cast<std::size_t>(options.statusQuo)]) << ","
+                    << views::csvNumber(v.percent[i]) << "\n";
+        }
+      }
+    }
+    return 0;
+  }
+  std::cout << contextOf(options.choice).species << ": each level against the status quo, level "
+            << options.statusQuo << "\n"
+            << contextOf(options.choice).settings << "\n";
+  for (const views::ComparisonBlock& block : blocks) {
+    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(block.scenario)];
+    std::cout << "\n" << headingOf(shape, block.scenario, block.repetition) << "\n";
+    std::vector<std::string> titles{"level", leverColumnTitle(sc)};
+    for (const views::ComparedVariable& v : block.variables) {
+      titles.push_back(v.label);
+      titles.push_back("%");
+    }
+    TextTable table(titles);
+    for (int k = 0; k < views::kLevelCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      std::vector<std::string> row{std::to_string(k) + (k == options.statusQuo ? "*" : " "),
+                                   formatValue(sc.leverValues[i])};
+      for (const views::ComparedVariable& v : block.variables) {
+        row.push_back(formatValue(v.values[i]));
+        row.push_back(k == options.statusQuo ? "" : percentText(v.percent[i]));
+      }
+      table.add(row);
+    }
+    table.print(std::cout);
+  }
+  std::cout << "\n* status quo. %: difference from the status quo in percent of its size; n/a where the "
+               "status quo is 0 or a value is missing.\n";
+  return 0;
+}
+
+// ---- Options -------------------------------------------------------------------------------------
+
+CLI::Validator levelValidator() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        char* end = nullptr;
+        const long level = std::strtol(value.c_str(), &end, 10);
+        if (!value.empty() && end == value.c_str() + value.size() && level >= 0 && level <= 10) return "";
+        return "'" + value + "' is not a level; accepted values: 0 to 10";
+      },
+      "");
+}
+
+CLI::Validator scenarioValidator() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        char* end = nullptr;
+        const long scenario = std::strtol(value.c_str(), &end, 10);
+        if (!value.empty() && end == value.c_str() + value.size() && scenario >= 1 && scenario <= 6) return "";
+        return "'" + value + "' is not a scenario; accepted values: 1 to 6 (at most the sweep's scenarios)";
+      },
+      "");
+}
+
+void addCommon(CLI::App& command, ViewOptions& options) {
+  addSweepOptions(command, options.choice, options.classMix);
+  command.add_option("--output-dir", options.outputDirectory,
+                     "also write the sweep's result files (as `fennow run` does) into this directory, created "
+                     "when missing; without it nothing is written but what is asked for")
+      ->type_name("DIR");
+}
+
+void addScenario(CLI::App& command, ViewOptions& options, const std::string& what) {
+  command.add_option("--scenario", options.scenario, what)->check(scenarioValidator())->type_name("N");
+}
+
+void addStatusQuo(CLI::App& command, ViewOptions& options) {
+  command.add_option("--status-quo", options.statusQuo, "the level that stands for the status quo, 0 to 10")
+      ->check(levelValidator())
+      ->type_name("LEVEL")
+      ->default_str("0");
+}
+
+std::string viewFooter() {
+  std::string text = "Variables are the result tables' labels (an angler variable alone means the first angler "
+                     "group's; add the class name, e.g. WTPClass2, for another group):\n";
+  for (const CatalogueVariable& v : catalogueVariables(false)) {
+    fennow_variable_info info{};
+    for (int32_t i = 0; i < fennow_variable_count(); ++i) {
+      if (fennow_variable(i, &info) == FENNOW_OK && v.label == info.label) break;
+    }
+    std::string label = v.label;
+    label.resize(std::max<std::size_t>(label.size(), 19), ' ');
+    text += "  " + label + " " + info.words + ", " + info.unit + (v.perAnglerClass ? " (per angler group)" : "") + "\n";
+  }
+  text += "\nScenarios are numbered from 1 as `fennow run` numbers its series, repetitions from 0 and levels 0 to 10 "
+          "as in the result tables.";
+  return text;
+}
+
+}  // namespace
+
+void addViewCommands(CLI::App& app, ViewCommands& commands) {
+  commands[0].kind = ViewKind::Trajectory;
+  commands[1].kind = ViewKind::Tradeoff;
+  commands[2].kind = ViewKind::Grid;
+  commands[3].kind = ViewKind::Compare;
+
+  ViewOptions& t = commands[0].options;
+  CLI::App* trajectory = app.add_subcommand(
+      "trajectory", "run a sweep keeping every level simulation's years 1 to 150 and show how a variable "
+                    "develops: a table of a few years, all years as CSV, a chart of one line per level");
+  addCommon(*trajectory, t);
+  addScenario(*trajectory, t, "the scenario shown in the table and the chart, 1 to 6 [1]");
+  trajectory->add_option("-V,--variable", t.variable, "the variable shown (a trajectory column, listed by --help)")
+      ->type_name("LABEL")
+      ->default_str("Nd_lake");
+  trajectory->add_option("--csv", t.csvPath,
+                         "write every trajectory of the sweep as CSV into FILE ('-': standard output): one row per "
+                         "scenario, repetition, level and year")
+      ->type_name("FILE");
+  trajectory->add_option("--plot", t.plotPath,
+                         "draw the scenario's trajectories as an SVG chart: one line per level, the burn-in "
+                         "shaded, year 101 marked")
+      ->type_name("FILE.svg");
+  std::string trajectoryColumns;
+  for (const CatalogueVariable& v : catalogueVariables(true)) {
+    trajectoryColumns += (trajectoryColumns.empty() ? "" : ", ") + v.label + (v.perAnglerClass ? "<class>" : "");
+  }
+  trajectory->footer("Trajectory columns: " + trajectoryColumns +
+                     ".\nThe angling model's values (utility, welfare, net benefit and the angler groups' values) "
+                     "start in year 101; before it they are empty in the CSV and \"-\" in the table.");
+  commands[0].command = trajectory;
+
+  ViewOptions& o = commands[1].options;
+  CLI::App* tradeoff = app.add_subcommand(
+      "tradeoff", "run a sweep and set two output variables against each other over the levels, to see "
+                  "which levels are dominated: a table, CSV, or an SVG scatter with each marker labelled "
+                  "with its lever value and the status quo ringed");
+  addCommon(*tradeoff, o);
+  tradeoff->add_option("--x", o.xLabel, "the variable on the x axis, e.g. Harvest_D")->required()->type_name("LABEL");
+  tradeoff->add_option("--y", o.yLabel, "the variable on the y axis, e.g. WTP")->required()->type_name("LABEL");
+  addScenario(*tradeoff, o, "show only this scenario, 1 to 6 [all]");
+  addStatusQuo(*tradeoff, o);
+  tradeoff->add_option("--plot", o.plotPath, "draw the scatter as an SVG chart into FILE")->type_name("FILE.svg");
+  tradeoff->add_flag("--csv", o.csv, "print comma-separated values instead of the table");
+  tradeoff->footer(viewFooter());
+  commands[1].command = tradeoff;
+
+  ViewOptions& g = commands[2].options;
+  CLI::App* grid = app.add_subcommand(
+      "grid", "run a sweep of a scenario type with repetitions (1 to 7) and show one variable over level x "
+              "repetition: a table, CSV, or an SVG heat map with each cell's value");
+  addCommon(*grid, g);
+  grid->add_option("-V,--variable", g.variable, "the variable shown")->type_name("LABEL")->default_str("Nd_lake");
+  addScenario(*grid, g, "show only this scenario, 1 to 6 [all]");
+  grid->add_option("--plot", g.plotPath, "draw the heat map as an SVG chart into FILE")->type_name("FILE.svg");
+  grid->add_flag("--csv", g.csv, "print comma-separated values instead of the table");
+  grid->footer(viewFooter());
+  commands[2].command = grid;
+
+  ViewOptions& c = commands[3].options;
+  CLI::App* compare = app.add_subcommand(
+      "compare", "run a sweep and show, for every level, each variable's value and its difference in percent "
+                 "from the status-quo level");
+  addCommon(*compare, c);
+  compare->add_option("--variables", c.variables,
+                      "the variables compared, comma-separated [Nd_lake, Harvest_D, trophy_catch and WTP of each "
+                      "angler group, Net_Benefit]")
+      ->delimiter(',')
+      ->type_name("LIST");
+  addStatusQuo(*compare, c);
+  addScenario(*compare, c, "show only this scenario, 1 to 6 [all]");
+  compare->add_flag("--csv", c.csv, "print comma-separated values instead of the table");
+  compare->footer(viewFooter());
+  commands[3].command = compare;
+}
+
+ViewCommand* chosenView(ViewCommands& commands) {
+  for (ViewCommand& view : commands) {
+    if (view.command != nullptr && view.command->parsed()) return &view;
+  }
+  return nullptr;
+}
+
+void checkView(ViewCommand& view) {
+  ViewOptions& options = view.options;
+  RunChoice& choice = options.choice;
+  if (options.classMix.size() == 3) {
+    choice.classMix = true;
+    for (std::size_t i = 0; i < 3; ++i) choice.classPercent[i] = options.classMix[i];
+  }
+  if (const std::optional<std::string> problem = crossCheck(choice)) throw CLI::ValidationError(*problem);
+  const fennow_plan_info plan = planOf(choice.scenarioType);
+  if (options.scenario > plan.scenarios) {
+    throw CLI::ValidationError("--scenario: scenario type " + std::to_string(choice.scenarioType) + " has " +
+                               std::to_string(plan.scenarios) + " scenarios; accepted values: 1 to " +
+                               std::to_string(plan.scenarios));
+  }
+  const auto checkLabel = [&](const std::string& option, const std::string& label, bool trajectory) {
+    if (const std::optional<std::string> problem = labelProblem(option, label, choice, trajectory)) {
+      throw CLI::ValidationError(*problem);
+    }
+  };
+  switch (view.kind) {
+    case ViewKind::Trajectory:
+      checkLabel("--variable", options.variable, true);
+      break;
+    case ViewKind::Tradeoff:
+      checkLabel("--x", options.xLabel, false);
+      checkLabel("--y", options.yLabel, false);
+      break;
+    case ViewKind::Grid:
+      if (plan.repetitions <= 1) {
+        throw CLI::ValidationError("--scenario-type: scenario type " + std::to_string(choice.scenarioType) +
+                                   " has no repetitions, so there is no grid of levels x repetitions; "
+                                   "accepted values: 1 to 7");
+      }
+      checkLabel("--variable", options.variable, false);
+      break;
+    case ViewKind::Compare:
+      for (const std::string& v : options.variables) checkLabel("--variables", v, false);
+      break;
+  }
+  for (const std::string* path : {&options.plotPath, &options.csvPath}) {
+    if (path->empty() || *path == "-") continue;
+    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+      throw CLI::ValidationError(std::string(path == &options.plotPath ? "--plot" : "--csv") +
+                                 ": there is no directory " + folder.string() + " for " + *path);
+    }
+  }
+}
+
+int runView(const ViewCommand& view) {
+  const ViewOptions& options = view.options;
+  if (options.choice.classMix) {
+    const int total = options.choice.classPercent[0] + options.choice.classPercent[1] + options.choice.classPercent[2];
+    if (total != 100) std::cerr << "fennow: note: the angler class shares add up to " << total << " %\n";
+  }
+  const EngineHandle engine = runSweep(options, view.kind == ViewKind::Trajectory);
+  if (!engine) return kExitFailed;
+  const std::optional<views::SweepShape> shape = views::sweepShape(engine.get(), options.choice.scenarioType);
+  if (!shape) {
+    std::cerr << "fennow: the engine returned no results\n";
+    return kExitFailed;
+  }
+  switch (view.kind) {
+    case ViewKind::Trajectory: return trajectoryView(options, engine.get(), *shape);
+    case ViewKind::Tradeoff: return tradeoffView(options, engine.get(), *shape);
+    case ViewKind::Grid: return gridView(options, engine.get(), *shape);
+    case ViewKind::Compare: return compareView(options, engine.get(), *shape);
+  }
+  return kExitFailed;
+}
+
+}  // namespace fennow_cli
