@@ -55,11 +55,22 @@ void sendError(httplib::Response& res, int status, const std::string& message, c
   sendJson(res, body, status);
 }
 
-// A number as the result files write it: six significant digits, the shortest form (%g).
-void appendNumber(std::string& out, double value, bool forJson) {
+// Rows of numbers under column labels, the shape of every result the API answers.
+struct Grid {
+  std::vector<std::string> columns;
+  std::vector<double> values;  // row-major
+  json extra = json::object();  // further fields of the JSON answer
+  // true: the numbers as the result files write them (six significant digits, %g; NaN as "-nan" in
+  // CSV), so that a table holds the values of its file. false: the shortest text that reads back as
+  // the same double, as `fennow trajectory` and `fennow compare` write them (NaN as an empty field).
+  bool fileDigits = false;
+};
+
+void appendNumber(std::string& out, double value, bool forJson, bool fileDigits) {
   if (!std::isfinite(value)) {
     if (forJson) {
-      out += "null";
+      out += "null";  // JSON has no NaN or infinity
+    } else if (!fileDigits && std::isnan(value)) {
     } else if (std::isnan(value)) {
       out += std::signbit(value) ? "-nan" : "nan";
     } else {
@@ -67,17 +78,14 @@ void appendNumber(std::string& out, double value, bool forJson) {
     }
     return;
   }
+  if (!fileDigits) {
+    out += views::csvNumber(value);
+    return;
+  }
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
   out.append(text, error == std::errc() ? end : text);
 }
-
-// Rows of numbers under column labels, the shape of every result the API answers.
-struct Grid {
-  std::vector<std::string> columns;
-  std::vector<double> values;  // row-major
-  json extra = json::object();  // further fields of the JSON answer
-};
 
 std::string gridJson(const Grid& grid) {
   std::string out = "{\"columns\":" + json(grid.columns).dump() + ",\"rows\":[";
@@ -88,7 +96,7 @@ std::string gridJson(const Grid& grid) {
     out += r == 0 ? "[" : ",[";
     for (std::size_t c = 0; c < width; ++c) {
       if (c != 0) out += ',';
-      appendNumber(out, grid.values[r * width + c], true);
+      appendNumber(out, grid.values[r * width + c], true, grid.fileDigits);
     }
     out += ']';
   }
@@ -104,7 +112,7 @@ std::string gridCsv(const Grid& grid) {
   out += '\n';
   const std::size_t width = grid.columns.size();
   for (std::size_t i = 0; i < grid.values.size(); ++i) {
-    appendNumber(out, grid.values[i], false);
+    appendNumber(out, grid.values[i], false, grid.fileDigits);
     out += (i + 1) % width == 0 ? '\n' : ',';
   }
   return out;
@@ -258,6 +266,9 @@ json catalogueJson(const SweepService& service) {
           {"variables", variables},
           {"trajectory_variables", trajectoryVariables},
           {"angler_classes", classes},
+          {"levels", kLevels},
+          {"years", views::kYearCount},
+          {"first_angling_year", views::kFirstAnglingYear},
           {"limits",
            {{"body_bytes", kMaxBodyBytes},
             {"running_sweeps", limits.workers},
@@ -317,7 +328,7 @@ std::shared_ptr<const SweepResult> finishedResult(SweepService& service, const s
 }
 
 Grid tableGrid(const Table& table) {
-  Grid grid{table.columnLabels, table.values, json::object()};
+  Grid grid{table.columnLabels, table.values, json::object(), true};
   grid.extra["label"] = table.label;
   grid.extra["variable"] = table.variable;
   return grid;
@@ -368,7 +379,9 @@ std::optional<Grid> trajectoryGrid(const httplib::Request& req, const SweepResul
   fennow_lever(info.lever, &lever);
   const Table& anyTable = result.tables.front();
   Grid grid;
-  grid.columns = {"scenario", "repetition", "level", "year", lever.column_label};
+  const Axis& axis = result.axes[static_cast<std::size_t>(*scenario)];
+  grid.columns = {"scenario", "repetition", "level", "year", "lever_value", "axis_value"};
+  grid.extra = {{"lever", lever.name}, {"lever_column", lever.column_label}, {"axis", axis.name}};
   for (const int32_t c : picked) grid.columns.push_back(first.columnLabels[static_cast<std::size_t>(c)]);
   for (int32_t r = 0; r < reps; ++r) {
     if (*repetition >= 0 && r != *repetition) continue;
@@ -376,9 +389,10 @@ std::optional<Grid> trajectoryGrid(const httplib::Request& req, const SweepResul
       if (*level >= 0 && l != *level) continue;
       const Table& t = *result.trajectory(*scenario, r, l);
       const double leverValue = anyTable.at(*scenario * kLevels + l, lever.column);
+      const double axisValue = axis.name.empty() ? std::nan("") : axis.values[static_cast<std::size_t>(r)];
       for (int32_t y = 0; y < t.rows; ++y) {
         grid.values.insert(grid.values.end(), {static_cast<double>(*scenario), static_cast<double>(r),
-                                               static_cast<double>(l), t.at(y, 0), leverValue});
+                                               static_cast<double>(l), t.at(y, 0), leverValue, axisValue});
         for (const int32_t c : picked) grid.values.push_back(t.at(y, c));
       }
     }
@@ -554,7 +568,7 @@ void addRoutes(httplib::Server& server, SweepService& service) {
     });
   });
 
-  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/tables/([A-Za-z0-9_]+))", [&service](const httplib::Request& req,
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/tables/([^/]+))", [&service](const httplib::Request& req,
                                                                                 httplib::Response& res) {
     const std::string id = req.matches[1];
     const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);

@@ -4,9 +4,6 @@
 import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, trajectoryUrl } from '/api.js';
 import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
 
-const LEVELS = 11;
-// Anglers arrive in this year of every simulation; the years before it let the stock settle.
-const FIRST_ANGLING_YEAR = 101;
 // The form shows the settings in this order; any the server adds later follow.
 const FIELD_ORDER = [
   'species_code', 'scenario_type', 'licence_density', 'stocking_interval_index', 'habitat_dd_index',
@@ -39,14 +36,20 @@ const runner = new SweepRunner(({ levels_done: done, levels_total: total }) => s
 
 // The catalogue's description of a table or trajectory label ("WTPClass1": the variable WTP of the
 // Class1 anglers).
+// `full` names it in the catalogue's words, `short` (for axes) drops what follows a colon.
 function describe(label, variables = catalogue.variables) {
+  const named = (v, angler) => {
+    const suffix = angler ? `, ${angler} anglers` : '';
+    const short = v.words.split(':')[0].replace(/ of the angler class$/, '');
+    return { ...v, angler, full: `${v.words} (${v.unit})${suffix}`, short: `${short} (${v.unit})${suffix}` };
+  };
   const exact = variables.find((v) => v.label === label);
-  if (exact) return { ...exact, words: exact.words, full: `${exact.words} (${exact.unit})` };
+  if (exact) return named(exact, null);
   for (const v of variables.filter((v) => v.per_angler_class)) {
     const angler = catalogue.angler_classes.find((name) => label === v.label + name);
-    if (angler) return { ...v, angler, full: `${v.words} (${v.unit}), ${angler} anglers` };
+    if (angler) return named(v, angler);
   }
-  return { label, words: label, unit: '', full: label };
+  return { label, words: label, unit: '', full: label, short: label };
 }
 
 function scenarioName(s) {
@@ -225,12 +228,12 @@ function fillSelectors(state) {
   const comparisonReps = repetitions(state.scenarios[view.comparisonScenario]);
   view.comparisonRepetition = Number(fillSelect($('comparison-repetition'), comparisonReps, view.comparisonRepetition));
   $('comparison-repetition-label').hidden = state.repetitions < 2;
-  const levels = [...Array(LEVELS).keys()].map((l) => [l, `level ${l}`]);
+  const levels = [...Array(catalogue.levels).keys()].map((l) => [l, `level ${l}`]);
   view.statusQuo = Number(fillSelect($('comparison-status-quo'), levels, view.statusQuo));
 }
 
 const settingsColumns = () => catalogue.settings_columns.length;
-const rowsOf = (table, scenario) => table.rows.slice(scenario * LEVELS, (scenario + 1) * LEVELS);
+const rowsOf = (table, scenario) => table.rows.slice(scenario * catalogue.levels, (scenario + 1) * catalogue.levels);
 
 function leverValues(table, scenario) {
   const column = table.columns.indexOf(scenario.column_label);
@@ -240,7 +243,7 @@ function leverValues(table, scenario) {
 async function loadPanels(state) {
   const table = await getJson(tableUrl(state.id, view.panelVariable));
   return () => {
-    const yLabel = describe(view.panelVariable).full;
+    const yLabel = describe(view.panelVariable).short;
     const container = $('panels');
     const wanted = state.scenarios.length;
     while (container.children.length > wanted) container.lastChild.remove();
@@ -276,7 +279,7 @@ async function loadTradeoff(state) {
       }
     });
     drawTradeoff($('tradeoff'), {
-      xLabel: describe(view.tradeoffX).full, yLabel: describe(view.tradeoffY).full, series, statusQuo: 0,
+      xLabel: describe(view.tradeoffX).short, yLabel: describe(view.tradeoffY).short, series, statusQuo: 0,
     });
   };
 }
@@ -288,17 +291,17 @@ async function loadTrajectories(state) {
     const scenario = state.scenarios[view.trajectoryScenario];
     const levelColumn = grid.columns.indexOf('level');
     const yearColumn = grid.columns.indexOf('year');
-    const leverColumn = grid.columns.indexOf(scenario.column_label);
+    const leverColumn = grid.columns.indexOf('lever_value');
     const valueColumn = grid.columns.indexOf(view.trajectoryVariable);
-    const levels = [...Array(LEVELS).keys()].map((l) => {
+    const levels = [...Array(catalogue.levels).keys()].map((l) => {
       const rows = grid.rows.filter((row) => row[levelColumn] === l);
       return { name: `level ${l}: ${formatNumber(rows[0]?.[leverColumn])} ${scenario.unit}`, rows };
     });
     drawTrajectories($('trajectory'), {
-      yLabel: describe(view.trajectoryVariable, catalogue.trajectory_variables).full,
+      yLabel: describe(view.trajectoryVariable, catalogue.trajectory_variables).short,
       years: levels[0].rows.map((row) => row[yearColumn]),
       levels: levels.map((l) => ({ name: l.name, y: l.rows.map((row) => row[valueColumn]) })),
-      firstAnglingYear: FIRST_ANGLING_YEAR,
+      firstAnglingYear: catalogue.first_angling_year,
     });
     $('trajectory-csv').href = trajectoryUrl(state.id, query, 'csv');
   };
@@ -314,7 +317,7 @@ async function loadComparison(state) {
     const scenario = state.scenarios[view.comparisonScenario];
     head.append(cell('th', 'level'), cell('th', `${scenario.lever_words} (${scenario.unit})`));
     for (let c = 2; c < grid.columns.length; c += 2) {
-      head.append(cell('th', describe(grid.columns[c]).full), cell('th', 'change'));
+      head.append(cell('th', describe(grid.columns[c]).short), cell('th', 'change'));
     }
     const rows = grid.rows.map((row) => {
       const tr = document.createElement('tr');

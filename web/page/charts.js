@@ -108,6 +108,7 @@ export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
         })),
         ...series.map((s, i) => ({
           label: `${s.name}: status quo`,
+          class: 'status-quo',
           stroke: categoryColours[i % categoryColours.length],
           width: 0,
           paths: () => null,

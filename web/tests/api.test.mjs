@@ -47,11 +47,11 @@ test('every table of a sweep holds the numbers of its result file, as JSON and a
   for (const name of files) {
     const label = name.match(/_final_output_(.+)_Harv_regsvar/)[1];
     const expected = readResultFile(`${goldenDir}${name}`);
-    const table = await (await api(`/api/sweeps/${id}/tables/${label}`)).json();
+    const table = await (await api(`/api/sweeps/${id}/tables/${encodeURIComponent(label)}`)).json();
     assert.deepEqual(table.columns, expected.columns, label);
     const asNumber = (text) => (/nan/.test(text) ? null : Number(text));
     assert.deepEqual(table.rows, expected.rows.map((row) => row.map(asNumber)), label);
-    const csv = await (await api(`/api/sweeps/${id}/tables/${label}?format=csv`)).text();
+    const csv = await (await api(`/api/sweeps/${id}/tables/${encodeURIComponent(label)}?format=csv`)).text();
     const csvLines = csv.trimEnd().split('\n').map((line) => line.split(','));
     assert.deepEqual(csvLines, [expected.columns, ...expected.rows], `${label} as CSV`);
   }
@@ -71,10 +71,13 @@ test('trajectories and the status-quo comparison answer in the same shape', asyn
   const { id } = await (await post({})).json();
   await finished(id);
   const years = await (await api(`/api/sweeps/${id}/trajectories?scenario=0&level=3&variables=Nd_lake`)).json();
-  assert.deepEqual(years.columns, ['scenario', 'repetition', 'level', 'year', 'MSL_cm', 'Nd_lake']);
+  assert.deepEqual(years.columns, ['scenario', 'repetition', 'level', 'year', 'lever_value', 'axis_value', 'Nd_lake']);
+  assert.equal(years.lever, 'MSL');
   assert.equal(years.rows.length, 150);
   const table = await (await api(`/api/sweeps/${id}/tables/Nd_lake`)).json();
-  assert.equal(years.rows[149][5], table.rows[3][10], 'year 150 is the final table value');
+  assert.deepEqual(years.rows[149].slice(0, 6), [0, 0, 3, 150, table.rows[3][4], null]);
+  // The table holds the file's six digits, the trajectory every digit of the same double.
+  assert.equal(Number(years.rows[149][6].toPrecision(6)), table.rows[3][10], 'year 150 is the final table value');
   const compared = await (await api(`/api/sweeps/${id}/comparison?scenario=0&status_quo=2&variables=Nd_lake`)).json();
   assert.deepEqual(compared.columns, ['level', 'MSL_cm', 'Nd_lake', 'Nd_lake_percent']);
   assert.equal(compared.rows.length, 11);
