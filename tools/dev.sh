@@ -6,7 +6,9 @@
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
-#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and check its imports and exports
+#   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
+#   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
+#   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -122,9 +124,15 @@ same_results() {
 # ---- windows: FennowModel.dll, self-contained, as a Windows host loads it --------------------------
 # The hosts in the field are Windows programs. Cross-builds the library with the preset "windows"
 # (MinGW-w64, warnings as errors); the build checks that the DLL imports only system DLLs and exports
-# exactly the public calls under their undecorated names.
+# exactly the public calls under their undecorated names. Then a C host (tests/windows/desktop_host.c)
+# with nothing but FennowModel.dll beside it runs a Pike type-0 and a stocked-only Carp type-4 sweep
+# under wine64, and the result files are compared with those of the same host on the Linux build:
+# the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
+# libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
+# precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
+# write the very same files, and so must the same sweeps through the engine calls (fennow_engine_run).
 windows() {
-  local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+  local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
   local missing=()
   local pkg
   for pkg in "${cross[@]}"; do
@@ -137,9 +145,163 @@ windows() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
+  local started=$SECONDS
   cmake --preset windows >/dev/null
   cmake --build --preset windows
-  echo "windows: $repo/build/windows/FennowModel.dll ($(stat -c %s "$repo/build/windows/FennowModel.dll") bytes)"
+  local dll="$repo/build/windows/FennowModel.dll"
+  echo "windows: $dll ($(stat -c %s "$dll") bytes)"
+  # The reference: the same host on the Linux build (the build of `tools/dev.sh test`).
+  setup
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target FennowModel fennow_desktop_host fennow_compare_results >/dev/null
+
+  local wine
+  wine="$(command -v wine64 || true)"
+  [[ -n "$wine" ]] || wine=/usr/lib/wine/wine64
+  local check="$repo/build/windows/wine-check"
+  rm -rf "$check"
+  mkdir -p "$check/bin"
+  cp "$dll" "$repo/build/windows/tests/windows/fennow_desktop_host.exe" "$check/bin/"
+  # A prefix of its own below the build folder, without the Mono and Gecko installers, silent.
+  export WINEPREFIX="$repo/build/windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "windows: creating the wine prefix $WINEPREFIX"
+    "$wine" wineboot --init >/dev/null 2>&1
+  fi
+
+  local linux_host="$repo/build/ci/tests/windows/fennow_desktop_host"
+  local compare="$repo/build/ci/tests/windows/fennow_compare_results"
+  local failed=0
+  # One run of the host in its own directory: name, linux or windows, then the host's arguments after
+  # the library.
+  run_host() {
+    local dir="$check/$1" platform="$2"
+    shift 2
+    mkdir -p "$dir"
+    local status=0
+    if [[ "$platform" == linux ]]; then
+      (cd "$dir" && "$linux_host" "$repo/build/ci/libFennowModel.so" "$@") >"$dir.log" 2>&1 || status=$?
+    else
+      (cd "$dir" && "$wine" "$check/bin/fennow_desktop_host.exe" FennowModel.dll "$@") >"$dir.log" 2>&1 ||
+        status=$?
+    fi
+    if ((status != 0)); then
+      tail -20 "$dir.log" >&2
+      echo "windows: the host failed in $dir (log: $dir.log)" >&2
+      failed=1
+      return 0
+    fi
+    if [[ "$platform" == windows ]] && ! grep -qF 'reading file: .\output\' "$dir.log"; then
+      echo "windows: the read-back in $dir did not name its table .\output\... (log: $dir.log)" >&2
+      failed=1
+    fi
+    echo "windows: $(basename "$dir"): $(tail -1 "$dir.log")"
+  }
+  # Name, species code, scenario type and the number of series to read back (one per scenario).
+  local sweep species code type series mode
+  for sweep in "pike 5 0 6" "carp-stocked 12 4 3"; do
+    read -r species code type series <<<"$sweep"
+    local wine_started=$SECONDS
+    run_host "$species-linux" linux "$code" "$type" "$series"
+    for mode in default x87-64 mxcsr-unmasked; do
+      local dir="$check/$species-windows-$mode"
+      if [[ "$mode" == mxcsr-unmasked ]]; then
+        # An earlier sweep's files in place, each with other content: both sweeps must replace them.
+        mkdir -p "$dir/output" "$dir/engine"
+        local stale
+        for stale in "$check/$species-windows-default/output/"*; do
+          printf 'stale\r\n' >"$dir/output/$(basename "$stale")"
+          printf 'stale\r\n' >"$dir/engine/$(basename "$stale")"
+        done
+      fi
+      run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode" engine
+      # The engine's sweep wrote the very files of the desktop call's.
+      if ! diff -r "$dir/output" "$dir/engine" >/dev/null; then
+        echo "windows: $species, host thread $mode: the engine's files differ from runModelFile's" >&2
+        diff -rq "$dir/output" "$dir/engine" >&2 || true
+        failed=1
+      fi
+    done
+    echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
+    echo "windows: $species, Linux build against the Windows build, result files and series read back:"
+    "$compare" "$check/$species-linux/output" "$check/$species-windows-default/output" || failed=1
+    "$compare" "$check/$species-linux/readback.txt" "$check/$species-windows-default/readback.txt" ||
+      failed=1
+    for mode in x87-64 mxcsr-unmasked; do
+      if diff -r "$check/$species-windows-default" "$check/$species-windows-$mode" >/dev/null; then
+        echo "windows: $species, host thread $mode: the same files"
+      else
+        echo "windows: $species, host thread $mode: the files differ" >&2
+        diff -rq "$check/$species-windows-default" "$check/$species-windows-$mode" >&2 || true
+        failed=1
+      fi
+    done
+  done
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true
+  echo "windows: done in $((SECONDS - started)) s"
+  return "$failed"
+}
+
+# ---- matrix: every species code and every scenario type under the sanitizers ------------------
+# Thirteen whole sweeps with the sanitizer build (build/sanitize, made by `sanitize`): species codes 1..13,
+# each with scenario type (code - 1) mod 8, in two processes side by side. Code 10 follows code 9 in
+# the same process, as it keeps the species of the sweep before it.
+matrix() {
+  local matrix="$repo/build/sanitize/tests/sweep_matrix"
+  if [[ ! -x "$matrix" ]]; then
+    echo "matrix: $matrix is missing; run tools/dev.sh sanitize first" >&2
+    return 1
+  fi
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  local start=$SECONDS
+  "$matrix" 1:0 2:1 3:2 4:3 5:4 6:5 7:6 &
+  local first=$!
+  "$matrix" 8:7 9:0 10:1 11:2 12:3 13:4 &
+  local second=$!
+  local failed=0
+  wait "$first" || failed=1
+  wait "$second" || failed=1
+  if ((failed)); then
+    echo "matrix: a sweep failed under the sanitizers (see above)" >&2
+    return 1
+  fi
+  echo "matrix: 13 sweeps (species codes 1..13, scenario types 0..7) clean under the sanitizers in $((SECONDS - start)) s"
+}
+
+# ---- fuzz: the read-back parser under libFuzzer ---------------------------------------------------
+# Builds tests/fuzz/read_back_fuzz with Clang 14 (AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
+# stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
+fuzz() {
+  local missing=()
+  local pkg
+  for pkg in clang-14 libclang-rt-14-dev; do
+    installed "$pkg" || missing+=("$pkg")
+  done
+  if ((${#missing[@]} > 0)); then
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  local build="$repo/build/fuzz"
+  CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
+    -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
+  cmake --build "$build" --target read_back_fuzz
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  cp "$repo"/tests/fuzz/corpus/* "$work/"
+  local seconds="${FENNOW_FUZZ_SECONDS:-60}"
+  if ! "$build/tests/fuzz/read_back_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/" -print_final_stats=1 "$work" >"$work/log" 2>&1; then
+    tail -n 60 "$work/log" >&2
+    echo "fuzz: the read-back fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    return 1
+  fi
+  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
 }
 
 usage() {
@@ -153,6 +315,8 @@ case "${1:-}" in
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
   windows) windows ;;
+  matrix) matrix ;;
+  fuzz) fuzz ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

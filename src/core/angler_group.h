@@ -70,6 +70,9 @@ struct AnglerGroup {
   AnglerParams params;
   CatchTable wildCatch{};
   CatchTable stockedCatch{};
+  // Set by the angling step once it has written catch records, cleared when it empties them again:
+  // the records of a group that does not fish are then known to be zero without touching them.
+  bool catchRecorded = false;
   double bagFactor = 0.0;
   double crowding = 0.0;
   double wildCatchPerDay = 0.0;

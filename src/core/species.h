@@ -41,6 +41,8 @@ struct SpeciesBiology {
   double spareRate;
   bool naturalRecruitment;
   double l2Reference;
+
+  bool operator==(const SpeciesBiology&) const = default;
 };
 
 // What distinguishes hatchery fish from wild fish, what a stocked fish costs and how it is stocked.
@@ -68,6 +70,8 @@ struct SpeciesStocking {
   double fingerlingMaxDensity;
   double adultAux;
   double adultMaxDensity;
+
+  bool operator==(const SpeciesStocking&) const = default;
 };
 
 // Rows: Pike 0, Zander 1, Perch 2, Brown 3, Carp 4, Rainbow 5, Eel 6, Roach 7, Bream 8.

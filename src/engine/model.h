@@ -8,6 +8,7 @@
 #include "output/result_grids.h"
 #include "output/trajectory.h"
 #include "population/population_records.h"
+#include "simulation/simulation.h"
 #include "sweep/run_settings.h"
 #include "sweep/sweep_records.h"
 
@@ -23,6 +24,8 @@ struct Model {
   // order of the plan: index (scenario x repetitions + repetition) x 11 + level.
   bool keepTrajectories = false;
   std::vector<Trajectory> trajectories;
+  // The burn-in the simulations of the running sweep share.
+  BurnIn burnIn;
 };
 
 }  // namespace fennow

@@ -4,20 +4,17 @@
 #include "host/run_entry.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "core/angler_tables.h"
+#include "host/read_back.h"
 #include "host/validation.h"
-#include "engine/sweep_run.h"
+#include "engine/engine_run.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 
@@ -56,89 +53,46 @@ std::string_view fileSpeciesName(int32_t speciesCode) {
   return row ? kSpeciesTable[static_cast<std::size_t>(*row)].name : std::string_view{};
 }
 
-// Replaces every ",," found from the left by ",0,", resuming three characters after the replaced text,
-// so a run of three commas keeps one empty field (the tables never hold one).
-void fillEmptyFields(std::string& line) {
-  std::size_t pos = line.find(",,");
-  while (pos != std::string::npos) {
-    line.replace(pos, 2, ",0,");
-    pos = line.find(",,", pos + 3);
-  }
-}
-
-// Fields are the maximal runs of characters other than a comma.
-void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  std::size_t start = 0;
-  while (start < line.size()) {
-    if (line[start] == ',') {
-      ++start;
-      continue;
-    }
-    std::size_t end = line.find(',', start);
-    if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(start, end - start));
-    start = end;
-  }
-}
-
-struct LeadingNumber {
-  double value = 0.0;
-  std::string_view rest;  // what follows the number; the whole field when it holds none
-};
-
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The longest leading part of the field that reads as a decimal floating-point number, after leading
-// white space, as strtod reads it but independent of the host's locale; 0.0 when there is none.
-LeadingNumber readLeadingNumber(std::string_view field) {
-  LeadingNumber result{0.0, field};
-  std::size_t pos = 0;
-  while (pos < field.size() && isCSpace(field[pos])) ++pos;
-  if (pos < field.size() && field[pos] == '+') {
-    ++pos;
-    if (pos < field.size() && field[pos] == '-') return result;
-  }
-  const char* first = field.data() + pos;
-  const char* last = field.data() + field.size();
-  double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ptr == first) return result;
-  if (ec == std::errc::result_out_of_range) {
-    // Beyond the double range: an infinity, or zero when the exponent is negative.
-    const std::string_view number(first, static_cast<std::size_t>(ptr - first));
-    const std::size_t e = number.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
-    value = tiny ? 0.0 : HUGE_VAL;
-    if (*first == '-') value = -value;
-  }
-  result.value = value;
-  result.rest = std::string_view(ptr, static_cast<std::size_t>(last - ptr));
-  return result;
-}
-
-// Field n (1-based) as a number; a missing field reads as 0.0, text as 0.0.
-double fieldValue(const std::vector<std::string_view>& fields, std::size_t n) {
-  return n <= fields.size() ? readLeadingNumber(fields[n - 1]).value : 0.0;
-}
-
 double& seriesAt(SeriesStore& series, int a, int b, int index) {
   return series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
 }
 
 // The level of the mean-length table that the host shows: line 60 for type 0 (level 3 of the adult
-// stocking scenario), line 30 otherwise (level 6 of the third scenario); field 12 or 13.
-double readMeanLength(const std::string& fileName, int32_t scenarioType) {
-  std::ifstream in(fileName);
-  if (!in.is_open()) return 0.0;
+// stocking scenario), line 30 otherwise (level 6 of the third scenario); field 12 or 13. The value is
+// 0.0 when the table does not open; problem says why a table that opened could not be read.
+struct MeanLengthRead {
+  double value = 0.0;
+  std::string problem;
+};
+
+MeanLengthRead readMeanLength(const std::string& fileName, int32_t scenarioType) {
+  MeanLengthRead result;
+  const TableFile file = openTable(fileName);
+  if (!file) return result;
+  LineReader reader(fileBytes(file.get()));
   const int lines = scenarioType == 0 ? 60 : 30;
   std::string line;
   std::string last;
-  for (int n = 0; n < lines && std::getline(in, line); ++n) last = line;
+  for (int n = 0; n < lines; ++n) {
+    const LineRead status = reader.next(line);
+    if (status == LineRead::End) break;
+    if (status != LineRead::Line) {
+      result.problem = lineReadProblem(status, reader.error());
+      return result;
+    }
+    last.swap(line);
+  }
   fillEmptyFields(last);
   std::vector<std::string_view> fields;
   splitFields(last, fields);
-  return fieldValue(fields, scenarioType == 0 ? 12 : 13);
+  result.value = fieldValue(fields, scenarioType == 0 ? 12 : 13);
+  return result;
+}
+
+// A table that opened but could not be read: one line naming it and the reason, counter -100.
+void failRead(std::atomic<int32_t>& progress, const std::string& fileName, const std::string& problem) {
+  std::cerr << "runModelFile: cannot read " << fileName << ": " << problem << "; the read-back failed\n";
+  progress.store(kCounterFailed, std::memory_order_release);
 }
 
 void rejectRun(std::atomic<int32_t>& progress, const std::string& problem) {
@@ -152,7 +106,8 @@ std::string composeResultSuffix(const RunSettings& settings) {
   return resultSuffix(settings.scenarioType, settings.licenceDensity);
 }
 
-int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep) {
+int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep) {
+  Model& model = *engine.model;
   const RunSettings& settings = model.settings;
   std::atomic<int32_t>& progress = host.progress;
 
@@ -175,26 +130,35 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
   model.sweep.resultSuffix = composeResultSuffix(settings);
   const std::string& suffix = model.sweep.resultSuffix;
   const std::string_view species = fileSpeciesName(settings.speciesCode);
-  const std::string meanLengthName = model.output.outputDirectory + tableFileName(species, "aveL_stk", suffix);
+  const std::string directory = engine.outputDirectory.value_or(std::string());
+  const std::string meanLengthName = directory + tableFileName(species, "aveL_stk", suffix);
   const std::string tableLabel = resultTableLabel(settings.outputVariable, settings.anglerClass);
   // Without a table the name is the species name alone, which names no result file.
-  const std::string resultName = model.output.outputDirectory +
-                                 (tableLabel.empty() ? std::string(species) + ".txt"
-                                                     : tableFileName(species, tableLabel, suffix));
+  const std::string resultName = directory + (tableLabel.empty() ? std::string(species) + ".txt"
+                                                          : tableFileName(species, tableLabel, suffix));
 
   if (run) {
     progress.store(kCounterStarted, std::memory_order_relaxed);
-    runSweep(model, progress);
+    if (runEngine(engine, settings, DesktopRun{progress}) != FENNOW_OK) {
+      std::cerr << "runModelFile: " << engine.error << "\n";
+      progress.store(kCounterFailed, std::memory_order_release);
+      return -1;
+    }
     progress.store(kCounterSweepDone, std::memory_order_relaxed);
     sleep(100);
   }
 
   // 0.0 when the mean-length table does not open.
-  host.meanLengthStocked = readMeanLength(meanLengthName, settings.scenarioType);
+  const MeanLengthRead meanLength = readMeanLength(meanLengthName, settings.scenarioType);
+  host.meanLengthStocked = meanLength.value;
+  if (!meanLength.problem.empty()) {
+    failRead(progress, meanLengthName, meanLength.problem);
+    return -1;
+  }
 
-  std::ifstream in(resultName);
+  TableFile in = openTable(resultName);
   std::cout << "reading file: " << resultName << "\n" << std::flush;
-  if (!in.is_open()) {
+  if (!in) {
     progress.store(kCounterFailed, std::memory_order_release);
     return -1;
   }
@@ -204,16 +168,31 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
   const bool stockedOnlyLake = (settings.scenarioType == 0 || settings.scenarioType == 7) &&
                                isStockedOnlyCode(settings.speciesCode);
   const double nan = hardwareNaN();
-  SeriesStore& series = host.series;
+  // Filled in a copy, so a table that fails midway leaves the store as it was.
+  SeriesStore series = host.series;
 
+  LineReader reader(fileBytes(in.get()));
   std::string line;
   std::vector<std::string_view> fields;
-  bool ended = !std::getline(in, line);  // the header
+  // Reads the next line; false at the end of the table. A line that cannot be read fails the call.
+  bool failed = false;
+  const auto nextLine = [&]() {
+    const LineRead status = reader.next(line);
+    if (status == LineRead::Line) return true;
+    if (status != LineRead::End) {
+      failRead(progress, resultName, lineReadProblem(status, reader.error()));
+      failed = true;
+    }
+    return false;
+  };
+  bool ended = !nextLine();  // the header
+  if (failed) return -1;
   int missingRows = 0;
   for (int a = 1; a <= settings.seriesCount; ++a) {
     const int32_t c = settings.seriesColumn[static_cast<std::size_t>(a - 1)];
     for (int r = 0; r < kRowsPerSeries; ++r) {
-      if (ended || !std::getline(in, line)) {
+      if (ended || !nextLine()) {
+        if (failed) return -1;
         // The table ends early: the rows it lacks read as not a number.
         ended = true;
         ++missingRows;
@@ -239,7 +218,8 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
       }
     }
   }
-  in.close();
+  in.reset();
+  host.series = series;
   if (missingRows > 0) {
     std::cerr << "runModelFile: " << resultName << " ended before all requested rows were read; "
               << missingRows << " rows read as not a number\n";

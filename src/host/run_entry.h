@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host_records.h"
+#include "engine/engine_state.h"
 #include "engine/model.h"
 
 namespace fennow {
@@ -24,12 +25,16 @@ std::string composeResultSuffix(const RunSettings& settings);
 // before resultSuffix, the mean length, the series or any file is touched: with run, the sweep settings
 // (see sweepSettingsProblem); in both modes, the series count 0..6 and the column 1..11 of every series
 // read. File names: outputDirectory + the species' capitalised name (empty for code 10) + part + suffix.
-// The read-back reads lines of any length; a row too short to hold the x column or a y value leaves
-// that value NaN, as a missing row does (text in a field reads as 0.0). A table that ends before all
-// requested rows were read leaves NaN in the x and y roles of the missing rows, says so on standard
-// error, and still returns 0.
+// The read-back reads lines ending in "\n" or "\r\n" of up to kMaxReadBackLine bytes, and no more lines
+// than it needs; a row too short to hold the x column or a y value leaves that value NaN, as a missing
+// row does (text in a field reads as 0.0). A table that ends before all requested rows were read leaves
+// NaN in the x and y roles of the missing rows, says so on standard error, and still returns 0. A table
+// (the mean-length one too) that opens but cannot be read (a directory, a failing read, a longer line)
+// fails the call: one line on standard error naming it and the reason, the series store untouched.
 // Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
 // then -1 (or -100).
-int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep);
+// The sweep runs on the desktop layer's engine (its output directory is also where the read-back
+// looks); its model holds the settings.
+int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep);
 
 }  // namespace fennow

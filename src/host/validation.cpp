@@ -1,69 +1,10 @@
-// Rejections of run settings outside the ranges that the sweep plan, the index tables and the read-back
-// have entries for. Each check reports the first offending setting only.
+// Rejections of read-back settings outside the series store and the table columns.
 #include "host/validation.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace fennow {
-
-namespace {
-
-std::optional<std::string> outsideRange(std::string_view name, int32_t value, int32_t low, int32_t high) {
-  if (value >= low && value <= high) return std::nullopt;
-  std::string line{name};
-  line += " is ";
-  line += std::to_string(value);
-  line += ", accepted ";
-  line += std::to_string(low);
-  line += "..";
-  line += std::to_string(high);
-  return line;
-}
-
-}  // namespace
-
-std::optional<std::string> sweepSettingsProblem(const RunSettings& settings) {
-  struct Check {
-    std::string_view name;
-    int32_t value;
-    int32_t low;
-    int32_t high;
-  };
-  const Check checks[] = {
-      {"speciesCode", settings.speciesCode, 1, 13},
-      {"scenarioType", settings.scenarioType, 0, 7},
-      {"stockingIntervalIndex", settings.stockingIntervalIndex, 0, 4},
-      {"habitatDdSameIndex", settings.habitatDdSameIndex, 0, 3},
-      {"habitatSlopeSameIndex", settings.habitatSlopeSameIndex, 0, 3},
-      {"growthIndex", settings.growthIndex, 0, 3},
-      {"survivalIndex", settings.survivalIndex, 0, 3},
-  };
-  for (const Check& check : checks) {
-    if (auto problem = outsideRange(check.name, check.value, check.low, check.high)) return problem;
-  }
-  if (settings.classMix != 0) {
-    const Check shares[] = {
-        {"class1Percent", settings.class1Percent, 0, 100},
-        {"class2Percent", settings.class2Percent, 0, 100},
-        {"class3Percent", settings.class3Percent, 0, 100},
-    };
-    for (const Check& check : shares) {
-      if (auto problem = outsideRange(check.name, check.value, check.low, check.high)) return problem;
-    }
-  } else if (auto problem = outsideRange("anglerClass", settings.anglerClass, 0, 3)) {
-    return problem;
-  }
-  if (!std::isfinite(settings.licenceDensity)) {
-    std::string line = "licenceDensity is ";
-    line += std::to_string(settings.licenceDensity);
-    line += ", accepted any finite number";
-    return line;
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> readBackSettingsProblem(const RunSettings& settings) {
   if (auto problem = outsideRange("seriesCount", settings.seriesCount, 0, kSeriesColumns)) return problem;

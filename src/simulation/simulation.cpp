@@ -1,5 +1,6 @@
 #include "simulation/simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -79,6 +80,18 @@ void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBio
         growRecord(wild, species);
       }
     }
+  }
+}
+
+// What of the start of the year the year loop reads later in the year: the cohorts of ages 0..maxAge
+// (ageing and spawning) and each group's participation (the smoothing of effort). The rest of
+// previous is not kept up to date.
+void keepStartOfYear(LakeState& previous, const LakeState& current, int32_t maxAge) {
+  const auto records = static_cast<std::size_t>(std::min((maxAge + 1) * kLengthGroups, kCohorts));
+  std::copy_n(current.wild.begin(), records, previous.wild.begin());
+  std::copy_n(current.stocked.begin(), records, previous.stocked.begin());
+  for (std::size_t g = 0; g < kAnglerGroups; ++g) {
+    previous.groups[g].participation = current.groups[g].participation;
   }
 }
 
@@ -181,7 +194,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   LakeHeader& h = current.header;
   const bool lastYear = year == kSimulationYears;
 
-  population.previous = current;
+  keepStartOfYear(population.previous, current, species.maxAge);
   age(current, population.previous, species, population.speciesIndex, population.ledgers);
   summarize(current, species.maxAge, species.ageMaturation, true);
   spawn(current, population.previous, year, controls.referenceYear, species);
@@ -255,12 +268,90 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (lastYear) population.snapshots[kEndOfYear] = current;
 }
 
-SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
-                                  const Management& controls, const YearRecorder& recorder) {
-  ScenarioRun run = setUpScenario(population, angling, controls);
-  for (int32_t year = 1; year <= kSimulationYears; ++year) {
+namespace {
+
+bool hasBurnIn(const PopulationRecords& population, const ScenarioRun& run) {
+  return population.currentSpecies.naturalRecruitment && run.firstYoyYear >= kFirstAnglingYear &&
+         run.firstAdultYear >= kFirstAnglingYear;
+}
+
+BurnInKey burnInKeyOf(const PopulationRecords& population, const ScenarioRun& run, const Management& controls) {
+  return BurnInKey{population.currentSpecies, population.currentStocking, population.speciesIndex,
+                   controls.referenceYear,    run.initialDensityScale,     controls.growthFactor};
+}
+
+// The set-up's lake becomes the burn-in's, with this simulation's size limits and bag in force; the
+// recorder sees the burn-in years again.
+void resumeFromBurnIn(PopulationRecords& population, const BurnIn& burnIn, const YearRecorder& recorder) {
+  LakeHeader& h = population.current.header;
+  const double msl = h.mslLength;
+  const double usl = h.uslLength;
+  const double bag = h.bagInForce;
+  population.current.wild = burnIn.wild;
+  population.current.stocked = burnIn.stocked;
+  population.ledgers = burnIn.ledgers;
+  if (recorder.record != nullptr) {
+    for (int32_t year = 1; year < kFirstAnglingYear; ++year) {
+      h = burnIn.yearHeaders[static_cast<std::size_t>(year - 1)];
+      h.mslLength = msl;
+      h.uslLength = usl;
+      h.bagInForce = bag;
+      recorder.record(recorder.context, year, population.current);
+    }
+  }
+  h = burnIn.header;
+  h.mslLength = msl;
+  h.uslLength = usl;
+  h.bagInForce = bag;
+}
+
+void simulateYears(int32_t first, int32_t last, ScenarioRun& run, PopulationRecords& population,
+                   AnglingRecords& angling, const Management& controls, const YearRecorder& recorder,
+                   BurnIn* keep) {
+  for (int32_t year = first; year <= last; ++year) {
     simulateYear(year, run, population, angling, controls);
+    if (keep != nullptr) keep->yearHeaders[static_cast<std::size_t>(year - 1)] = population.current.header;
     if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
+  }
+}
+
+}  // namespace
+
+SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
+                                  const Management& controls, const YearRecorder& recorder,
+                                  const BurnIn* burnIn) {
+  ScenarioRun run = setUpScenario(population, angling, controls);
+  int32_t first = 1;
+  if (burnIn != nullptr && burnIn->kept && hasBurnIn(population, run) &&
+      burnIn->key == burnInKeyOf(population, run, controls)) {
+    resumeFromBurnIn(population, *burnIn, recorder);
+    first = kFirstAnglingYear;
+  }
+  simulateYears(first, kSimulationYears, run, population, angling, controls, recorder, nullptr);
+  return run.result;
+}
+
+SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
+                                               const Management& controls, BurnIn& burnIn,
+                                               const YearRecorder& recorder) {
+  ScenarioRun run = setUpScenario(population, angling, controls);
+  if (hasBurnIn(population, run)) {
+    const BurnInKey key = burnInKeyOf(population, run, controls);
+    if (burnIn.kept && burnIn.key == key) {
+      resumeFromBurnIn(population, burnIn, recorder);
+    } else {
+      burnIn.kept = false;
+      simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls, recorder, &burnIn);
+      burnIn.kept = true;
+      burnIn.key = key;
+      burnIn.header = population.current.header;
+      burnIn.wild = population.current.wild;
+      burnIn.stocked = population.current.stocked;
+      burnIn.ledgers = population.ledgers;
+    }
+    simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, controls, recorder, nullptr);
+  } else {
+    simulateYears(1, kSimulationYears, run, population, angling, controls, recorder, nullptr);
   }
   return run.result;
 }

@@ -52,8 +52,8 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
 
 // Year `year` (1..150) of the loop on population.current. The snapshots are read only after the run,
 // so they are taken in the last year alone (kSimulationYears); in earlier years current is left as the
-// end-of-year snapshot would hold it. previous is copied whole every year: ageing and fecundity read
-// its cohorts and the participation step its groups.
+// end-of-year snapshot would hold it. previous keeps only what ageing and fecundity read
+// (the cohorts of ages 0..maxAge) and what the participation step reads (the groups' participation).
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
                   AnglingRecords& angling, const Management& controls);
 
@@ -67,9 +67,48 @@ struct YearRecorder {
   void* context = nullptr;
 };
 
+// What the burn-in years read besides constants: in them no group fishes and, for a species with
+// natural reproduction whose stocking starts with angling, nothing is stocked.
+struct BurnInKey {
+  SpeciesBiology species{};
+  SpeciesStocking stocking{};
+  int32_t speciesIndex = -1;
+  int32_t referenceYear = 0;
+  double initialDensityScale = 0.0;
+  double growthFactor = 0.0;
+
+  bool operator==(const BurnInKey&) const = default;
+};
+
+// The lake at the end of the burn-in (the years before kFirstAnglingYear) of one simulation, and the
+// header of each of its years. Every simulation of a sweep goes through the same burn-in (the levers
+// and repetition axes set only size limits, bag limits and stocking, which these years do not read),
+// so a sweep keeps it once and starts its other simulations in the first angling year, with the same
+// results bit for bit. The angler groups are not kept: the burn-in leaves them as the set-up made them.
+struct BurnIn {
+  bool kept = false;
+  BurnInKey key;
+  LakeHeader header;
+  std::array<Cohort, kCohorts> wild;
+  std::array<Cohort, kCohorts> stocked;
+  StockingLedgers ledgers;
+  // The header at the end of each burn-in year, for the recorder of a simulation that resumes.
+  std::array<LakeHeader, kFirstAnglingYear - 1> yearHeaders;
+};
+
 // Set-up and years 1..150, each year handed to the recorder. Leaves current and both snapshots at
-// year 150.
+// year 150. With a kept burn-in that matches this simulation, the simulation resumes from it in the
+// first angling year; the recorder then gets the burn-in years replayed: for each, the lake with that
+// year's header and the groups (the burn-in does not change them), while the cohorts stay those at
+// the end of the burn-in. A recorder that reads cohorts must not be combined with a burn-in.
 SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
-                                  const Management& controls, const YearRecorder& recorder = {});
+                                  const Management& controls, const YearRecorder& recorder = {},
+                                  const BurnIn* burnIn = nullptr);
+
+// simulateScenario that also keeps its burn-in in burnIn when it has one and burnIn holds none that
+// matches.
+SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
+                                               const Management& controls, BurnIn& burnIn,
+                                               const YearRecorder& recorder = {});
 
 }  // namespace fennow

@@ -156,7 +156,9 @@ TEST(AnglingStep, WithoutEffortOnlyNaturalMortalityActs) {
   }
   s.lake->groups[0].catchPerAngler = 7.0;
   s.lake->groups[0].bagFactor = 0.5;
-  s.lake->groups[1].wildCatch[1][3].catchN = 9.0;  // left over from an earlier year
+  // Left over from an earlier year in which the group fished.
+  s.lake->groups[1].wildCatch[1][3].catchN = 9.0;
+  s.lake->groups[1].catchRecorded = true;
   const auto before = std::make_unique<LakeState>(*s.lake);
 
   s.run();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/run_entry.h"
+#include "host/validation.h"
 #include "engine/model.h"
 #include "output/output_test_support.h"
 #include "engine/sweep_run.h"
@@ -186,6 +187,10 @@ TEST_F(StockedOnlyLakeWithThreeGroups, WritesTheTablesOfEveryGroupAndMarksTheLak
   EXPECT_EQ(perClass[2], 12);
   EXPECT_EQ(perClass[3], 12);
   EXPECT_EQ(sweep->progress.load(), sweep->progressBefore + 132);
+  // The bound that the run checks the licence density against is the longest name written.
+  std::size_t longest = 0;
+  for (const std::string& name : names) longest = std::max(longest, name.size());
+  EXPECT_EQ(longest, longestResultFileName(sweep->model->settings));
 
   // Every row shows the stocked-only lake, and the first block the bag limits of the repetitions.
   for (const std::string& name : sweep->directory->fileNames()) {

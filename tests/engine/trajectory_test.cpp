@@ -14,6 +14,7 @@
 #include "engine/model.h"
 #include "engine/sweep_run.h"
 #include "host/run_entry.h"
+#include "simulation/simulation.h"
 #include "output/output_test_support.h"
 
 namespace fennow {
@@ -89,6 +90,23 @@ void expectTrajectoriesMatchTheLastScenario(const Model& model) {
   }
 }
 
+// Whatever the sweep shares between its level simulations, each trajectory holds every year of a
+// straight run of its level: the last level simulated again on its own gives the same rows.
+void expectTheLastLevelRunsStraight(Model& model) {
+  Trajectory straight;
+  startTrajectory(straight, model.trajectories.back().groups);
+  simulateScenario(model.population, model.angling, model.sweep.controls, trajectoryRecorder(straight));
+  const std::vector<double>& kept = model.trajectories.back().values;
+  ASSERT_EQ(kept.size(), straight.values.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!sameBits(kept[i], straight.values[i])) {
+      ADD_FAILURE() << "value " << i << " (year " << 1 + i / static_cast<std::size_t>(trajectoryColumns(straight.groups))
+                    << "): " << kept[i] << " kept, " << straight.values[i] << " in a straight run";
+      return;
+    }
+  }
+}
+
 TEST(Trajectories, YearOneHundredFiftyIsTheCapturedResult) {
   struct Case {
     const char* what;
@@ -106,7 +124,9 @@ TEST(Trajectories, YearOneHundredFiftyIsTheCapturedResult) {
     settings.class3Percent = 20;
     settings.anglerClass = 2;
     const TempOutputDirectory directory;
-    expectTrajectoriesMatchTheLastScenario(*runQuietly(settings, true, directory));
+    const std::unique_ptr<Model> model = runQuietly(settings, true, directory);
+    expectTrajectoriesMatchTheLastScenario(*model);
+    expectTheLastLevelRunsStraight(*model);
   }
 }
 
@@ -119,6 +139,7 @@ TEST(Trajectories, KeepingThemChangesNoResultFile) {
   EXPECT_TRUE(runQuietly(settings, false, without)->trajectories.empty());
   const std::unique_ptr<Model> model = runQuietly(settings, true, with);
   expectTrajectoriesMatchTheLastScenario(*model);
+  expectTheLastLevelRunsStraight(*model);
   ASSERT_EQ(without.fileNames(), with.fileNames());
   for (const std::string& name : without.fileNames()) {
     EXPECT_EQ(readFile(without.path() / name), readFile(with.path() / name)) << name;

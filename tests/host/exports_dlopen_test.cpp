@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -207,6 +208,70 @@ TEST(ExportsByName, HostLoadsTheLibraryCallsEveryExportAndRunsASweep) {
   EXPECT_GT(getLength(3), 0.0);
   EXPECT_NEAR(getLength(3), meanLength, std::fabs(meanLength) * 1e-12);
 }
+
+
+#if defined(__GLIBC__)
+// A host thread that rounds upward and traps on every floating-point exception: the run computes as
+// on any other thread (the very files of the reference sweep), raises no trap, and gives the thread
+// its state back, also when it rejects the settings.
+TEST(ExportsByName, TheHostThreadsFloatingPointStateChangesNothingAndIsGivenBack) {
+  void* const library = dlopen(FENNOW_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const auto setParams = lookUp<SetParamsFn>(library, "setParams");
+  const auto runModelFile = lookUp<RunModelFileFn>(library, "runModelFile");
+  ASSERT_NE(setParams, nullptr);
+  ASSERT_NE(runModelFile, nullptr);
+
+  fennow::testing::TempOutputDirectory directory;
+  std::filesystem::create_directory(directory.path() / "output");
+  const std::filesystem::path workingDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  std::ostringstream console;
+  std::streambuf* const standardOutput = std::cout.rdbuf(console.rdbuf());
+  std::streambuf* const standardError = std::cerr.rdbuf(console.rdbuf());
+
+  struct Call {
+    int32_t result;
+    int rounding;    // fegetround() after the call
+    int trapping;    // fegetexcept() after the call
+    int flagsRaised; // fetestexcept() after the call, with the flags cleared before it
+  };
+  Call calls[2]{};
+  std::thread host([&] {
+    // Nothing but integer work on this thread while the exceptions trap.
+    std::fesetround(FE_UPWARD);
+    feenableexcept(FE_ALL_EXCEPT);
+    for (int n = 0; n < 2; ++n) {
+      // Scenario type 8 is rejected; then Pike, type 0, as the reference sweep.
+      setParams(5, 5.0, n == 0 ? 8 : 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 6, 3, 3, 3, 3, 3, 3);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      calls[n].result = runModelFile(true);
+      calls[n].flagsRaised = std::fetestexcept(FE_ALL_EXCEPT);
+      calls[n].trapping = fegetexcept();
+      calls[n].rounding = std::fegetround();
+    }
+    std::fesetenv(FE_DFL_ENV);
+  });
+  host.join();
+  std::cout.rdbuf(standardOutput);
+  std::cerr.rdbuf(standardError);
+  std::filesystem::current_path(workingDirectory);
+
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(calls[n].result, n == 0 ? -1 : 0);
+    EXPECT_EQ(calls[n].rounding, FE_UPWARD);
+    EXPECT_EQ(calls[n].trapping, FE_ALL_EXCEPT);
+    EXPECT_EQ(calls[n].flagsRaised, 0);
+  }
+  const std::filesystem::path expected = std::filesystem::path(__FILE__).parent_path() / "data" / "pike_type0";
+  for (const auto& entry : std::filesystem::directory_iterator(expected)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_TRUE(fennow::testing::readFile(directory.path() / "output" / entry.path().filename()) ==
+                fennow::testing::readFile(entry.path()));
+  }
+}
+#endif  // defined(__GLIBC__)
 
 }  // namespace
 

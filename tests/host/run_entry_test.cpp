@@ -1,11 +1,16 @@
 // The run entry without a sweep: the result suffix, the file names, the read-back of hand-written tables
 // into the series, and the rejection of settings that cannot be used.
 #include "host/run_entry.h"
+#include "host/read_back.h"
+#include "host/validation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_run.h"
 #include "engine/model.h"
 #include "host/host_records.h"
 #include "output/output_test_support.h"
@@ -72,7 +78,6 @@ double distinct(int block, int row, int field) { return 1000.0 * (block + 1) + 1
 
 struct ReadBack : ::testing::Test {
   void SetUp() override {
-    model->output.outputDirectory = directory.withSeparator();
     RunSettings& s = settings();
     s.speciesCode = 5;
     s.scenarioType = 4;
@@ -96,14 +101,15 @@ struct ReadBack : ::testing::Test {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     const int32_t result =
-        runModelFile(*model, *host, sweep, [this](int32_t) { pausesAt.push_back(host->progress.load()); });
+        runModelFile(*engine, *host, sweep, [this](int32_t) { pausesAt.push_back(host->progress.load()); });
     console = out.text();
     errors = err.text();
     return result;
   }
-  std::unique_ptr<Model> model = std::make_unique<Model>();
-  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   TempOutputDirectory directory;
+  std::unique_ptr<fennow_engine> engine = makeEngine(directory.withSeparator());
+  Model* model = engine->model.get();
+  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   std::vector<int32_t> pausesAt;
   std::string console;
   std::string errors;
@@ -178,9 +184,8 @@ TEST_F(ReadBack, OpensTheTableThatTheSettingsName) {
 }
 
 TEST_F(ReadBack, AFreshModelWithoutTablesLooksForTheEmptyName) {
-  auto fresh = std::make_unique<Model>();
+  auto fresh = makeEngine(directory.withSeparator());
   auto freshHost = std::make_unique<HostRecords>();
-  fresh->output.outputDirectory = directory.withSeparator();
   StreamCapture out(std::cout);
   std::vector<int32_t> seen;
   EXPECT_EQ(runModelFile(*fresh, *freshHost, false, [&](int32_t) { seen.push_back(freshHost->progress.load()); }), -1);
@@ -381,6 +386,120 @@ TEST_F(ReadBack, ReadsLinesOfAnyLengthWhole) {
   }
 }
 
+// A table that opens but cannot be read fails the call: -1, counter -100, one line naming the file and
+// the reason, and the series store as it was.
+TEST_F(ReadBack, TablesThatOpenButCannotBeReadFailTheCall) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* table;  // "Nd_lake" (the result table) or "aveL_stk" (the mean-length table)
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+  };
+  const std::string tooLong = "a line is longer than 1048576 bytes";
+  const auto endless = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+  const auto folder = [](const fs::path& path) { fs::create_directory(path); };
+  const auto longRow = [this](const fs::path& path) {
+    std::vector<std::string> lines = testing::splitLines(tableText(1, 4, distinct));
+    lines[2] += std::string(kMaxReadBackLine, '9');
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  const Case cases[] = {
+      {"endless line", "Nd_lake", endless, tooLong},
+      {"endless line", "aveL_stk", endless, tooLong},
+      {"directory", "Nd_lake", folder, std::strerror(EISDIR)},
+      {"directory", "aveL_stk", folder, std::strerror(EISDIR)},
+      {"row over the bound", "Nd_lake", longRow, tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " as " + c.table);
+    if (std::string_view(c.what) == "endless line" && !fs::exists("/dev/zero")) continue;
+    for (const std::string& name : directory.fileNames()) fs::remove_all(directory.path() / name);
+    write(tableName("Nd_lake"), tableText(1, 4, distinct));
+    write(tableName("aveL_stk"), tableText(3, 4, distinct));
+    fs::remove(directory.path() / tableName(c.table));
+    c.make(directory.path() / tableName(c.table));
+    host->series.values.fill(7.0);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(host->progress.load(), -100);
+    EXPECT_EQ(errors, "runModelFile: cannot read " + directory.withSeparator() + tableName(c.table) + ": " +
+                          c.reason + "; the read-back failed\n");
+    for (const double value : host->series.values) ASSERT_EQ(value, 7.0);
+  }
+}
+
+// Tables a correct sweep does not write but that still read: their values are those of a plain twin.
+TEST_F(ReadBack, AwkwardTablesReadAsTheirPlainTwins) {
+  struct Case {
+    const char* what;
+    std::function<std::string(std::vector<std::string>& lines)> awkward;  // from the twin's lines
+    std::function<void(std::vector<std::string>& lines)> twin;            // changes to the twin's lines
+  };
+  const std::string zeros(400, '0');
+  const auto joined = [](const std::vector<std::string>& lines, const char* end) {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+  };
+  const Case cases[] = {
+      // A row with one repetition ends in ",\r": the '\r' is no further field.
+      {"CR LF", [&](std::vector<std::string>& lines) { return joined(lines, "\r\n"); }, nullptr},
+      {"long comma run",
+       [&](std::vector<std::string>& lines) {
+         lines[3] = "5" + std::string(kMaxReadBackLine - 1, ',');
+         return joined(lines, "\n");
+       },
+       [](std::vector<std::string>& lines) {
+         lines[3] = "5";
+         for (int n = 0; n < 15; ++n) lines[3] += ",0";
+       }},
+      {"underflowing numbers",
+       [&](std::vector<std::string>& lines) {
+         lines[2] = "1,2,3,-1e-400,5,6,7,8,9,10,,0." + zeros + "1,";
+         return joined(lines, "\n");
+       },
+       [](std::vector<std::string>& lines) { lines[2] = "1,2,3,-0,5,6,7,8,9,10,,0,"; }},
+      // Cut inside row 5: the half row reads as a short row, the rows after it are missing.
+      {"truncated file",
+       [&](std::vector<std::string>& lines) {
+         const std::string text = joined(lines, "\n");
+         return text.substr(0, text.find(lines[6]) + 6);
+       },
+       [](std::vector<std::string>& lines) {
+         lines[6] = lines[6].substr(0, 6);
+         lines.resize(7);
+       }},
+  };
+  settings().scenarioType = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = testing::splitLines(tableText(1, 1, distinct));
+    std::vector<std::string> twinLines = lines;
+    if (c.twin) c.twin(twinLines);
+    write(tableName("Nd_lake"), joined(twinLines, "\n"));
+    write(tableName("aveL_stk"), tableText(6, 1, distinct));
+    host->series = SeriesStore{};
+    ASSERT_EQ(run(), 0);
+    const SeriesStore expected = host->series;
+    const std::string expectedErrors = errors;
+    const double expectedLength = host->meanLengthStocked;
+
+    write(tableName("Nd_lake"), c.awkward(lines));
+    std::vector<std::string> meanLines = testing::splitLines(tableText(6, 1, distinct));
+    write(tableName("aveL_stk"), c.awkward(meanLines));
+    host->series = SeriesStore{};
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(std::memcmp(host->series.values.data(), expected.values.data(), sizeof expected.values), 0);
+    EXPECT_EQ(errors, expectedErrors);
+    EXPECT_EQ(host->progress.load(), -1);
+    if (std::string_view(c.what) == "CR LF") {
+      EXPECT_EQ(host->meanLengthStocked, expectedLength);
+    }
+  }
+}
+
 TEST_F(ReadBack, TakesTheMeanLengthOfStockedFishFromItsTable) {
   struct Case {
     int32_t type;
@@ -404,6 +523,54 @@ TEST_F(ReadBack, TakesTheMeanLengthOfStockedFishFromItsTable) {
   write(tableName("Nd_lake"), tableText(1, 1, distinct));
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(host->meanLengthStocked, 0.0);
+}
+
+// Tables written on Windows end their lines with CR LF: they read back exactly as with LF, also the
+// repetitions a row does not have (NaN, not a last field "\r" read as 0) and the mean length.
+TEST_F(ReadBack, ReadsTablesWithCrLfLineEndsAsWithLf) {
+  settings().scenarioType = 0;
+  settings().seriesCount = 6;
+  const auto withCrLf = [](const std::string& text) {
+    std::string out;
+    for (const std::string& line : testing::splitLines(text)) out += line + "\r\n";
+    return out;
+  };
+  const std::string table = tableText(6, 2, distinct);
+  const std::string meanLengths = tableText(6, 1, distinct);
+  std::vector<double> expected;
+  double expectedMeanLength = 0.0;
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    host->series = SeriesStore{};
+    write(tableName("Nd_lake"), crlf ? withCrLf(table) : table);
+    write(tableName("aveL_stk"), crlf ? withCrLf(meanLengths) : meanLengths);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(console, "reading file: " + directory.withSeparator() + tableName("Nd_lake") + "\n");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 66}));
+    std::vector<double> values;
+    for (int a = 1; a <= 6; ++a) {
+      for (int b = 0; b <= 4; ++b) {
+        for (int r = 0; r < 11; ++r) values.push_back(series(a, b, r));
+      }
+    }
+    if (!crlf) {
+      expected = values;
+      expectedMeanLength = host->meanLengthStocked;
+      EXPECT_EQ(expectedMeanLength, distinct(5, 3, 12));
+      EXPECT_TRUE(std::isnan(series(6, 3, 10)));
+      continue;
+    }
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      if (std::isnan(expected[n])) {
+        EXPECT_TRUE(std::isnan(values[n])) << n;
+      } else {
+        EXPECT_EQ(values[n], expected[n]) << n;
+      }
+    }
+    EXPECT_EQ(host->meanLengthStocked, expectedMeanLength);
+  }
 }
 
 // Every rejected call: -1, counter -100, one line on standard error, and nothing else touched.
@@ -454,6 +621,10 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
       {true, [nan](RunSettings& s) { s.licenceDensity = nan; },
        "licenceDensity is nan, accepted any finite number"},
       {true, [inf](RunSettings& s) { s.licenceDensity = -inf; }, "licenceDensity is -inf"},
+      // The density is part of every file name, as a decimal integer with six decimals.
+      {true, [](RunSettings& s) { s.licenceDensity = 1e300; },
+       "licenceDensity is 1e+300, accepted a number whose result file names fit in 255 bytes"},
+      {true, [](RunSettings& s) { s.licenceDensity = -1e183; }, "licenceDensity is -1e+183"},
       {true, [](RunSettings& s) { s.seriesCount = 7; }, "seriesCount is 7, accepted 0..6"},
       {false, [](RunSettings& s) { s.seriesCount = -1; }, "seriesCount is -1, accepted 0..6"},
       {false,
@@ -509,6 +680,19 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
   EXPECT_EQ(run(false), -1);
   EXPECT_EQ(console.rfind("reading file: ", 0), 0u);
   EXPECT_EQ(errors, "");
+}
+
+TEST(ResultFileNames, TheLongestNameOfADensityAtTheBoundFitsIn255Bytes) {
+  RunSettings settings;
+  settings.speciesCode = 5;
+  settings.scenarioType = 4;
+  settings.licenceDensity = 1e182;
+  // "Pike_final_output_Size_classes_StartYr_Harv_regsvar4lic" + 183 digits + ".000000_line0.txt"
+  EXPECT_EQ(longestResultFileName(settings), 255u);
+  EXPECT_EQ(sweepSettingsProblem(settings), std::nullopt);
+  settings.licenceDensity = 1.5e183;
+  EXPECT_EQ(longestResultFileName(settings), 256u);
+  EXPECT_NE(sweepSettingsProblem(settings), std::nullopt);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Checks the built FennowModel.dll as a host sees it:
 #   - it imports only system DLLs, so it works when copied alone beside a host;
 #   - it exports exactly the names of the version script, undecorated, and those are the calls the
-#     public headers declare: every call of FennowModel.h, and the engine's calls all or none.
+#     public headers declare, every call of FennowModel.h and of engine.h.
 # Inputs: OBJDUMP, DLL, DESKTOP_HEADER, ENGINE_HEADER, EXPORTS_MAP.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE dump_result)
@@ -59,24 +59,11 @@ foreach(name IN LISTS exported)
     string(APPEND faults "  ${name} is exported but declared in neither header\n")
   endif()
 endforeach()
-foreach(name IN LISTS desktop mapped)
+foreach(name IN LISTS desktop engine mapped)
   if(NOT name IN_LIST exported)
     string(APPEND faults "  ${name} is not exported\n")
   endif()
 endforeach()
-set(engine_exported "")
-foreach(name IN LISTS engine)
-  if(name IN_LIST exported)
-    list(APPEND engine_exported ${name})
-  endif()
-endforeach()
-if(engine_exported)
-  foreach(name IN LISTS engine)
-    if(NOT name IN_LIST exported)
-      string(APPEND faults "  ${name} (engine) is not exported\n")
-    endif()
-  endforeach()
-endif()
 if(NOT desktop OR NOT engine)
   string(APPEND faults "  no call found in a header\n")
 endif()
