@@ -41,7 +41,9 @@ function describe(label, variables = catalogue.variables) {
   const named = (v, angler) => {
     const suffix = angler ? `, ${angler} anglers` : '';
     const short = v.words.split(':')[0].replace(/ of the angler class$/, '');
-    return { ...v, angler, full: `${v.words} (${v.unit})${suffix}`, short: `${short} (${v.unit})${suffix}` };
+    return {
+      ...v, angler, full: `${v.words} (${v.unit})${suffix}`, short: `${short} (${v.unit})${suffix}`, name: `${short}${suffix}`,
+    };
   };
   const exact = variables.find((v) => v.label === label);
   if (exact) return named(exact, null);
@@ -49,7 +51,7 @@ function describe(label, variables = catalogue.variables) {
     const angler = catalogue.angler_classes.find((name) => label === v.label + name);
     if (angler) return named(v, angler);
   }
-  return { label, words: label, unit: '', full: label, short: label };
+  return { label, words: label, unit: '', full: label, short: label, name: label };
 }
 
 function scenarioName(s) {
@@ -317,7 +319,10 @@ async function loadComparison(state) {
     const scenario = state.scenarios[view.comparisonScenario];
     head.append(cell('th', 'level'), cell('th', `${scenario.lever_words} (${scenario.unit})`));
     for (let c = 2; c < grid.columns.length; c += 2) {
-      head.append(cell('th', describe(grid.columns[c]).short), cell('th', 'change'));
+      const variable = describe(grid.columns[c]);
+      const th = cell('th', variable.name);
+      th.title = variable.full;
+      head.append(th, cell('th', 'change'));
     }
     const rows = grid.rows.map((row) => {
       const tr = document.createElement('tr');
@@ -325,7 +330,9 @@ async function loadComparison(state) {
       tr.append(cell('td', String(row[0])), cell('td', formatNumber(row[1])));
       for (let c = 2; c < row.length; c += 2) {
         const percent = row[c + 1];
-        const text = percent == null ? '–' : `${percent > 0 ? '+' : ''}${percent.toFixed(1)} %`;
+        const digits = percent != null && Math.abs(percent) >= 1000 ? 0 : 1;
+        const text = percent == null ? '–'
+          : `${percent > 0 ? '+' : ''}${percent.toLocaleString('en', { maximumFractionDigits: digits, minimumFractionDigits: digits })} %`;
         tr.append(cell('td', formatNumber(row[c])), cell('td', text, percent > 0 ? 'up' : percent < 0 ? 'down' : ''));
       }
       return tr;

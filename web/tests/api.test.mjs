@@ -42,7 +42,8 @@ test('every table of a sweep holds the numbers of its result file, as JSON and a
   const { id } = await submitted.json();
   const state = await finished(id);
   assert.equal(state.state, 'done', state.error);
-  const files = readdirSync(goldenDir).filter((name) => name.includes('_final_output_'));
+  // The final output tables; the detail files ("..._line0.txt") are not tables of the API.
+  const files = readdirSync(goldenDir).filter((name) => /_final_output_.*_Harv_regsvar0lic5\.txt$/.test(name));
   assert.ok(files.length > 30);
   for (const name of files) {
     const label = name.match(/_final_output_(.+)_Harv_regsvar/)[1];
@@ -120,7 +121,7 @@ test('bad requests get 400 naming the setting and its accepted values', async ()
   const { id } = await (await post({})).json();
   await finished(id);
   const lookups = [
-    [`/api/sweeps/${id}/tables/Nd_lakes`, 404, /accepted labels: Nd_lake, /],
+    [`/api/sweeps/${id}/tables/Nd_lakes`, 404, /accepted labels: .*, Nd_lake, /],
     [`/api/sweeps/${id}/tables/..%2F..%2Fetc%2Fpasswd`, 404, /nothing at this path|no page/],
     [`/api/sweeps/${id}/trajectories?scenario=6`, 400, /scenario: '6' .*accepted values: 0 to 5/],
     [`/api/sweeps/${id}/trajectories?variables=Nd_lake,Bogus`, 400, /'Bogus' is not a trajectory/],
