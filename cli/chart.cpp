@@ -182,7 +182,7 @@ Layout layoutFor(const Panel& panel, const std::optional<Axis>& sharedY) {
     layout.plotLeft = kYTitleRoom + rowLabelWidth(heat) + 12.0;
     layout.plotWidth = layout.cellWidth * static_cast<double>(heat.columns.size());
     layout.plotHeight = kCellHeight * static_cast<double>(std::max<std::size_t>(heat.rows.size(), 1));
-    const double scaleHeight = std::max(layout.plotHeight, 160.0);
+    const double scaleHeight = std::max(layout.plotHeight, 120.0);
     double scaleLabels = 0.0;
     for (const double t : layout.scale.ticks()) {
       scaleLabels = std::max(scaleLabels, textWidth(tickLabel(t, layout.scale.step), kTickSize));
@@ -497,7 +497,7 @@ void heatPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout
 
   // The colour scale: a stack of thin bands from the lowest value (bottom) to the highest (top).
   const double barLeft = left + layout.plotWidth + 24.0;
-  const double barHeight = std::max(layout.plotHeight, 160.0);
+  const double barHeight = std::max(layout.plotHeight, 120.0);
   constexpr int kSteps = 40;
   svg << "<g class=\"scale\">\n";
   for (int i = 0; i < kSteps; ++i) {

@@ -185,10 +185,12 @@ class TextTable {
       for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     for (const auto& row : rows_) {
+      std::string line;
       for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-        out << (c == 0 ? "" : "  ") << std::string(widths[c] - row[c].size(), ' ') << row[c];
+        line += (c == 0 ? "" : "  ") + std::string(widths[c] - row[c].size(), ' ') + row[c];
       }
-      out << "\n";
+      line.erase(line.find_last_not_of(' ') + 1);
+      out << line << "\n";
     }
   }
 

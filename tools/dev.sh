@@ -9,6 +9,9 @@
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
+#   tools/dev.sh r-build       copy the library's sources into the R package r/ and build it (build/r/)
+#   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
+#   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -26,10 +29,13 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
+# Installs the missing ones of the given Debian packages (default: those of the C++ build).
 ensure_packages() {
+  local wanted=("$@")
+  ((${#wanted[@]} > 0)) || wanted=("${packages[@]}")
   local missing=()
   local pkg
-  for pkg in "${packages[@]}"; do
+  for pkg in "${wanted[@]}"; do
     if command -v dpkg-query >/dev/null 2>&1; then
       installed "$pkg" || missing+=("$pkg")
     fi
@@ -304,6 +310,78 @@ fuzz() {
   echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
 }
 
+# ---- view-charts: the charts of the README's views section ------------------------------------
+# Pike sweeps drawn by fennow trajectory, tradeoff and grid, converted to PNG with rsvg-convert.
+view_charts() {
+  command -v rsvg-convert >/dev/null 2>&1 || { echo "view-charts: rsvg-convert (librsvg2-bin) is missing" >&2; return 1; }
+  setup
+  cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
+  local fennow="$repo/build/release/cli/fennow" work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  "$fennow" trajectory --plot "$work/trajectory.svg" >/dev/null
+  "$fennow" tradeoff --x Harvest_D --y WTP --plot "$work/tradeoff.svg" >/dev/null
+  "$fennow" grid --scenario-type 4 --scenario 1 --plot "$work/grid.svg" >/dev/null
+  mkdir -p "$repo/docs/views"
+  local chart
+  for chart in trajectory tradeoff grid; do rsvg-convert "$work/$chart.svg" -o "$repo/docs/views/$chart.png"; done
+  echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png"
+}
+
+# ---- r-build, r-check: the R package fennow ----------------------------------------------------
+# The package compiles the library itself, so it installs where only R and a C++ compiler are: the
+# sources (src/ and include/, whatever their layout) are copied into r/src/fennow, which git ignores,
+# before R CMD build packs them into the tarball.
+readonly r_packages=(r-base-dev r-cran-testthat r-cran-ggplot2 r-cran-future r-cran-future.apply
+  r-cran-progressr r-cran-cli r-cran-withr)
+
+r_sources() {
+  local dest="$repo/r/src/fennow"
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  cp -R "$repo/src" "$repo/include" "$dest/"
+  # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package),
+  # so that the package's tests compare its result files with them.
+  local golden="$repo/r/tests/testthat/golden"
+  rm -rf "$golden"
+  mkdir -p "$golden"
+  tar -czf "$golden/pike_type0.tar.gz" -C "$repo/tests/host/data" pike_type0
+}
+
+r_build() {
+  ensure_packages "${r_packages[@]}"
+  r_sources
+  local out="$repo/build/r"
+  mkdir -p "$out"
+  rm -f "$out"/fennow_*.tar.gz
+  (cd "$out" && R CMD build --no-build-vignettes "$repo/r")
+  echo "R package: $(ls "$out"/fennow_*.tar.gz)"
+}
+
+r_check() {
+  r_build
+  local out="$repo/build/r"
+  local tarball
+  tarball="$(ls "$out"/fennow_*.tar.gz)"
+  rm -rf "$out/fennow.Rcheck"
+  # No network (file time stamps), no HTML validator, a parallel compile.
+  (cd "$out" && env _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FUTURE_FILE_TIMESTAMPS_=false \
+    _R_CHECK_RD_VALIDATE_RD2HTML_=false MAKEFLAGS="-j$jobs" \
+    R CMD check --no-manual "$tarball") || true
+  local log="$out/fennow.Rcheck/00check.log"
+  if [[ ! -f "$log" ]]; then
+    echo "r-check: R CMD check wrote no log" >&2
+    return 1
+  fi
+  local status
+  status="$(grep '^Status:' "$log" || echo 'Status: unknown')"
+  if grep -q 'ERROR\|WARNING\|unknown' <<<"$status"; then
+    echo "r-check: $status (see $log)" >&2
+    return 1
+  fi
+  echo "r-check: $status"
+}
+
 usage() {
   sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
@@ -317,6 +395,9 @@ case "${1:-}" in
   windows) windows ;;
   matrix) matrix ;;
   fuzz) fuzz ;;
+  r-build) r_build ;;
+  r-check) r_check ;;
+  view-charts) view_charts ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac
