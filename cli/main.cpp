@@ -14,6 +14,7 @@
 #include "fennow/engine.h"
 #include "options.h"
 #include "results.h"
+#include "serve.h"
 #include "settings.h"
 #include "sweep_run.h"
 #include "view_commands.h"
@@ -180,6 +181,9 @@ int main(int argc, char** argv) {
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
 
+  ServeOptions serveOptions;
+  CLI::App* serve = addServeCommand(app, serveOptions);
+
   ViewCommand* view = nullptr;
   try {
     app.parse(argc, argv);
@@ -211,5 +215,6 @@ int main(int argc, char** argv) {
   if (view != nullptr) return runView(*view);
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
+  if (serve->parsed()) return serveCommand(serveOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }
