@@ -14,6 +14,7 @@
 
 #include "fennow/engine.h"
 #include "options.h"
+#include "sweep_run.h"
 #include "view_data.h"
 #include "views.h"
 
@@ -32,35 +33,14 @@ namespace {
 
 constexpr int kExitFailed = 1;
 
-struct EngineFree {
-  void operator()(fennow_engine* engine) const { fennow_engine_free(engine); }
-};
-using EngineHandle = std::unique_ptr<fennow_engine, EngineFree>;
+using EngineHandle = Engine;
 
 // ---- Settings and the catalogue before the sweep -------------------------------------------------
-
-fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
-  fennow_settings settings;
-  fennow_settings_init(&settings);
-  settings.species_code = choice.speciesCode;
-  settings.licence_density = choice.licenceDensity;
-  settings.scenario_type = choice.scenarioType;
-  settings.stocking_interval_index = choice.stockingIntervalYears - 1;
-  settings.habitat_dd_index = choice.habitatProductivityIndex;
-  settings.habitat_slope_index = choice.habitatCapacityIndex;
-  settings.growth_index = choice.growthIndex;
-  settings.survival_index = choice.survivalIndex;
-  settings.class_mix = choice.classMix ? 1 : 0;
-  for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
-  settings.angler_class = choice.anglerClassIndex;
-  settings.trajectories = trajectories ? 1 : 0;
-  return settings;
-}
 
 // The class names of the angler groups the sweep will have, in group order.
 std::vector<std::string> classesInUse(const RunChoice& choice) {
   if (choice.classMix) return {"Class1", "Class2", "Class3"};
-  return {std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)])};
+  return {className(choice.anglerClassIndex)};
 }
 
 struct CatalogueVariable {
@@ -237,7 +217,7 @@ ViewContext contextOf(const RunChoice& choice) {
                         std::to_string(choice.classPercent[1]) + " %, Class3 " +
                         std::to_string(choice.classPercent[2]) + " %";
   } else {
-    context.settings += std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)]) + " anglers";
+    context.settings += className(choice.anglerClassIndex) + " anglers";
   }
   if (choice.speciesCode > 10) context.settings += ", no natural reproduction";
   return context;

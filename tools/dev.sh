@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Developer commands for FennowModel.
+#   tools/dev.sh setup         install what the build and the tests need: Debian packages, then the web
+#                              explorer's npm packages (npm ci in web/)
 #   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
@@ -16,7 +18,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
-readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  nlohmann-json3-dev libcpp-httplib-dev chromium)
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
@@ -49,8 +52,29 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-workflow() {
+# The web explorer's page and browser tests need node and npm (Debian's, unless some are already on
+# the PATH: a newer npm conflicts with Debian's nodejs) and the npm packages of web/package-lock.json.
+ensure_web() {
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    echo "Installing node and npm"
+    local sudo=()
+    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nodejs npm
+  fi
+  # A copy of the lock file that npm ci installed from: the same copy means the packages are in place.
+  if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json 2>/dev/null; then
+    (cd web && npm ci --no-audit --no-fund && cp package-lock.json node_modules/.installed-lock.json)
+  fi
+}
+
+setup() {
   ensure_packages
+  ensure_web
+}
+
+workflow() {
+  setup
   cmake --workflow --preset "$1"
 }
 
@@ -59,7 +83,7 @@ workflow() {
 # the fish density per level on the screen, a chart in output/pike-sweep.svg and the result tables in
 # output/. Extra arguments go to `fennow run`, e.g. `tools/dev.sh demo --variable Harvest_D`.
 demo() {
-  ensure_packages
+  setup
   # The build's own output goes to a log, shown only when the build fails, so the result stands out.
   mkdir -p build
   local log="$repo/build/demo-build.log"
@@ -133,7 +157,7 @@ windows() {
   local dll="$repo/build/windows/FennowModel.dll"
   echo "windows: $dll ($(stat -c %s "$dll") bytes)"
   # The reference: the same host on the Linux build (the build of `tools/dev.sh test`).
-  ensure_packages
+  setup
   cmake --preset ci >/dev/null
   cmake --build --preset ci --target FennowModel fennow_desktop_host fennow_compare_results >/dev/null
 
@@ -290,6 +314,7 @@ fuzz() {
 # Pike sweeps drawn by fennow trajectory, tradeoff and grid, converted to PNG with rsvg-convert.
 view_charts() {
   command -v rsvg-convert >/dev/null 2>&1 || { echo "view-charts: rsvg-convert (librsvg2-bin) is missing" >&2; return 1; }
+  setup
   cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
   local fennow="$repo/build/release/cli/fennow" work
   work="$(mktemp -d)"
@@ -358,10 +383,11 @@ r_check() {
 }
 
 usage() {
-  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
+  setup) setup ;;
   test) workflow ci ;;
   sanitize) workflow sanitize ;;
   demo) shift; demo "$@" ;;

@@ -70,7 +70,7 @@ keep_classes <- function(frame, classes) {
 }
 
 # One label per scenario: "1 minimum size limit (cm)", with the repeated setting's values if any.
-scenario_labels <- function(sweep) {
+scenario_labels <- function(sweep, with_axis = TRUE) {
   plan <- sweep$plan
   levers <- fennow_levers()
   at <- match(plan$lever, levers$name)
@@ -78,7 +78,7 @@ scenario_labels <- function(sweep) {
   axes <- sweep$axes
   for (s in seq_len(nrow(plan))) {
     a <- axes[axes$scenario == s, , drop = FALSE]
-    if (!is.na(a$axis[1L])) {
+    if (with_axis && !is.na(a$axis[1L])) {
       label[s] <- paste0(label[s], "\nrepeated over ", a$axis[1L], " = ",
                          paste(format(a$axis_value, digits = 4), collapse = ", "))
     }
@@ -122,17 +122,18 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
     }
     variable <- check_variable("variable", variable, unique(frames$variable))
     classes <- check_classes(angler_class, unique(stats::na.omit(frames$angler_class)))
-    frame <- keep_classes(frames[frames$variable == variable, , drop = FALSE], classes)
-    frame$panel <- scenario_labels(object)[frame$scenario]
+    frame <- keep_classes(frames[frames$variable == variable & !is.na(frames$value), , drop = FALSE], classes)
+    several_repetitions <- length(unique(frame$repetition)) > 1L
+    frame$panel <- scenario_labels(object, with_axis = !several_repetitions)[frame$scenario]
     frame$group <- group_key(frame$level, frame$repetition, frame$angler_class)
     chart <- ggplot2::ggplot(frame, ggplot2::aes(x = .data$year, y = .data$value, colour = .data$level,
                                                  group = .data$group))
     if (length(unique(stats::na.omit(frame$angler_class))) > 1L) {
       chart <- chart + ggplot2::aes(linetype = .data$angler_class)
     }
-    facets <- if (length(unique(frame$repetition)) > 1L) {
+    facets <- if (several_repetitions) {
       ggplot2::facet_grid(ggplot2::vars(.data$repetition), ggplot2::vars(.data$panel),
-                          labeller = ggplot2::label_both, scales = scales)
+                          labeller = ggplot2::labeller(repetition = ggplot2::label_both), scales = scales)
     } else {
       ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales)
     }
@@ -151,7 +152,7 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
   classes <- check_classes(angler_class, unique(stats::na.omit(results$angler_class)))
 
   if (type == "sweep") {
-    frame <- keep_classes(results[results$variable == variable, , drop = FALSE], classes)
+    frame <- keep_classes(results[results$variable == variable & !is.na(results$value), , drop = FALSE], classes)
     return(sweep_panels(frame, object, variable, variable_title(variable), scales) +
       ggplot2::labs(subtitle = subtitle))
   }

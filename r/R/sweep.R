@@ -153,7 +153,7 @@ trajectories_frame <- function(trajectories, scenarios, repetitions) {
       scenario = keys$scenario[i],
       repetition = keys$repetition[i],
       level = keys$level[i],
-      year = rep(m[, 1L], times = nrow(columns)),
+      year = rep(as.integer(m[, 1L]), times = nrow(columns)),
       variable = rep(columns$variable, each = years),
       angler_class = rep(columns$angler_class, each = years),
       value = as.vector(m[, -1L, drop = FALSE]),

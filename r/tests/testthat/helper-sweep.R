@@ -26,3 +26,17 @@ as_written <- function(x) {
   out[!is.nan(x) & x == -Inf] <- "-inf"
   out
 }
+
+# The same sweep with its yearly trajectories kept (NULL trajectories when the library keeps none).
+pike_trajectory_sweep <- local({
+  sweep <- NULL
+  function() {
+    if (is.null(sweep)) {
+      sweep <<- withCallingHandlers(
+        fennow_sweep("pike", scenario_type = 0, trajectories = TRUE, progress = FALSE),
+        fennow_warning = function(w) invokeRestart("muffleWarning")
+      )
+    }
+    sweep
+  }
+})

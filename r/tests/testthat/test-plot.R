@@ -13,3 +13,11 @@ test_that("the sweep panels, the trade-off and a batch chart build", {
     expect_gt(nrow(built$data[[1L]]), 0L)
   }
 })
+
+test_that("the trajectory chart draws every level of every scenario", {
+  x <- pike_trajectory_sweep()
+  skip_if(is.null(x$trajectories), "this build of the library keeps no trajectories")
+  built <- ggplot2::ggplot_build(autoplot(x, type = "trajectory", variable = "Nd_lake"))
+  expect_equal(nrow(built$layout$layout), nrow(x$plan))
+  expect_equal(nrow(unique(built$data[[1L]][, c("PANEL", "group")])), nrow(x$plan) * 11L)
+})

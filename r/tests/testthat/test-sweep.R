@@ -85,10 +85,7 @@ test_that("progress runs from 0 to all levels, and an error in it stops the swee
 })
 
 test_that("trajectories end in the final tables' values", {
-  x <- withCallingHandlers(
-    fennow_sweep("pike", scenario_type = 0, trajectories = TRUE, progress = FALSE),
-    fennow_warning = function(w) invokeRestart("muffleWarning")
-  )
+  x <- pike_trajectory_sweep()
   skip_if(is.null(x$trajectories), "this build of the library keeps no trajectories")
   traj <- as.data.frame(x, what = "trajectories")
   expect_equal(sort(unique(traj$year)), 1:150)
