@@ -464,8 +464,18 @@ void addStatusQuo(CLI::App& command, ViewOptions& options) {
       ->default_str("0");
 }
 
+// The scenario types in words, from the catalogue.
+std::string scenarioTypesText() {
+  std::string text = "Scenario types (--scenario-type):\n";
+  for (int32_t type = 0; type < fennow_scenario_type_count(); ++type) {
+    fennow_plan_info plan{};
+    if (fennow_plan(type, &plan) == FENNOW_OK) text += "  " + std::to_string(type) + "  " + plan.words + "\n";
+  }
+  return text + "\n";
+}
+
 std::string viewFooter() {
-  std::string text = "Variables are the result tables' labels (an angler variable alone means the first angler "
+  std::string text = scenarioTypesText() + "Variables are the result tables' labels (an angler variable alone means the first angler "
                      "group's; add the class name, e.g. WTPClass2, for another group):\n";
   for (const CatalogueVariable& v : catalogueVariables(false)) {
     fennow_variable_info info{};
@@ -495,7 +505,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
                     "develops: a table of a few years, all years as CSV, a chart of one line per level");
   addCommon(*trajectory, t);
   addScenario(*trajectory, t, "the scenario shown in the table and the chart, 1 to 6 [1]");
-  trajectory->add_option("-V,--variable", t.variable, "the variable shown (a trajectory column, listed by --help)")
+  trajectory->add_option("-V,--variable", t.variable, "the variable shown: a trajectory column (listed below)")
       ->type_name("LABEL")
       ->default_str("Nd_lake");
   trajectory->add_option("--csv", t.csvPath,
@@ -510,7 +520,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   for (const CatalogueVariable& v : catalogueVariables(true)) {
     trajectoryColumns += (trajectoryColumns.empty() ? "" : ", ") + v.label + (v.perAnglerClass ? "<class>" : "");
   }
-  trajectory->footer("Trajectory columns: " + trajectoryColumns +
+  trajectory->footer(scenarioTypesText() + "Trajectory columns (--variable): " + trajectoryColumns +
                      ".\nThe angling model's values (utility, welfare, net benefit and the angler groups' values) "
                      "start in year 101; before it they are empty in the CSV and \"-\" in the table.");
   commands[0].command = trajectory;
