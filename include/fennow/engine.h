@@ -106,7 +106,9 @@ FENNOW_API void fennow_engine_set_log(fennow_engine* engine, fennow_log_fn fn, v
  * output table, detail table and (with settings->trajectories) trajectory in memory and, with an
  * output directory, writes exactly the files runModelFile(true) writes.
  * Returns FENNOW_OK or a negative code; fennow_engine_error then says why. A rejected setting
- * (FENNOW_E_SETTING) or FENNOW_E_BUSY changes nothing: no file, no result of an earlier run.
+ * (FENNOW_E_SETTING: a field outside its range, or a record not filled by fennow_settings_init), an
+ * output directory that does not exist (FENNOW_E_IO before anything runs) or FENNOW_E_BUSY changes
+ * nothing: no file is touched and the results of an earlier run stay.
  * After FENNOW_E_CANCELLED or FENNOW_E_IO the results in memory are gone and no result file of this
  * run is in the output directory: every file is written under a temporary name and all of them are
  * moved into place together once the whole sweep has succeeded, so the previous set stays whole.
@@ -163,6 +165,8 @@ FENNOW_API int fennow_engine_axis(const fennow_engine* engine, int32_t scenario,
 /*
  * The detail tables of repetition 0..repetitions-1 of the last run, kind 0..3 (see fennow_detail_name):
  * the rows of the detail files ("..._line<repetition>.txt") in file order, with their header labels.
+ * The files' text columns are numbers here: the species column is left out, and the "stock_ID" column
+ * of the two age summaries holds 0 for the wild and 1 for the stocked fish.
  */
 FENNOW_API int fennow_engine_detail(const fennow_engine* engine, int32_t kind, int32_t repetition,
                                     fennow_table* out);
@@ -254,8 +258,9 @@ FENNOW_API const char* fennow_detail_name(int32_t kind);
 /*
  * The file name (without directory) of a result file for the given settings, written to buffer as a
  * NUL-terminated string like snprintf: returns the length of the whole name (excluding the NUL), or a
- * negative code for an unknown label. label is a table label ("Nd_lake", "WTPGeneric") with
- * repetition -1, or a detail name (fennow_detail_name) with its repetition 0..3.
+ * negative code for an unknown label or a species code without a species (10). label is a table label
+ * ("Nd_lake", "WTPGeneric") with repetition -1, or a detail name (fennow_detail_name) with its
+ * repetition 0..3.
  */
 FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const char* label,
                                        int32_t repetition, char* buffer, size_t size);

@@ -12,8 +12,8 @@
 #include "core/angler_tables.h"
 #include "core/float_environment.h"
 #include "engine/catalogue.h"
+#include "engine/engine_run.h"
 #include "engine/engine_state.h"
-#include "sweep/run_settings.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 #include "output/trajectory.h"
@@ -84,19 +84,6 @@ int copyName(const std::string& name, char* buffer, size_t size) {
   return static_cast<int>(name.size());
 }
 
-// The output directory as the writers take it: ending with the platform's separator.
-std::string withSeparator(std::string directory) {
-#if defined(_WIN32)
-  constexpr char kSeparator = '\\';
-  const bool ends = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
-#else
-  constexpr char kSeparator = '/';
-  const bool ends = !directory.empty() && directory.back() == '/';
-#endif
-  if (!ends) directory += kSeparator;
-  return directory;
-}
-
 void fillTable(const ResultTable& table, fennow_table& out) {
   out.label = table.label.c_str();
   out.variable = table.variable.c_str();
@@ -118,49 +105,20 @@ int resultsOf(const fennow_engine* engine, const EngineResults*& results) {
 
 }  // namespace
 
-namespace fennow {
-
-void sealTable(ResultTable& table) {
-  table.columnLabelPointers.clear();
-  for (const std::string& label : table.columnLabels) table.columnLabelPointers.push_back(label.c_str());
-}
-
-}  // namespace fennow
 
 extern "C" {
 
 FENNOW_API int32_t fennow_engine_version(void) { return FENNOW_ENGINE_VERSION; }
 
 FENNOW_API void fennow_settings_init(fennow_settings* settings) {
-  if (settings == nullptr) return;
-  // The values of the desktop settings at load, with Pike instead of no species.
-  const RunSettings atLoad;
-  *settings = fennow_settings{};
-  settings->struct_size = sizeof(fennow_settings);
-  settings->species_code = 5;
-  settings->licence_density = atLoad.licenceDensity;
-  settings->scenario_type = atLoad.scenarioType;
-  settings->stocking_interval_index = atLoad.stockingIntervalIndex;
-  settings->habitat_dd_index = atLoad.habitatDdSameIndex;
-  settings->habitat_slope_index = atLoad.habitatSlopeSameIndex;
-  settings->growth_index = atLoad.growthIndex;
-  settings->survival_index = atLoad.survivalIndex;
-  settings->class_mix = atLoad.classMix;
-  settings->class_percent[0] = atLoad.class1Percent;
-  settings->class_percent[1] = atLoad.class2Percent;
-  settings->class_percent[2] = atLoad.class3Percent;
-  settings->angler_class = atLoad.anglerClass;
-  settings->threads = 0;
-  settings->trajectories = 0;
+  if (settings != nullptr) *settings = initialSettings();
 }
 
 // ---- Engine -------------------------------------------------------------------------------------
 
 FENNOW_API fennow_engine* fennow_engine_new(const char* output_dir) {
   try {
-    auto* engine = new fennow_engine();
-    if (output_dir != nullptr) engine->outputDirectory = withSeparator(output_dir);
-    return engine;
+    return makeEngine(output_dir != nullptr ? std::optional<std::string>(output_dir) : std::nullopt).release();
   } catch (...) {
     return nullptr;
   }
@@ -184,17 +142,12 @@ FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* s
   // The host's thread may round otherwise or trap on exceptions; the results must not depend on it.
   const FloatEnvironmentGuard floatEnvironment;
   if (engine == nullptr) return FENNOW_E_ARGUMENT;
-  bool idle = false;
-  if (!engine->running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return FENNOW_E_BUSY;
-  int code = FENNOW_E_INTERNAL;
-  try {
-    engine->error = settings == nullptr ? "settings is NULL" : "this build of the library runs no sweeps yet";
-    code = settings == nullptr ? FENNOW_E_ARGUMENT : FENNOW_E_INTERNAL;
-  } catch (...) {
-    code = FENNOW_E_MEMORY;
+  if (settings == nullptr) {
+    if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
+    engine->error = "settings is NULL";
+    return FENNOW_E_ARGUMENT;
   }
-  engine->running.store(false, std::memory_order_release);
-  return code;
+  return runEngine(*engine, *settings);
 }
 
 FENNOW_API void fennow_engine_cancel(fennow_engine* engine) {

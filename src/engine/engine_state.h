@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model.h"
 #include "fennow/engine.h"
 
 namespace fennow {
@@ -50,6 +51,9 @@ struct EngineResults {
 }  // namespace fennow
 
 struct fennow_engine {
+  // The records of the sweeps this engine runs; they persist from one run to the next (species code 10
+  // keeps the species of the previous run).
+  std::unique_ptr<fennow::Model> model = std::make_unique<fennow::Model>();
   // Where the result files go, ending with a separator; nothing: no files.
   std::optional<std::string> outputDirectory;
   fennow_progress_fn progress = nullptr;

@@ -3,13 +3,37 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/model.h"
 
 namespace fennow {
 
-// Runs the whole sweep of model.settings, starting with startSweep; progress rises by one before each
-// level simulation, and each level prints "Sim # " and its running count.
+// What a sweep reports while it runs, on the sweep's thread and in the order of the plan. Any member
+// may be empty.
+struct SweepObserver {
+  // Before level simulation n (0-based, plan order); false stops the sweep before that level.
+  std::function<bool(int32_t n)> levelStarts;
+  // A console line, without its line end ("Sim # 3").
+  std::function<void(const std::string& line)> console;
+  // After level k of repetition j of scenario i was captured; the model's snapshots hold its last year.
+  std::function<void(int32_t i, int32_t j, int32_t k)> levelCaptured;
+  // After the last repetition of scenario i, when the grids hold the whole scenario.
+  std::function<void(int32_t i)> scenarioDone;
+  // A result file that could not be written (the file and the reason); false stops the sweep at the
+  // next level.
+  std::function<bool(const std::string& problem)> fileFailed;
+};
+
+// Runs the whole sweep of model.settings, starting with startSweep. Writes the result files into
+// model.output.outputDirectory unless model.output.writeFiles is false. Returns false when the
+// observer stopped it.
+bool runSweep(Model& model, const SweepObserver& observer);
+
+// The sweep as the desktop host runs it: progress rises by one before each level simulation, each
+// level prints "Sim # " and its running count on standard output, and a file that cannot be written
+// is named on standard error while the sweep goes on.
 void runSweep(Model& model, std::atomic<int32_t>& progress);
 
 }  // namespace fennow

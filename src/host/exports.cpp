@@ -10,13 +10,15 @@
 #include "host/getters.h"
 #include "host/run_entry.h"
 #include "host/settings_calls.h"
-#include "engine/model.h"
+#include "engine/engine_run.h"
 
 namespace {
 
-// The sweep's records and the records only the desktop host reads back.
+// The one process-wide engine, writing into the output directory below the working directory, and the
+// records only the desktop host reads back. The engine's model holds the stored settings.
 struct Desktop {
-  fennow::Model model;
+  std::unique_ptr<fennow_engine> engine = fennow::makeEngine(fennow::kDefaultOutputDirectory);
+  fennow::RunSettings& settings = engine->model->settings;
   fennow::HostRecords host;
 };
 
@@ -38,7 +40,7 @@ FENNOW_API void setParams(int32_t speciesCode, double licenceDensity, int32_t sc
                           int32_t seriesCount, int32_t seriesColumn0, int32_t seriesColumn1,
                           int32_t seriesColumn2, int32_t seriesColumn3, int32_t seriesColumn4,
                           int32_t seriesColumn5) {
-  fennow::storeParams(desktop().model.settings, speciesCode, licenceDensity, scenarioType,
+  fennow::storeParams(desktop().settings, speciesCode, licenceDensity, scenarioType,
                       stockingIntervalIndex, habitatDdSameIndex, habitatSlopeSameIndex, growthIndex,
                       survivalIndex, classMix, class1Percent, class2Percent, class3Percent, anglerClass,
                       outputVariable, seriesCount, seriesColumn0, seriesColumn1, seriesColumn2,
@@ -46,7 +48,7 @@ FENNOW_API void setParams(int32_t speciesCode, double licenceDensity, int32_t sc
 }
 
 FENNOW_API void setParam(int32_t outputVariable, int32_t anglerClass) {
-  fennow::storeParam(desktop().model.settings, outputVariable, anglerClass);
+  fennow::storeParam(desktop().settings, outputVariable, anglerClass);
 }
 
 FENNOW_API double getSeries(int32_t a, int32_t b, int32_t index) {
@@ -58,7 +60,7 @@ FENNOW_API int32_t getStep(void) {
 }
 
 FENNOW_API double getLength(int32_t kind) {
-  return fennow::speciesLength(desktop().model.settings, desktop().host, kind);
+  return fennow::speciesLength(desktop().settings, desktop().host, kind);
 }
 
 FENNOW_API int32_t getAgeMaturation(int32_t speciesCode) {
@@ -66,7 +68,7 @@ FENNOW_API int32_t getAgeMaturation(int32_t speciesCode) {
 }
 
 FENNOW_API int32_t getMaxDensity(int32_t kind) {
-  return fennow::speciesMaxDensity(desktop().model.settings, kind);
+  return fennow::speciesMaxDensity(desktop().settings, kind);
 }
 
 FENNOW_API int32_t runModelFile(bool run) {
@@ -74,7 +76,7 @@ FENNOW_API int32_t runModelFile(bool run) {
   const fennow::FloatEnvironmentGuard floatEnvironment;
   Desktop& state = desktop();
   try {
-    return fennow::runModelFile(state.model, state.host, run, [](int32_t milliseconds) {
+    return fennow::runModelFile(*state.engine, state.host, run, [](int32_t milliseconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     });
   } catch (...) {

@@ -14,7 +14,7 @@
 #include "core/angler_tables.h"
 #include "host/read_back.h"
 #include "host/validation.h"
-#include "engine/sweep_run.h"
+#include "engine/engine_run.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 
@@ -106,7 +106,8 @@ std::string composeResultSuffix(const RunSettings& settings) {
   return resultSuffix(settings.scenarioType, settings.licenceDensity);
 }
 
-int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep) {
+int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep) {
+  Model& model = *engine.model;
   const RunSettings& settings = model.settings;
   std::atomic<int32_t>& progress = host.progress;
 
@@ -129,16 +130,20 @@ int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& 
   model.sweep.resultSuffix = composeResultSuffix(settings);
   const std::string& suffix = model.sweep.resultSuffix;
   const std::string_view species = fileSpeciesName(settings.speciesCode);
-  const std::string meanLengthName = model.output.outputDirectory + tableFileName(species, "aveL_stk", suffix);
+  const std::string directory = engine.outputDirectory.value_or(std::string());
+  const std::string meanLengthName = directory + tableFileName(species, "aveL_stk", suffix);
   const std::string tableLabel = resultTableLabel(settings.outputVariable, settings.anglerClass);
   // Without a table the name is the species name alone, which names no result file.
-  const std::string resultName = model.output.outputDirectory +
-                                 (tableLabel.empty() ? std::string(species) + ".txt"
-                                                     : tableFileName(species, tableLabel, suffix));
+  const std::string resultName = directory + (tableLabel.empty() ? std::string(species) + ".txt"
+                                                          : tableFileName(species, tableLabel, suffix));
 
   if (run) {
     progress.store(kCounterStarted, std::memory_order_relaxed);
-    runSweep(model, progress);
+    if (runEngine(engine, settings, DesktopRun{progress}) != FENNOW_OK) {
+      std::cerr << "runModelFile: " << engine.error << "\n";
+      progress.store(kCounterFailed, std::memory_order_release);
+      return -1;
+    }
     progress.store(kCounterSweepDone, std::memory_order_relaxed);
     sleep(100);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host_records.h"
+#include "engine/engine_state.h"
 #include "engine/model.h"
 
 namespace fennow {
@@ -32,6 +33,8 @@ std::string composeResultSuffix(const RunSettings& settings);
 // fails the call: one line on standard error naming it and the reason, the series store untouched.
 // Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
 // then -1 (or -100).
-int32_t runModelFile(Model& model, HostRecords& host, bool run, const SleepFor& sleep);
+// The sweep runs on the desktop layer's engine (its output directory is also where the read-back
+// looks); its model holds the settings.
+int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep);
 
 }  // namespace fennow

@@ -1,27 +1,17 @@
-// Checks of the run settings before a run uses them: a sweep needs every index to select a table entry,
-// and the read-back needs series and columns that exist in the store and in the tables.
+// Checks of the run settings before a desktop run uses them: the sweep's (engine/settings_check.h) and
+// the read-back's, which needs series and columns that exist in the store and in the tables.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
+#include "engine/settings_check.h"
 #include "sweep/run_settings.h"
 
 namespace fennow {
 
-// The first setting a sweep cannot use, as one line for people naming the setting, its value and the
-// accepted range; nothing when the sweep can run. Species code 10 is accepted (it keeps the previous
-// species); the class percentages are checked only with mixed classes, the angler class only without;
-// the licence density must be finite and short enough in the result file names.
-std::optional<std::string> sweepSettingsProblem(const RunSettings& settings);
-
-// The longest name a file system holds for one file, and the longest file name (without directory)
-// that a sweep of these settings writes.
-inline constexpr std::size_t kMaxFileNameBytes = 255;
-std::size_t longestResultFileName(const RunSettings& settings);
-
-// The same for the read-back: the series count 0..6 and the column 1..11 of every series read.
+// The first setting the read-back cannot use, as one line naming it: the series count 0..6 and the
+// column 1..11 of every series read.
 std::optional<std::string> readBackSettingsProblem(const RunSettings& settings);
 
 }  // namespace fennow

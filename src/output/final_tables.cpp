@@ -23,7 +23,7 @@ void appendRealField(std::string& out, double value) {
 
 }  // namespace
 
-void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
+std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
                            std::string_view fileSuffix, const OutputRecords& output,
                            const SweepRecords& sweep, std::string_view speciesName) {
   const std::string path = output.outputDirectory + tableFileName(speciesName, variableName, fileSuffix);
@@ -71,25 +71,30 @@ void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string
     for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
     text += kLineEnd;
   }
-  writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
+  return writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
 }
 
-void writeScenarioTables(int32_t scenario, const OutputRecords& output, const SweepRecords& sweep,
-                         std::string_view speciesName,
-                         const std::array<AnglerGroup, kAnglerGroups>& groups) {
+std::vector<std::string> writeScenarioTables(int32_t scenario, const OutputRecords& output,
+                                             const SweepRecords& sweep, std::string_view speciesName,
+                                             const std::array<AnglerGroup, kAnglerGroups>& groups) {
+  std::vector<std::string> problems;
+  const auto note = [&problems](std::optional<std::string> problem) {
+    if (problem) problems.push_back(std::move(*problem));
+  };
   for (int v = 0; v < kLakeVariableCount; ++v) {
-    writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix, output,
-                          sweep, speciesName);
+    note(writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix,
+                               output, sweep, speciesName));
   }
   const int groupsInUse = sweep.controls.mixedClasses ? kAnglerGroups : 1;
   for (int g = 0; g < groupsInUse; ++g) {
     std::string fileSuffix(groups[g].params.className);
     fileSuffix += sweep.resultSuffix;
     for (int v = 0; v < kAnglerVariableCount; ++v) {
-      writeFinalOutputTable(output.anglerGrids[g][v], scenario, kAnglerVariables[v].name, fileSuffix, output,
-                            sweep, speciesName);
+      note(writeFinalOutputTable(output.anglerGrids[g][v], scenario, kAnglerVariables[v].name, fileSuffix,
+                                 output, sweep, speciesName));
     }
   }
+  return problems;
 }
 
 }  // namespace fennow

@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/result_grids.h"
 #include "core/lake_state.h"
@@ -14,15 +17,18 @@ namespace fennow {
 // Writes scenario's block of one table: outputDirectory + speciesName + "_final_output_" + variableName
 // + fileSuffix + ".txt". Scenario 0 creates or empties the file and writes the header; later scenarios
 // append (creating the file if missing). Every field, the last one included, is followed by a comma.
-void writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
-                           std::string_view fileSuffix, const OutputRecords& output,
-                           const SweepRecords& sweep, std::string_view speciesName);
+// Returns what went wrong with the file (see writeResultFile), or nothing.
+std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t scenario,
+                                                 std::string_view variableName, std::string_view fileSuffix,
+                                                 const OutputRecords& output, const SweepRecords& sweep,
+                                                 std::string_view speciesName);
 
 // Writes scenario's block of every table of the catalogue, in catalogue order: the lake-level tables
 // with resultSuffix, then the angler tables of each group in use (group 0 only unless the classes are
-// mixed) with the group's class name followed by resultSuffix.
-void writeScenarioTables(int32_t scenario, const OutputRecords& output, const SweepRecords& sweep,
-                         std::string_view speciesName,
-                         const std::array<AnglerGroup, kAnglerGroups>& groups);
+// mixed) with the group's class name followed by resultSuffix. A file that cannot be written does not
+// stop the others; returns one problem per such file.
+std::vector<std::string> writeScenarioTables(int32_t scenario, const OutputRecords& output,
+                                             const SweepRecords& sweep, std::string_view speciesName,
+                                             const std::array<AnglerGroup, kAnglerGroups>& groups);
 
 }  // namespace fennow

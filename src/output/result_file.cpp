@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -17,45 +17,74 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-
-#include <system_error>
 #endif
 
 namespace fennow {
 
 namespace {
 
-// Writes text to path; on failure the reason ("No such file or directory"), otherwise nothing.
-std::string writeFile(const std::string& path, std::string_view text, FileMode mode, bool& opened) {
-  // Binary mode: no translation of '\n' into "\r\n" on platforms that would do it in text mode.
+#if defined(_WIN32)
+// Paths are UTF-8; on Windows the wide-character calls reach names outside the system code page.
+std::filesystem::path nativePath(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+#endif
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+#if defined(_WIN32)
+  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(nativePath(path).c_str(), wideMode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
+std::FILE* openResultFile(const std::string& path, FileMode mode) {
+  return openFile(path, mode == FileMode::Replace ? "wb" : "ab");
+}
+
+std::string problem(std::string_view what, const std::string& path, int error) {
+  std::string text(what);
+  text += path;
+  if (error != 0) text += ": " + std::generic_category().message(error);
+  return text;
+}
+
+// Writes text to writtenPath; a problem names shownPath.
+std::optional<std::string> writeFile(const std::string& writtenPath, const std::string& shownPath,
+                                     std::string_view text, FileMode mode) {
+  // Binary mode: the text keeps the line ends the writers put in.
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), mode == FileMode::Replace ? "wb" : "ab");
-  opened = file != nullptr;
-  if (file == nullptr) return std::strerror(errno);
+  std::FILE* file = openResultFile(writtenPath, mode);
+  if (file == nullptr) return problem("cannot open result file ", shownPath, errno);
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  int error = errno;
+  const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
-  if (error == 0) error = errno;
-  // The run goes on either way, but a truncated file (a full disk) should not pass unnoticed.
-  if (written && closed) return {};
-  return error != 0 ? std::strerror(error) : "the write failed";
+  // A truncated file (a full disk) must not pass unnoticed.
+  if (!written || !closed) return problem("cannot write result file ", shownPath, written ? errno : writeError);
+  return std::nullopt;
 }
 
-void report(const std::string& path, bool opened, const std::string& reason) {
-  std::cerr << "FennowModel: cannot " << (opened ? "write" : "open") << " result file " << path << ": "
-            << reason << '\n';
-}
-
-// Moves from onto to, replacing a file there; the reason when it fails.
-std::string moveFile(const std::string& from, const std::string& to) {
+// Moves from onto to, replacing a file there; the system's reason when it fails.
+std::optional<std::string> moveFile(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return {};
+  if (MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+    return std::nullopt;
+  }
   return std::system_category().message(static_cast<int>(GetLastError()));
 #else
   errno = 0;
-  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
-  return std::strerror(errno);
+  if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+  return std::generic_category().message(errno);
+#endif
+}
+
+void removeFile(const std::string& path) {
+#if defined(_WIN32)
+  _wremove(nativePath(path).c_str());
+#else
+  std::remove(path.c_str());
 #endif
 }
 
@@ -70,23 +99,20 @@ std::string directoryOf(const std::string& path) {
 
 // Copies the file at path, when there is one, to the start of a temporary file.
 void copyExisting(const std::string& path, const std::string& temporaryPath) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* in = openFile(path, "rb");
   if (in == nullptr) return;
   std::string text;
   char buffer[1 << 14];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
   std::fclose(in);
-  bool opened = false;
-  writeFile(temporaryPath, text, FileMode::Replace, opened);
+  writeFile(temporaryPath, path, text, FileMode::Replace);
 }
 
 }  // namespace
 
-void writeResultFile(const std::string& path, std::string_view text, FileMode mode) {
-  bool opened = false;
-  const std::string reason = writeFile(path, text, mode, opened);
-  if (!reason.empty()) report(path, opened, reason);
+std::optional<std::string> writeResultFile(const std::string& path, std::string_view text, FileMode mode) {
+  return writeFile(path, path, text, mode);
 }
 
 void startResultFiles(ResultFileSet& set) {
@@ -104,7 +130,8 @@ void startResultFiles(ResultFileSet& set) {
   set.failure.clear();
 }
 
-void writeResultFile(ResultFileSet& set, const std::string& path, std::string_view text, FileMode mode) {
+std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string& path, std::string_view text,
+                                           FileMode mode) {
   PendingFile* pending = nullptr;
   for (PendingFile& file : set.files) {
     if (file.path == path) pending = &file;
@@ -116,19 +143,16 @@ void writeResultFile(ResultFileSet& set, const std::string& path, std::string_vi
         directoryOf(path) + ".fennow-" + set.token + "-" + std::to_string(set.files.size()) + ".tmp";
     if (mode == FileMode::Append) copyExisting(path, pending->temporaryPath);
   }
-  bool opened = false;
-  const std::string reason = writeFile(pending->temporaryPath, text, mode, opened);
-  if (reason.empty()) return;
-  report(path, opened, reason);
-  if (set.failure.empty()) set.failure = "cannot write " + path + ": " + reason;
+  std::optional<std::string> failed = writeFile(pending->temporaryPath, path, text, mode);
+  if (failed && set.failure.empty()) set.failure = *failed;
+  return failed;
 }
 
 bool commitResultFiles(ResultFileSet& set) {
   if (set.failure.empty()) {
     for (PendingFile& file : set.files) {
-      const std::string reason = moveFile(file.temporaryPath, file.path);
-      if (!reason.empty()) {
-        set.failure = "cannot move " + file.temporaryPath + " to " + file.path + ": " + reason;
+      if (const auto reason = moveFile(file.temporaryPath, file.path)) {
+        set.failure = "cannot move " + file.temporaryPath + " to result file " + file.path + ": " + *reason;
         break;
       }
       file.temporaryPath.clear();
@@ -141,7 +165,7 @@ bool commitResultFiles(ResultFileSet& set) {
 
 void discardResultFiles(ResultFileSet& set) {
   for (const PendingFile& file : set.files) {
-    if (!file.temporaryPath.empty()) std::remove(file.temporaryPath.c_str());
+    if (!file.temporaryPath.empty()) removeFile(file.temporaryPath);
   }
   set.files.clear();
 }

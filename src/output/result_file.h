@@ -3,6 +3,7 @@
 // so a failed or interrupted sweep leaves the files of the one before it whole.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,10 @@ namespace fennow {
 enum class FileMode { Replace, Append };
 
 // Replace creates or empties the file; Append adds at its end and creates it if missing. The text is
-// written byte for byte, with the line ends the writers put in (kLineEnd). A file that does not
-// open (missing output directory, locked file) receives nothing and the run goes on; one line naming
-// it and the system's reason goes to standard error.
-void writeResultFile(const std::string& path, std::string_view text, FileMode mode);
+// written byte for byte, with the line ends the writers put in (kLineEnd). The path is UTF-8. A file
+// that does not open (missing output directory, locked file) receives nothing. Returns what went
+// wrong, naming the file and the system's reason, or nothing; it prints nothing.
+std::optional<std::string> writeResultFile(const std::string& path, std::string_view text, FileMode mode);
 
 // One file of a set: where it goes and where it is written until then.
 struct PendingFile {
@@ -28,7 +29,7 @@ struct PendingFile {
 struct ResultFileSet {
   std::string token;
   std::vector<PendingFile> files;  // in the order first written
-  // The first write that failed, as "cannot write <path>: <reason>"; empty while all went well.
+  // The first write that failed (see writeResultFile); empty while all went well.
   std::string failure;
 };
 
@@ -36,9 +37,10 @@ struct ResultFileSet {
 void startResultFiles(ResultFileSet& set);
 
 // As writeResultFile, into the file's temporary copy: Replace starts it, Append continues it (and
-// starts it from the file in place when the set has not written it yet). A failure is kept in
-// set.failure (the first one) and goes to standard error as above, naming the file.
-void writeResultFile(ResultFileSet& set, const std::string& path, std::string_view text, FileMode mode);
+// starts it from the file in place when the set has not written it yet). The problem names the file
+// itself, not its temporary copy; the first one is also kept in set.failure.
+std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string& path, std::string_view text,
+                                           FileMode mode);
 
 // Moves every file of a set without a failure into place, replacing the file there, and empties the
 // set. False, with set.failure, when the set had a failure or a move fails; then the files not yet

@@ -41,6 +41,8 @@ struct OutputRecords {
   LevelSettings levels;
   // Where every result file goes; ends with the platform's separator. Never created by the library.
   std::string outputDirectory = kDefaultOutputDirectory;
+  // False: the sweep writes no result files at all (an engine without an output directory).
+  bool writeFiles = true;
 };
 
 }  // namespace fennow

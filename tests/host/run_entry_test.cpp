@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_run.h"
 #include "engine/model.h"
 #include "host/host_records.h"
 #include "output/output_test_support.h"
@@ -77,7 +78,6 @@ double distinct(int block, int row, int field) { return 1000.0 * (block + 1) + 1
 
 struct ReadBack : ::testing::Test {
   void SetUp() override {
-    model->output.outputDirectory = directory.withSeparator();
     RunSettings& s = settings();
     s.speciesCode = 5;
     s.scenarioType = 4;
@@ -101,14 +101,15 @@ struct ReadBack : ::testing::Test {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     const int32_t result =
-        runModelFile(*model, *host, sweep, [this](int32_t) { pausesAt.push_back(host->progress.load()); });
+        runModelFile(*engine, *host, sweep, [this](int32_t) { pausesAt.push_back(host->progress.load()); });
     console = out.text();
     errors = err.text();
     return result;
   }
-  std::unique_ptr<Model> model = std::make_unique<Model>();
-  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   TempOutputDirectory directory;
+  std::unique_ptr<fennow_engine> engine = makeEngine(directory.withSeparator());
+  Model* model = engine->model.get();
+  std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   std::vector<int32_t> pausesAt;
   std::string console;
   std::string errors;
@@ -183,9 +184,8 @@ TEST_F(ReadBack, OpensTheTableThatTheSettingsName) {
 }
 
 TEST_F(ReadBack, AFreshModelWithoutTablesLooksForTheEmptyName) {
-  auto fresh = std::make_unique<Model>();
+  auto fresh = makeEngine(directory.withSeparator());
   auto freshHost = std::make_unique<HostRecords>();
-  fresh->output.outputDirectory = directory.withSeparator();
   StreamCapture out(std::cout);
   std::vector<int32_t> seen;
   EXPECT_EQ(runModelFile(*fresh, *freshHost, false, [&](int32_t) { seen.push_back(freshHost->progress.load()); }), -1);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/run_entry.h"
+#include "engine/engine_run.h"
 #include "engine/model.h"
 #include "output/result_grids.h"
 
@@ -23,9 +24,9 @@ using namespace fennow;
 // Repetitions of the scenario types' plans, for the number of detail files.
 constexpr int kRepetitions[] = {1, 3, 3, 3, 4, 4, 4, 4};
 
-bool runOne(Model& model, HostRecords& host, int32_t code, int32_t type, bool mixed,
+bool runOne(fennow_engine& engine, HostRecords& host, int32_t code, int32_t type, bool mixed,
             const std::filesystem::path& directory) {
-  RunSettings& settings = model.settings;
+  RunSettings& settings = engine.model->settings;
   settings.speciesCode = code;
   settings.scenarioType = type;
   settings.classMix = mixed ? 1 : 0;
@@ -36,14 +37,14 @@ bool runOne(Model& model, HostRecords& host, int32_t code, int32_t type, bool mi
   settings.outputVariable = 1;
   settings.seriesCount = type == 0 ? 6 : 3;
   settings.seriesColumn = {3, 3, 3, 3, 3, 3};
-  model.output.outputDirectory = (directory / "").string();
+  engine.outputDirectory = (directory / "").string();
 
   std::ostringstream console;
   std::ostringstream errors;
   std::streambuf* const out = std::cout.rdbuf(console.rdbuf());
   std::streambuf* const err = std::cerr.rdbuf(errors.rdbuf());
   const auto start = std::chrono::steady_clock::now();
-  const int32_t result = runModelFile(model, host, true, [](int32_t) {});
+  const int32_t result = runModelFile(engine, host, true, [](int32_t) {});
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout.rdbuf(out);
   std::cerr.rdbuf(err);
@@ -74,7 +75,7 @@ bool runOne(Model& model, HostRecords& host, int32_t code, int32_t type, bool mi
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto model = std::make_unique<Model>();
+  auto engine = makeEngine(std::nullopt);
   auto host = std::make_unique<HostRecords>();
   bool allGood = true;
   for (int i = 1; i < argc; ++i) {
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("fennow_matrix_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
          std::to_string(i));
     std::filesystem::create_directories(directory);
-    allGood = runOne(*model, *host, code, type, i % 2 == 0, directory) && allGood;
+    allGood = runOne(*engine, *host, code, type, i % 2 == 0, directory) && allGood;
     std::filesystem::remove_all(directory);
   }
   return allGood ? 0 : 1;

@@ -11,7 +11,6 @@
 namespace fennow {
 namespace {
 
-using testing::CerrCapture;
 using testing::readFile;
 using testing::splitFields;
 using testing::splitLines;
@@ -65,12 +64,13 @@ class DetailFileTest : public ::testing::Test {
   DetailContext context() const {
     return DetailContext{controls, species, "_Harv_regsvar0lic5", directoryText};
   }
-  void writeAgeSummary(int32_t origin, int32_t scenario, int32_t level, int32_t repetition = 0) {
-    writeAgeSummaryFile(origin, 150, *state, scenario, level, repetition,
+  std::optional<std::string> writeAgeSummary(int32_t origin, int32_t scenario, int32_t level,
+                                             int32_t repetition = 0) {
+    return writeAgeSummaryFile(origin, 150, *state, scenario, level, repetition,
                         origin == 0 ? "Wild_N_L_EndYr" : "Stocked_N_L_EndYr", context());
   }
-  void writeSizeClasses(int32_t scenario, int32_t level, int32_t repetition = 0) {
-    writeSizeClassFile(*state, 150, scenario, level, repetition, "Size_classes_EndYr", context());
+  std::optional<std::string> writeSizeClasses(int32_t scenario, int32_t level, int32_t repetition = 0) {
+    return writeSizeClassFile(*state, 150, scenario, level, repetition, "Size_classes_EndYr", context());
   }
   std::vector<std::string> lines(const std::string& detailName, int32_t repetition = 0) const {
     return splitLines(readFile(directory.path() / ("Pike_final_output_" + detailName + "_Harv_regsvar0lic5_line" +
@@ -219,14 +219,11 @@ TEST_F(DetailFileTest, FileStartsAtTheFirstLevelOfTheFirstScenarioOnly) {
 
 TEST_F(DetailFileTest, MissingOutputDirectoryWritesNothingAndNamesTheFile) {
   directoryText = (directory.path() / "missing" / "").string();
-  CerrCapture cerr;
-  writeAgeSummary(0, 0, 0);
-  writeSizeClasses(0, 3);
+  const std::optional<std::string> messages[] = {writeAgeSummary(0, 0, 0), writeSizeClasses(0, 3)};
   EXPECT_TRUE(directory.fileNames().empty());
-  const std::vector<std::string> messages = splitLines(cerr.text());
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_NE(messages[0].find("Pike_final_output_Wild_N_L_EndYr_Harv_regsvar0lic5_line0.txt"), std::string::npos);
-  EXPECT_NE(messages[1].find("Pike_final_output_Size_classes_EndYr_Harv_regsvar0lic5_line0.txt"),
+  ASSERT_TRUE(messages[0].has_value() && messages[1].has_value());
+  EXPECT_NE(messages[0]->find("Pike_final_output_Wild_N_L_EndYr_Harv_regsvar0lic5_line0.txt"), std::string::npos);
+  EXPECT_NE(messages[1]->find("Pike_final_output_Size_classes_EndYr_Harv_regsvar0lic5_line0.txt"),
             std::string::npos);
 }
 

@@ -39,8 +39,8 @@ class FinalTableTest : public ::testing::Test {
     model->sweep.controls.excludeStocked = true;
   }
 
-  void write(int32_t scenario) {
-    writeFinalOutputTable(grid, scenario, "Nd_lake", model->sweep.resultSuffix, model->output, model->sweep,
+  std::optional<std::string> write(int32_t scenario) {
+    return writeFinalOutputTable(grid, scenario, "Nd_lake", model->sweep.resultSuffix, model->output, model->sweep,
                           "Pike");
   }
   std::vector<std::string> lines() const {
@@ -144,14 +144,13 @@ TEST_F(FinalTableTest, ScenarioZeroReplacesAndLaterScenariosAppend) {
 TEST_F(FinalTableTest, MissingOutputDirectoryWritesNothingAndNamesTheFile) {
   model->output.outputDirectory = (directory.path() / "missing" / "").string();
   CerrCapture cerr;
-  write(0);
-  write(1);
-  // The directory is not created either.
+  const std::optional<std::string> messages[] = {write(0), write(1)};
+  // The directory is not created either, and the writer itself prints nothing.
   EXPECT_TRUE(directory.fileNames().empty());
-  const std::vector<std::string> messages = splitLines(cerr.text());
-  ASSERT_EQ(messages.size(), 2u);
-  for (const std::string& message : messages) {
-    EXPECT_NE(message.find("Pike_final_output_Nd_lake_Harv_regsvar1lic5.txt"), std::string::npos);
+  EXPECT_EQ(cerr.text(), "");
+  for (const std::optional<std::string>& message : messages) {
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find("Pike_final_output_Nd_lake_Harv_regsvar1lic5.txt"), std::string::npos);
   }
 }
 
@@ -164,8 +163,8 @@ class ScenarioTablesTest : public FinalTableTest {
     groups[1].params.className = mixed == 1 ? "Class2" : single;
     groups[2].params.className = mixed == 1 ? "Class3" : single;
   }
-  void writeAll(int32_t scenario) {
-    writeScenarioTables(scenario, model->output, model->sweep, "Pike",
+  std::vector<std::string> writeAll(int32_t scenario) {
+    return writeScenarioTables(scenario, model->output, model->sweep, "Pike",
                         model->population.snapshots[kEndOfYear].groups);
   }
   static std::string fileName(std::string_view variable, std::string_view className) {
@@ -226,10 +225,8 @@ TEST_F(ScenarioTablesTest, EachTablePrintsItsOwnGrid) {
 TEST_F(ScenarioTablesTest, MissingOutputDirectoryReportsEveryFileOnceAndGoesOn) {
   setClasses(1, "");
   model->output.outputDirectory = (directory.path() / "missing" / "").string();
-  CerrCapture cerr;
-  writeAll(0);
+  EXPECT_EQ(writeAll(0).size(), 60u);
   EXPECT_TRUE(directory.fileNames().empty());
-  EXPECT_EQ(splitLines(cerr.text()).size(), 60u);
 }
 
 }  // namespace

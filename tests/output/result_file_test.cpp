@@ -28,11 +28,13 @@ TEST(WriteResultFile, NamesTheFileAndTheSystemsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    if (!std::filesystem::exists(std::filesystem::path(c.path).parent_path())) continue;
     if (c.path == "/dev/full" && !std::filesystem::exists(c.path)) continue;
     testing::CerrCapture cerr;
-    writeResultFile(c.path, "Lic_Nha,\n5,\n", FileMode::Append);
-    EXPECT_EQ(cerr.text(), c.line);
+    const std::optional<std::string> problem = writeResultFile(c.path, "Lic_Nha,\n5,\n", FileMode::Append);
+    ASSERT_TRUE(problem.has_value());
+    // The desktop sweep prints it as one line; the writer itself prints nothing.
+    EXPECT_EQ("FennowModel: " + *problem + "\n", c.line);
+    EXPECT_EQ(cerr.text(), "");
   }
 }
 
@@ -93,12 +95,12 @@ TEST(ResultFileSet, AFailedWriteKeepsTheFilesInPlaceAndSaysWhichAndWhy) {
   ResultFileSet set;
   startResultFiles(set);
   testing::CerrCapture cerr;
-  writeResultFile(set, kept, "new\n", FileMode::Replace);
-  writeResultFile(set, missing, "x\n", FileMode::Replace);
-  writeResultFile(set, missing, "y\n", FileMode::Append);
-  EXPECT_EQ(set.failure, "cannot write " + missing + ": " + std::strerror(ENOENT));
-  EXPECT_EQ(cerr.text(), "FennowModel: cannot open result file " + missing + ": " + std::strerror(ENOENT) + "\n" +
-                             "FennowModel: cannot open result file " + missing + ": " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(writeResultFile(set, kept, "new\n", FileMode::Replace), std::nullopt);
+  const std::string problem = "cannot open result file " + missing + ": " + std::strerror(ENOENT);
+  EXPECT_EQ(writeResultFile(set, missing, "x\n", FileMode::Replace), problem);
+  EXPECT_EQ(writeResultFile(set, missing, "y\n", FileMode::Append), problem);
+  EXPECT_EQ(set.failure, problem);
+  EXPECT_EQ(cerr.text(), "");
   EXPECT_FALSE(commitResultFiles(set));
   EXPECT_EQ(testing::readFile(kept), "old\n");
   EXPECT_TRUE(temporaryNames(directory).empty());
