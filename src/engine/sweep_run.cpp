@@ -22,7 +22,7 @@ namespace fennow {
 namespace {
 
 std::vector<std::string> writeDetailFiles(const Model& model, int32_t scenario, int32_t level,
-                                          int32_t repetition) {
+                                          int32_t repetition, ResultFileSet& files) {
   const PopulationRecords& population = model.population;
   const DetailContext context{model.sweep.controls, population.currentSpecies, model.sweep.resultSuffix,
                               model.output.outputDirectory};
@@ -30,10 +30,14 @@ std::vector<std::string> writeDetailFiles(const Model& model, int32_t scenario, 
   const LakeState& endOfYear = population.snapshots[kEndOfYear];
   std::vector<std::string> problems;
   for (std::optional<std::string> problem :
-       {writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context),
-        writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context),
-        writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context),
-        writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context)}) {
+       {writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context,
+                            files),
+        writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context,
+                            files),
+        writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context,
+                           files),
+        writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context,
+                           files)}) {
     if (problem) problems.push_back(std::move(*problem));
   }
   return problems;
@@ -48,9 +52,8 @@ bool reportProblems(const SweepObserver& observer, const std::vector<std::string
   return goOn;
 }
 
-}  // namespace
-
-bool runSweep(Model& model, const SweepObserver& observer) {
+// The sweep itself; the files go into model.output.files.
+bool sweepLevels(Model& model, const SweepObserver& observer) {
   startSweep(model.settings, model.sweep, model.population);
   SweepRecords& sweep = model.sweep;
   Management& controls = sweep.controls;
@@ -97,18 +100,50 @@ bool runSweep(Model& model, const SweepObserver& observer) {
         captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,
                             population.currentSpecies, sweep, model.output);
         if (observer.levelCaptured) observer.levelCaptured(i, j, k);
-        if (model.output.writeFiles) goOn = reportProblems(observer, writeDetailFiles(model, i, k, j)) && goOn;
+        if (model.output.writeFiles) {
+          goOn = reportProblems(observer, writeDetailFiles(model, i, k, j, model.output.files)) && goOn;
+        }
       }
     }
     if (observer.scenarioDone) observer.scenarioDone(i);
     if (model.output.writeFiles) {
       // The groups of the end-of-year snapshot carry the class names of the angler tables.
       goOn = reportProblems(observer, writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
-                                                          population.snapshots[kEndOfYear].groups)) &&
+                                                          population.snapshots[kEndOfYear].groups,
+                                                          model.output.files)) &&
              goOn;
     }
   }
   return goOn;
+}
+
+// Removes the set's temporary files on every way out of a sweep, an exception included; after a
+// commit there are none left.
+struct DiscardOnExit {
+  ResultFileSet& files;
+  explicit DiscardOnExit(ResultFileSet& set) : files(set) {}
+  DiscardOnExit(const DiscardOnExit&) = delete;
+  DiscardOnExit& operator=(const DiscardOnExit&) = delete;
+  ~DiscardOnExit() { discardResultFiles(files); }
+};
+
+}  // namespace
+
+bool runSweep(Model& model, const SweepObserver& observer) {
+  if (!model.output.writeFiles) return sweepLevels(model, observer);
+  ResultFileSet& files = model.output.files;
+  startResultFiles(files);
+  const DiscardOnExit discard(files);
+  if (!sweepLevels(model, observer)) return false;
+  const bool writeFailed = !files.failure.empty();
+  if (commitResultFiles(files)) return true;
+  // The failed writes were reported as they happened; a failed move is new, and either way the files
+  // of an earlier sweep are still those in place.
+  std::string problem = writeFailed ? "the sweep's result files were not put in place, as one of them could not be "
+                                      "written"
+                                    : files.failure;
+  problem += "; the result files from before stay as they were";
+  return reportProblems(observer, {problem});
 }
 
 void runSweep(Model& model, std::atomic<int32_t>& progress) {

@@ -23,17 +23,15 @@ namespace fennow {
 
 namespace {
 
-#if defined(_WIN32)
 // Paths are UTF-8; on Windows the wide-character calls reach names outside the system code page.
-std::filesystem::path nativePath(const std::string& path) {
+std::filesystem::path pathOf(const std::string& path) {
   return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
-#endif
 
 std::FILE* openFile(const std::string& path, const char* mode) {
 #if defined(_WIN32)
   const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(nativePath(path).c_str(), wideMode.c_str());
+  return _wfopen(pathOf(path).c_str(), wideMode.c_str());
 #else
   return std::fopen(path.c_str(), mode);
 #endif
@@ -69,7 +67,7 @@ std::optional<std::string> writeFile(const std::string& writtenPath, const std::
 // Moves from onto to, replacing a file there; the system's reason when it fails.
 std::optional<std::string> moveFile(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
-  if (MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+  if (MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
     return std::nullopt;
   }
   return std::system_category().message(static_cast<int>(GetLastError()));
@@ -82,7 +80,7 @@ std::optional<std::string> moveFile(const std::string& from, const std::string& 
 
 void removeFile(const std::string& path) {
 #if defined(_WIN32)
-  _wremove(nativePath(path).c_str());
+  _wremove(pathOf(path).c_str());
 #else
   std::remove(path.c_str());
 #endif
@@ -149,16 +147,49 @@ std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string
 }
 
 bool commitResultFiles(ResultFileSet& set) {
-  if (set.failure.empty()) {
-    for (PendingFile& file : set.files) {
-      if (const auto reason = moveFile(file.temporaryPath, file.path)) {
-        set.failure = "cannot move " + file.temporaryPath + " to result file " + file.path + ": " + *reason;
+  // Each file in place is first moved aside under a backup name, so that a move that fails (a file
+  // held open by another program, a directory of that name) can put back the files moved before it.
+  struct Moved {
+    const PendingFile* file;
+    std::string backup;  // empty: there was no file in place
+  };
+  std::vector<Moved> moved;
+  moved.reserve(set.files.size());
+  for (std::size_t n = 0; set.failure.empty() && n < set.files.size(); ++n) {
+    const PendingFile& file = set.files[n];
+    std::string backup;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(pathOf(file.path), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      set.failure = "cannot replace result file " + file.path + ": it is not a file";
+      break;
+    }
+    if (std::filesystem::exists(status)) {
+      backup = file.temporaryPath + ".old";
+      if (const auto reason = moveFile(file.path, backup)) {
+        set.failure = "cannot replace result file " + file.path + ": " + *reason;
         break;
       }
-      file.temporaryPath.clear();
     }
+    if (const auto reason = moveFile(file.temporaryPath, file.path)) {
+      set.failure = "cannot replace result file " + file.path + ": " + *reason;
+      if (!backup.empty()) moveFile(backup, file.path);
+      break;
+    }
+    moved.push_back({&file, std::move(backup)});
   }
   const bool committed = set.failure.empty();
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+    if (committed) {
+      if (!it->backup.empty()) removeFile(it->backup);
+    } else if (it->backup.empty()) {
+      removeFile(it->file->path);
+    } else {
+      moveFile(it->backup, it->file->path);
+    }
+  }
+  // What was moved into place has no temporary file left; the rest is removed.
+  if (committed) set.files.clear();
   discardResultFiles(set);
   return committed;
 }

@@ -106,6 +106,29 @@ TEST(ResultFileSet, AFailedWriteKeepsTheFilesInPlaceAndSaysWhichAndWhy) {
   EXPECT_TRUE(temporaryNames(directory).empty());
 }
 
+// A file that cannot be replaced (here a directory of its name) puts back the files moved before it.
+TEST(ResultFileSet, AMoveThatFailsPutsBackTheFilesMovedBeforeIt) {
+  testing::TempOutputDirectory directory;
+  const std::string kept = directory.withSeparator() + "Pike_final_output_Nd_lake_Harv_regsvar0lic5.txt";
+  const std::string added = directory.withSeparator() + "Pike_final_output_Effort_Harv_regsvar0lic5.txt";
+  const std::string blocked = directory.withSeparator() + "Pike_final_output_Welfare_Harv_regsvar0lic5.txt";
+  writeResultFile(kept, "old\n", FileMode::Replace);
+  std::filesystem::create_directory(blocked);
+
+  ResultFileSet set;
+  startResultFiles(set);
+  writeResultFile(set, kept, "new\n", FileMode::Replace);
+  writeResultFile(set, added, "new\n", FileMode::Replace);
+  writeResultFile(set, blocked, "new\n", FileMode::Replace);
+  EXPECT_FALSE(commitResultFiles(set));
+  EXPECT_EQ(set.failure.rfind("cannot replace result file " + blocked + ": ", 0), 0u) << set.failure;
+  EXPECT_EQ(testing::readFile(kept), "old\n");
+  EXPECT_FALSE(std::filesystem::exists(added));
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  EXPECT_EQ(directory.fileNames(), (std::vector<std::string>{std::filesystem::path(kept).filename().string(),
+                                                              std::filesystem::path(blocked).filename().string()}));
+}
+
 TEST(ResultFileSet, TwoSetsInOneDirectoryUseDifferentTemporaryNames) {
   testing::TempOutputDirectory directory;
   const std::string path = directory.withSeparator() + "Pike.txt";
