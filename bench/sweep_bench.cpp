@@ -78,6 +78,17 @@ void BM_Type4Sweep(benchmark::State& state) {
   state.counters["simulations"] = 144;
 }
 
+// The same sweep keeping the yearly trajectory of each of its level simulations.
+void BM_Type4SweepWithTrajectories(benchmark::State& state) {
+  BenchDirectory directory;
+  auto model = type4Model((directory.path / "").string());
+  model->keepTrajectories = true;
+  Quiet quiet;
+  std::atomic<int32_t> progress{1};
+  for (auto _ : state) runSweep(*model, progress);
+  state.counters["simulations"] = 144;
+}
+
 // The sweep's simulations with the levers in the driver's order, and nothing else.
 void BM_Type4SimulationsOnly(benchmark::State& state) {
   auto model = type4Model("unused/");
@@ -157,6 +168,7 @@ void BM_Type4OutputFormattedOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Type4Sweep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Type4SweepWithTrajectories)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Type4SimulationsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Type4OutputWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Type4OutputFormattedOnly)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@ constexpr double kPanelTitleSize = 15.0;
 constexpr double kAxisTitleSize = 14.0;
 constexpr double kTickSize = 13.0;
 constexpr double kLegendSize = 13.0;
-constexpr double kLabelSize = 12.0;
+constexpr double kLabelSize = 11.5;
 
 // Geometry of an xy panel.
 constexpr double kPlotTop = 42.0;
@@ -182,7 +182,7 @@ Layout layoutFor(const Panel& panel, const std::optional<Axis>& sharedY) {
     layout.plotLeft = kYTitleRoom + rowLabelWidth(heat) + 12.0;
     layout.plotWidth = layout.cellWidth * static_cast<double>(heat.columns.size());
     layout.plotHeight = kCellHeight * static_cast<double>(std::max<std::size_t>(heat.rows.size(), 1));
-    const double scaleHeight = std::max(layout.plotHeight, 160.0);
+    const double scaleHeight = std::max(layout.plotHeight, 120.0);
     double scaleLabels = 0.0;
     for (const double t : layout.scale.ticks()) {
       scaleLabels = std::max(scaleLabels, textWidth(tickLabel(t, layout.scale.step), kTickSize));
@@ -249,6 +249,39 @@ void yTitle(std::ostringstream& svg, const std::string& title, double top, doubl
   svg << "<text class=\"y-title\" x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\""
       << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(x) << " "
       << number(y) << ")\">" << xmlEscaped(title) << "</text>\n";
+}
+
+struct Box {
+  double left, top, right, bottom;
+  bool overlaps(const Box& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+};
+
+// A point label beside its marker: upper right, lower right, upper left or lower left, the first
+// place that stays inside the plot and clear of the labels placed before. A label with no free place
+// is left out, so dense clusters stay readable (the tables carry every value).
+void placeLabel(std::ostringstream& svg, std::vector<Box>& placed, const std::string& label, double x, double y,
+                const std::string& colour, double left, double top, double width, double height) {
+  const double w = textWidth(label, kLabelSize);
+  const double h = kLabelSize;
+  struct Place {
+    double dx, dy;
+    bool end;
+  };
+  for (const Place& p : {Place{7, -7, false}, Place{7, 7 + h, false}, Place{-7, -7, true}, Place{-7, 7 + h, true}}) {
+    const double anchor = x + p.dx;
+    const double baseline = y + p.dy;
+    const Box box{p.end ? anchor - w : anchor, baseline - h + 1, p.end ? anchor : anchor + w, baseline + 3};
+    if (box.left < left || box.right > left + width || box.top < top || box.bottom > top + height) continue;
+    if (std::any_of(placed.begin(), placed.end(), [&](const Box& b) { return b.overlaps(box); })) continue;
+    placed.push_back(box);
+    svg << "<text class=\"point-label\" x=\"" << number(anchor) << "\" y=\"" << number(baseline) << "\" font-size=\""
+        << number(kLabelSize) << "\" fill=\"" << colour << "\" stroke=\"white\" stroke-width=\"3\" "
+        << "paint-order=\"stroke\"" << (p.end ? " text-anchor=\"end\"" : "") << ">" << xmlEscaped(label)
+        << "</text>\n";
+    return;
+  }
 }
 
 void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) {
@@ -321,6 +354,17 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
   }
 
   // Series: lines first (broken at absent values), then markers, then point labels on top.
+  // Labels keep clear of every marker of the panel and of each other.
+  std::vector<Box> placed;
+  for (const Series& series : panel.series) {
+    if (series.marker == Marker::None || series.pointLabels.empty()) continue;
+    for (std::size_t i = 0; i < pointCount(series); ++i) {
+      if (!finite(series.x[i]) || !finite(series.y[i])) continue;
+      const double x = px(series.x[i]);
+      const double y = py(series.y[i]);
+      placed.push_back({x - 4.5, y - 4.5, x + 4.5, y + 4.5});
+    }
+  }
   for (const Series& series : panel.series) {
     if (!hasData) break;
     svg << "<g class=\"series\" data-name=\"" << xmlEscaped(series.name) << "\">\n";
@@ -355,13 +399,8 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
     }
     for (std::size_t i = 0; i < count && i < series.pointLabels.size(); ++i) {
       if (!present(i) || series.pointLabels[i].empty()) continue;
-      // Labels sit to the upper right, or to the upper left near the right edge, with a white halo.
-      const double x = px(series.x[i]);
-      const bool nearRight = x > left + width - 40.0;
-      svg << "<text class=\"point-label\" x=\"" << number(nearRight ? x - 8 : x + 8) << "\" y=\""
-          << number(py(series.y[i]) - 8) << "\" font-size=\"" << number(kLabelSize) << "\" fill=\"" << series.colour
-          << "\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\""
-          << (nearRight ? " text-anchor=\"end\"" : "") << ">" << xmlEscaped(series.pointLabels[i]) << "</text>\n";
+      placeLabel(svg, placed, series.pointLabels[i], px(series.x[i]), py(series.y[i]), series.colour, left, top,
+                 width, height);
     }
     svg << "</g>\n";
   }
@@ -458,7 +497,7 @@ void heatPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout
 
   // The colour scale: a stack of thin bands from the lowest value (bottom) to the highest (top).
   const double barLeft = left + layout.plotWidth + 24.0;
-  const double barHeight = std::max(layout.plotHeight, 160.0);
+  const double barHeight = std::max(layout.plotHeight, 120.0);
   constexpr int kSteps = 40;
   svg << "<g class=\"scale\">\n";
   for (int i = 0; i < kSteps; ++i) {

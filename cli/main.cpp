@@ -1,5 +1,5 @@
-// fennow: the command-line host of the lake-fishery model. Runs a sweep through the library's C
-// calls, follows it on standard error, and shows one result table as text, CSV or an SVG chart.
+// fennow: the command-line host of the lake-fishery model. Runs a sweep on the library's engine,
+// follows it on standard error, and shows one result table as text, CSV or an SVG chart.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +11,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "fennow/FennowModel.h"
-#include "library_run.h"
+#include "fennow/engine.h"
 #include "options.h"
 #include "results.h"
+#include "serve.h"
 #include "settings.h"
+#include "sweep_run.h"
 #include "view_commands.h"
 #include "views.h"
 
@@ -34,20 +35,20 @@ std::string lower(std::string_view text) {
 
 // The settings that decide the names of the result files, in words, for messages.
 std::string fileSettingsWords(const RunChoice& choice) {
-  const SpeciesChoice* species = findSpeciesByCode(choice.speciesCode);
-  std::string words = "--species " + std::string(species != nullptr ? species->key : "?") + " --scenario-type " +
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  std::string words = "--species " + std::string(species ? species->key : "?") + " --scenario-type " +
                       std::to_string(choice.scenarioType) + " --licences " + formatValue(choice.licenceDensity);
-  const VariableChoice* variable = findVariable(choice.outputVariable);
+  const VariableChoice* variable = findVariable(choice.variable);
   if (variable != nullptr && variable->perAnglerClass) {
     words += choice.classMix ? " --class-mix ..." : "";
-    words += " --angler-class " + lower(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)]);
+    words += " --angler-class " + lower(className(choice.anglerClassIndex));
   }
   return words;
 }
 
-// Shows the loaded series as asked: table or CSV on standard output, and the chart.
-int presentResults(const SettingsOptions& options) {
-  const ResultSet results = collectResults(options.choice);
+// Shows the series of the table as asked: table or CSV on standard output, and the chart.
+int presentResults(const SettingsOptions& options, const TableData& table) {
+  const ResultSet results = collectResults(options.choice, table);
   if (options.csv) {
     printCsv(results, std::cout);
   } else {
@@ -79,59 +80,53 @@ int runCommand(const SettingsOptions& options) {
     return kExitFailed;
   }
   noteClassShares(choice);
-  sendSettings(choice);
-  const RunOutcome outcome = runLibrary(true, sweepPlan(choice.scenarioType).levelSimulations(), options.verbose);
-  if (outcome.returned != 0) {
-    if (!outcome.sweepStarted) {
-      std::cerr << "fennow: the library did not run the sweep: it rejected a setting (named on the line above)\n";
-    } else {
-      std::cerr << "fennow: the sweep ran, but its result table " << resultTablePath(choice)
-                << " could not be read\n";
-    }
+  const SweepOutcome outcome = runSweepWithProgress(choice, std::string(kOutputDirectory).c_str(), options.verbose);
+  if (outcome.code != FENNOW_OK) {
+    std::cerr << "fennow: the sweep did not run to its end: "
+              << (outcome.engine ? fennow_engine_error(outcome.engine.get()) : "out of memory") << "\n";
     return kExitFailed;
   }
-  const int status = presentResults(options);
-  std::cerr << "fennow: result tables in " << kOutputDirectory << "/, named "
-            << findSpeciesByCode(choice.speciesCode)->fileName << "_final_output_*"
-            << resultSuffix(choice.scenarioType, choice.licenceDensity) << "*.txt\n";
+  // The results come from memory; the files in output/ hold the same numbers.
+  const std::optional<TableData> table = tableFromEngine(outcome.engine.get(), tableLabel(choice));
+  if (!table) {
+    std::cerr << "fennow: the sweep has no table " << tableLabel(choice) << "\n";
+    return kExitFailed;
+  }
+  const int status = presentResults(options, *table);
+  const fennow_settings settings = engineSettings(choice, false);
+  char example[256];
+  fennow_result_file_name(&settings, "Nd_lake", -1, example, sizeof example);
+  std::cerr << "fennow: result tables in " << kOutputDirectory << "/, one per output variable, named like "
+            << example << "\n";
   return status;
 }
 
 int readCommand(const SettingsOptions& options) {
   const RunChoice& choice = options.choice;
-  sendSettings(choice);
-  const RunOutcome outcome = runLibrary(false, 0, options.verbose);
-  if (outcome.returned != 0) {
-    std::cerr << "fennow: no result table " << resultTablePath(choice) << " to read: run `fennow run "
-              << fileSettingsWords(choice) << "` first\n";
+  const std::string path = resultTablePath(choice);
+  if (options.verbose) std::cout << "reading file: " << path << "\n" << std::flush;
+  const std::optional<TableData> table = tableFromFile(path);
+  if (!table) {
+    std::cerr << "fennow: no result table " << path << " to read: run `fennow run " << fileSettingsWords(choice)
+              << "` first\n";
     return kExitFailed;
   }
-  return presentResults(options);
+  return presentResults(options, *table);
 }
 
 int speciesCommand(int code, bool csv) {
-  struct Facts {
-    const SpeciesChoice* species;
-    double maxLength, fryLength, fingerlingLength;
-    int maturation, maxFry, maxFingerlings, maxAdults;
-  };
-  std::vector<Facts> facts;
-  for (const SpeciesChoice& species : speciesChoices()) {
-    if (code != 0 && species.code != code) continue;
-    RunChoice choice;
-    choice.speciesCode = species.code;
-    sendSettings(choice);  // the getters read the stored species code
-    facts.push_back({&species, getLength(0), getLength(1), getLength(2), getAgeMaturation(species.code),
-                     getMaxDensity(0), getMaxDensity(1), getMaxDensity(2)});
+  std::vector<fennow_species_info> facts;
+  for (const fennow_species_info& species : catalogueSpecies()) {
+    if (code == 0 || species.code == code) facts.push_back(species);
   }
   if (csv) {
     std::cout << "code,species,natural_reproduction,max_length_cm,fry_length_cm,fingerling_length_cm,"
                  "maturation_age,max_fry_per_ha,max_fingerlings_per_ha,max_adults_per_ha\n";
-    for (const Facts& f : facts) {
-      std::cout << f.species->code << ',' << f.species->key << ',' << (f.species->code > 10 ? 0 : 1) << ','
-                << formatPrecise(f.maxLength) << ',' << formatPrecise(f.fryLength) << ','
-                << formatPrecise(f.fingerlingLength) << ',' << f.maturation << ',' << f.maxFry << ','
-                << f.maxFingerlings << ',' << f.maxAdults << '\n';
+    for (const fennow_species_info& f : facts) {
+      std::cout << f.code << ',' << f.key << ',' << f.natural_reproduction << ',' << formatPrecise(f.max_length_cm)
+                << ',' << formatPrecise(f.fry_length_cm) << ',' << formatPrecise(f.fingerling_length_cm) << ','
+                << f.age_maturation << ',' << f.max_fry_density << ',' << f.max_fingerling_density << ','
+                << f.max_adult_density << '\n';
     }
     return 0;
   }
@@ -139,11 +134,11 @@ int speciesCommand(int code, bool csv) {
               "fingerling", "maturity", "max fry", "max fingerlings", "max adults", "reproduction");
   std::printf("%4s  %-15s  %10s  %5s  %10s  %8s  %8s  %15s  %10s\n", "", "", "cm", "cm", "cm", "age", "per ha",
               "per ha", "per ha");
-  for (const Facts& f : facts) {
-    std::printf("%4d  %-15s  %10s  %5s  %10s  %8d  %8d  %15d  %10d  %s\n", f.species->code,
-                std::string(f.species->key).c_str(), formatValue(f.maxLength).c_str(),
-                formatValue(f.fryLength).c_str(), formatValue(f.fingerlingLength).c_str(), f.maturation, f.maxFry,
-                f.maxFingerlings, f.maxAdults, f.species->code > 10 ? "stocking only" : "natural");
+  for (const fennow_species_info& f : facts) {
+    std::printf("%4d  %-15s  %10s  %5s  %10s  %8d  %8d  %15d  %10d  %s\n", f.code, f.key,
+                formatValue(f.max_length_cm).c_str(), formatValue(f.fry_length_cm).c_str(),
+                formatValue(f.fingerling_length_cm).c_str(), f.age_maturation, f.max_fry_density,
+                f.max_fingerling_density, f.max_adult_density, f.natural_reproduction ? "natural" : "stocking only");
   }
   std::fflush(stdout);
   return 0;
@@ -186,6 +181,9 @@ int main(int argc, char** argv) {
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
 
+  ServeOptions serveOptions;
+  CLI::App* serve = addServeCommand(app, serveOptions);
+
   ViewCommand* view = nullptr;
   try {
     app.parse(argc, argv);
@@ -217,5 +215,6 @@ int main(int argc, char** argv) {
   if (view != nullptr) return runView(*view);
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
+  if (serve->parsed()) return serveCommand(serveOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

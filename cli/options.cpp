@@ -49,14 +49,22 @@ CLI::Validator mapping(std::function<std::optional<std::string>(const std::strin
       "");
 }
 
-CLI::Validator integerRange(long low, long high, std::string what) {
-  return mapping(
-      [low, high](const std::string& text) -> std::optional<std::string> {
-        const std::optional<long> value = parseInteger(text);
-        if (!value || *value < low || *value > high) return std::nullopt;
-        return std::to_string(*value);
+// One of CLI11's validators, with its failure message replaced by one that names the value and the
+// accepted ones in the words of this host.
+CLI::Validator explained(CLI::Validator check, std::string rejection) {
+  return CLI::Validator(
+      [check = std::move(check), rejection = std::move(rejection)](std::string& value) -> std::string {
+        const std::string given = value;
+        if (check(value).empty()) return "";
+        value = given;
+        return inQuotes(given) + " " + rejection;
       },
-      "is not " + what + "; accepted values: " + std::to_string(low) + " to " + std::to_string(high));
+      "");
+}
+
+CLI::Validator integerRange(int low, int high, const std::string& what) {
+  return explained(CLI::Range(low, high),
+                   "is not " + what + "; accepted values: " + std::to_string(low) + " to " + std::to_string(high));
 }
 
 // A multiplier given by its value, turned into its index in the table.
@@ -77,7 +85,7 @@ CLI::Validator multiplier(const std::array<double, 4>& table, const std::string&
 
 std::string speciesKeys() {
   std::string keys;
-  for (const SpeciesChoice& species : speciesChoices()) keys += (keys.empty() ? "" : ", ") + std::string(species.key);
+  for (const fennow_species_info& species : catalogueSpecies()) keys += (keys.empty() ? "" : ", ") + std::string(species.key);
   return keys;
 }
 
@@ -94,33 +102,28 @@ CLI::Validator licenceValidator() {
 CLI::Validator variableValidator() {
   std::string accepted;
   for (const VariableChoice& v : variableChoices()) {
-    accepted += (accepted.empty() ? "" : ", ") + std::string(v.key) + " (" + std::to_string(v.number) + ")";
+    accepted += (accepted.empty() ? "" : ", ") + v.key + (v.number > 0 ? " (" + std::to_string(v.number) + ")" : "");
   }
+  // The value becomes the variable's position in variableChoices().
   return mapping(
       [](const std::string& text) -> std::optional<std::string> {
         const std::optional<long> number = parseInteger(text);
-        for (const VariableChoice& v : variableChoices()) {
-          if ((number && *number == v.number) || lower(text) == lower(std::string(v.key))) {
-            return std::to_string(v.number);
-          }
+        const std::vector<VariableChoice>& choices = variableChoices();
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+          const VariableChoice& v = choices[i];
+          if ((number && v.number > 0 && *number == v.number) || lower(text) == lower(v.key)) return std::to_string(i);
         }
         return std::nullopt;
       },
       "is not an output variable; accepted values: " + accepted);
 }
 
+// A class name (any case) or the stored class number 0..3.
 CLI::Validator anglerClassValidator() {
-  return mapping(
-      [](const std::string& text) -> std::optional<std::string> {
-        const std::optional<long> number = parseInteger(text);
-        for (std::size_t i = 0; i < kClassNames.size(); ++i) {
-          if ((number && *number == static_cast<long>(i)) || lower(text) == lower(std::string(kClassNames[i]))) {
-            return std::to_string(i);
-          }
-        }
-        return std::nullopt;
-      },
-      "is not an angler class; accepted values: generic, class1, class2, class3 (or 0 to 3)");
+  std::vector<std::pair<std::string, std::string>> names;
+  for (int c = 0; c < 4; ++c) names.emplace_back(lower(className(c)), std::to_string(c));
+  return explained(CLI::CheckedTransformer(names, CLI::ignore_case),
+                   "is not an angler class; accepted values: generic, class1, class2, class3 (or 0 to 3)");
 }
 
 CLI::Validator columnValidator() {
@@ -143,18 +146,12 @@ CLI::Validator columnValidator() {
 }  // namespace
 
 CLI::Validator speciesValidator() {
-  return mapping(
-      [](const std::string& text) -> std::optional<std::string> {
-        const std::optional<long> number = parseInteger(text);
-        for (const SpeciesChoice& species : speciesChoices()) {
-          if ((number && *number == species.code) || lower(text) == species.key) {
-            return std::to_string(species.code);
-          }
-        }
-        return std::nullopt;
-      },
-      "is not a species; accepted values: " + speciesKeys() +
-          ", or a species code 1 to 9 or 11 to 13 (`fennow species` lists them)");
+  // The key a user types, or the code itself.
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const fennow_species_info& species : catalogueSpecies()) keys.emplace_back(species.key, std::to_string(species.code));
+  return explained(CLI::CheckedTransformer(keys, CLI::ignore_case),
+                   "is not a species; accepted values: " + speciesKeys() +
+                       ", or a species code 1 to 9 or 11 to 13 (`fennow species` lists them)");
 }
 
 void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix) {
@@ -225,7 +222,7 @@ void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& cla
 void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
   RunChoice& choice = options.choice;
   addSweepOptions(command, choice, options.classMix);
-  command.add_option("-V,--variable", choice.outputVariable,
+  command.add_option("-V,--variable", choice.variable,
                      "the result table to show, by name or number (listed below)")
       ->transform(variableValidator())
       ->type_name("NAME|NUMBER")
@@ -251,23 +248,30 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
 
 std::string settingsFooter() {
   std::string text = "Scenario types (the levers are swept over 11 levels, each sweep run once per repetition):\n";
-  for (int type = 0; type <= 7; ++type) text += "  " + std::to_string(type) + "  " + scenarioTypeWords(type) + "\n";
-  text += "\nOutput variables (--variable):\n";
+  for (int type = 0; type < fennow_scenario_type_count(); ++type) {
+    text += "  " + std::to_string(type) + "  " + sweepPlan(type).words + "\n";
+  }
+  text += "\nOutput variables (--variable), by name or by the number before it:\n";
   for (const VariableChoice& v : variableChoices()) {
     std::string key(v.key);
     key.resize(std::max<std::size_t>(key.size(), 19), ' ');
-    text += "  " + std::string(v.number < 10 ? " " : "") + std::to_string(v.number) + "  " + key + " " +
-            std::string(v.words) + "\n";
+    const std::string number = v.number > 0 ? std::to_string(v.number) : "";
+    text += "  " + std::string(4 - number.size(), ' ') + number + "  " + key + " " + v.words + "\n";
   }
   text += "\nColumns for the x values (--columns):\n";
   for (const ColumnChoice& c : columnChoices()) {
-    std::string label(c.label.empty() ? "" : c.label);
+    std::string label(c.label);
     label.resize(std::max<std::size_t>(label.size(), 25), ' ');
-    text += "  " + std::string(c.column < 10 ? " " : "") + std::to_string(c.column) + "  " + label + " " +
-            std::string(c.words) + "\n";
+    text += "  " + std::string(c.column < 10 ? " " : "") + std::to_string(c.column) + "  " + label + " " + c.words + "\n";
   }
+  fennow_settings example;
+  fennow_settings_init(&example);
+  char name[256];
+  fennow_result_file_name(&example, "Nd_lake", -1, name, sizeof name);
   text += "\nResult tables are written to output/ below the working directory, one file per output "
-          "variable,\nnamed <Species>_final_output_<variable>_Harv_regsvar<type>lic<licences>.txt.";
+          "variable,\nnamed after the species, the variable, the scenario type and the licences, e.g. ";
+  text += name;
+  text += ".";
   return text;
 }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <ostream>
-
-#include "fennow/FennowModel.h"
 
 namespace fennow_cli {
 namespace {
@@ -29,19 +30,24 @@ const std::string& fieldOr(const std::vector<std::string>& fields, std::size_t i
   return index < fields.size() ? fields[index] : fallback;
 }
 
-// The repeated setting in words and the unit of its values.
+// The repeated setting in words and the unit of its values, from the lever of that name.
 struct AxisWords {
   std::string words;
   std::string unit;
 };
 AxisWords axisWords(const std::string& axisName) {
-  for (Lever lever : {Lever::Msl, Lever::Usl, Lever::Bag, Lever::StkFry, Lever::StkFinger, Lever::StkAdult}) {
-    if (axisName != leverLabel(lever)) continue;
-    if (lever == Lever::Msl || lever == Lever::Usl) return {std::string(leverWords(lever)), " cm"};
-    if (lever == Lever::Bag) return {std::string(leverWords(lever)), " fish per day"};
-    return {std::string(leverWords(lever)), " per ha"};
+  for (int32_t l = 0; l < fennow_lever_count(); ++l) {
+    fennow_lever_info lever{};
+    if (fennow_lever(l, &lever) == FENNOW_OK && axisName == lever.name) {
+      return {lever.words, std::string(" ") + lever.unit};
+    }
   }
   return {axisName, ""};
+}
+
+// The leading number of a field as the desktop read-back takes it: 0 when there is none.
+double leadingNumber(const std::string& field) {
+  return std::strtod(field.c_str(), nullptr);
 }
 
 std::string trimmed(const std::string& text) {
@@ -52,42 +58,82 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-TableTitles readTableTitles(const std::string& path) {
-  TableTitles titles;
+std::optional<TableData> tableFromFile(const std::string& path) {
   std::ifstream in(path);
   std::string line;
-  if (!in || !std::getline(in, line)) return titles;
-  titles.header = splitFields(line);
-  std::vector<std::vector<std::string>> rows;
-  while (std::getline(in, line)) rows.push_back(splitFields(line));
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  TableData table;
+  table.header = splitFields(line);
+  std::vector<std::vector<std::string>> fields;
+  while (std::getline(in, line)) fields.push_back(splitFields(line));
 
-  const std::size_t repetitions = titles.header.size() > 11 ? titles.header.size() - 11 : 0;
+  const std::size_t repetitions = table.header.size() > 11 ? table.header.size() - 11 : 0;
   static const std::string empty;
-  for (std::size_t first = 0; first < rows.size(); first += kLevels) {
-    TableTitles::Block block;
+  for (const std::vector<std::string>& row : fields) {
+    std::vector<double> values;
+    for (std::size_t f = 0; f < 10 + 1 + repetitions; ++f) {
+      if (f != 10) values.push_back(leadingNumber(fieldOr(row, f, empty)));
+    }
+    table.rows.push_back(std::move(values));
+    table.axisCell.push_back(leadingNumber(fieldOr(row, 10, empty)));
+  }
+  for (std::size_t first = 0; first < fields.size(); first += kLevels) {
+    TableData::Block block;
     // The first block's repetition values stand below the header's name; every later block names
     // its setting in its first row and lists the values below it.
     const std::size_t valueRow = first == 0 ? 0 : first + 1;
-    block.axisName = first == 0 ? fieldOr(titles.header, 10, empty) : fieldOr(rows[first], 10, empty);
-    for (std::size_t r = 0; r < repetitions && valueRow + r < rows.size(); ++r) {
-      block.axisValues.push_back(fieldOr(rows[valueRow + r], 10, empty));
+    block.axisName = first == 0 ? fieldOr(table.header, 10, empty) : fieldOr(fields[first], 10, empty);
+    for (std::size_t r = 0; r < repetitions && valueRow + r < fields.size(); ++r) {
+      block.axisValues.push_back(fieldOr(fields[valueRow + r], 10, empty));
     }
-    titles.blocks.push_back(block);
+    table.blocks.push_back(block);
   }
-  return titles;
+  return table;
 }
 
-ResultSet collectResults(const RunChoice& choice) {
+std::optional<TableData> tableFromEngine(const fennow_engine* engine, const std::string& label) {
+  fennow_table source{};
+  if (fennow_engine_find_table(engine, label.c_str(), &source) != FENNOW_OK) return std::nullopt;
+  const int32_t settingsColumns = fennow_settings_column_count();
+  TableData table;
+  const int32_t scenarios = source.rows / kLevels;
+  for (int32_t s = 0; s < scenarios; ++s) {
+    fennow_axis axis{};
+    if (fennow_engine_axis(engine, s, &axis) != FENNOW_OK) return std::nullopt;
+    TableData::Block block;
+    block.axisName = axis.name;
+    for (int32_t r = 0; r < axis.repetitions && !block.axisName.empty(); ++r) {
+      block.axisValues.push_back(formatValue(axis.values[r]));
+    }
+    table.blocks.push_back(block);
+    // The repetition cell as the file holds it: below the header's name in the first block, below the
+    // block's own name in later ones.
+    for (int32_t k = 0; k < kLevels; ++k) {
+      const int32_t r = s == 0 ? k : k - 1;
+      table.axisCell.push_back(r >= 0 && r < axis.repetitions ? axis.values[r] : 0.0);
+    }
+  }
+  for (int32_t c = 0; c < source.columns; ++c) {
+    if (c == settingsColumns) table.header.push_back(table.blocks.empty() ? "" : table.blocks[0].axisName);
+    table.header.push_back(source.column_labels[c]);
+  }
+  for (int32_t row = 0; row < source.rows; ++row) {
+    const double* first = source.values + static_cast<std::ptrdiff_t>(row) * source.columns;
+    table.rows.emplace_back(first, first + source.columns);
+  }
+  return table;
+}
+
+ResultSet collectResults(const RunChoice& choice, const TableData& table) {
   const SweepPlan plan = sweepPlan(choice.scenarioType);
   const int count = effectiveSeriesCount(choice);
   const std::array<int, 6> columns = effectiveColumns(choice);
-  const SpeciesChoice* species = findSpeciesByCode(choice.speciesCode);
-  const VariableChoice* variable = findVariable(choice.outputVariable);
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  const VariableChoice* variable = findVariable(choice.variable);
 
   ResultSet results;
   results.tablePath = resultTablePath(choice);
-  const TableTitles titles = readTableTitles(results.tablePath);
-  const std::vector<std::string>& header = titles.header;
+  const std::vector<std::string>& header = table.header;
 
   const int repetitions =
       header.size() > 11 ? std::min(4, static_cast<int>(header.size()) - 11) : plan.repetitions;
@@ -95,40 +141,36 @@ ResultSet collectResults(const RunChoice& choice) {
   const std::string headerAxis = fieldOr(header, 10, empty);
 
   // The variable's label: the first repetition's label without "_<axis>0".
-  const std::string variableKey = variable != nullptr ? std::string(variable->fileVariable) : "value";
+  const std::string variableKey = variable != nullptr ? variable->label : "value";
   std::string variableLabel = variableKey;
   const std::string firstLabel = fieldOr(header, 11, empty);
   const std::string labelEnd = "_" + headerAxis + "0";
   if (firstLabel.size() > labelEnd.size() && firstLabel.ends_with(labelEnd)) {
     variableLabel = firstLabel.substr(0, firstLabel.size() - labelEnd.size());
   }
+  const double factor = variable != nullptr ? variable->factor : 1.0;
   results.yTitle = variableLabel;
-  if (choice.outputVariable == 9) results.yTitle += " x 3";
-  if (variable != nullptr && variable->perAnglerClass) {
-    results.yTitle += " (" + std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)]) + ")";
-  }
+  if (factor != 1.0) results.yTitle += " x " + formatValue(factor);
+  if (variable != nullptr && variable->perAnglerClass) results.yTitle += " (" + className(choice.anglerClassIndex) + ")";
 
-  results.title = std::string(species != nullptr ? species->fileName : "?") + ": " +
-                  (variable != nullptr ? std::string(variable->key) + " (" + std::string(variable->words) + ")"
-                                       : variableKey);
-  if (variable != nullptr && variable->perAnglerClass) {
-    results.settings = std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)]) + " anglers; ";
-  }
-  if (choice.speciesCode > 10) results.settings += "no natural reproduction; ";
+  results.title = std::string(species ? species->name : "?") + ": " +
+                  (variable != nullptr ? variable->key + " (" + variable->words + ")" : variableKey);
+  if (variable != nullptr && variable->perAnglerClass) results.settings = className(choice.anglerClassIndex) + " anglers; ";
+  if (species && species->natural_reproduction == 0) results.settings += "no natural reproduction; ";
   results.settings += "scenario type " + std::to_string(choice.scenarioType) + ", " +
                       formatValue(choice.licenceDensity) + " licences per ha";
 
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int a = 1; a <= count; ++a) {
     Series series;
     series.number = a;
-    series.lever = plan.levers[static_cast<std::size_t>(a - 1)];
+    series.lever = static_cast<std::size_t>(a - 1) < plan.levers.size() ? plan.levers[static_cast<std::size_t>(a - 1)] : 0;
     const int column = columns[static_cast<std::size_t>(a - 1)];
     series.xLabel = trimmed(fieldOr(header, static_cast<std::size_t>(column), empty));
     if (series.xLabel.empty()) series.xLabel = "column " + std::to_string(column);
 
-    const TableTitles::Block* block =
-        static_cast<std::size_t>(a - 1) < titles.blocks.size() ? &titles.blocks[static_cast<std::size_t>(a - 1)]
-                                                               : nullptr;
+    const TableData::Block* block =
+        static_cast<std::size_t>(a - 1) < table.blocks.size() ? &table.blocks[static_cast<std::size_t>(a - 1)] : nullptr;
     const bool named = repetitions > 1 && block != nullptr && !block->axisName.empty();
     const AxisWords axis = named ? axisWords(block->axisName) : AxisWords{};
     series.legendTitle = axis.words;
@@ -146,12 +188,19 @@ ResultSet collectResults(const RunChoice& choice) {
                                                                         : label);
     }
 
-    for (int k = 0; k < kLevels; ++k) series.x[static_cast<std::size_t>(k)] = getSeries(a, 0, k);
-    for (int r = 0; r < repetitions; ++r) {
-      LevelValues values{};
-      for (int k = 0; k < kLevels; ++k) values[static_cast<std::size_t>(k)] = getSeries(a, r + 1, k);
-      series.y.push_back(values);
+    // Column c of the choice is field c + 1 of a file row: the settings columns 1..9, the repetition
+    // cell 10, the first repetition 11.
+    std::vector<LevelValues> y(static_cast<std::size_t>(repetitions));
+    for (int k = 0; k < kLevels; ++k) {
+      const auto level = static_cast<std::size_t>(k);
+      const std::size_t row = static_cast<std::size_t>(a - 1) * kLevels + level;
+      const std::vector<double>* values = row < table.rows.size() ? &table.rows[row] : nullptr;
+      const auto at = [&](std::size_t index) { return values != nullptr && index < values->size() ? (*values)[index] : nan; };
+      series.x[level] = column == 10 ? (row < table.axisCell.size() ? table.axisCell[row] : nan)
+                                     : at(static_cast<std::size_t>(column <= 9 ? column : 10));
+      for (int r = 0; r < repetitions; ++r) y[static_cast<std::size_t>(r)][level] = at(10 + static_cast<std::size_t>(r)) * factor;
     }
+    series.y = std::move(y);
     results.series.push_back(std::move(series));
   }
   return results;

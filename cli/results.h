@@ -4,9 +4,11 @@
 
 #include <array>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fennow/engine.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -16,7 +18,7 @@ using LevelValues = std::array<double, kLevels>;
 
 struct Series {
   int number = 0;                   // 1-based, the scenario's block in the table
-  Lever lever = Lever::Msl;         // the lever the scenario sweeps
+  Lever lever = 0;                  // the lever the scenario sweeps
   std::string xLabel;               // header label of the chosen column
   std::vector<std::string> yLabels; // header labels of the repetitions
   std::string legendTitle;          // the repeated setting in words ("fry stocking"), if any
@@ -33,20 +35,26 @@ struct ResultSet {
   std::vector<Series> series;
 };
 
-// The titles of a result table: the header fields and, per 11-row block, the name and the values
-// of the repeated setting. Empty when the file does not read.
-struct TableTitles {
+// One final output table as the series are taken from it: the file's header fields (ten settings
+// labels, the axis name, one label per repetition), the repetition cell of each 11-row block, and the
+// numbers of every row (the ten settings values, then one value per repetition).
+struct TableData {
   std::vector<std::string> header;
   struct Block {
     std::string axisName;
     std::vector<std::string> axisValues;
   };
   std::vector<Block> blocks;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> axisCell;  // per row, the repetition cell as a number (0 for a name or nothing)
 };
-TableTitles readTableTitles(const std::string& path);
+// The table of the label from an engine that has run the sweep; nothing when it has no such table.
+std::optional<TableData> tableFromEngine(const fennow_engine* engine, const std::string& label);
+// The table as an earlier sweep wrote it; nothing when the file does not read.
+std::optional<TableData> tableFromFile(const std::string& path);
 
-// Reads the loaded series from the library (getSeries) and titles them from the table.
-ResultSet collectResults(const RunChoice& choice);
+// The series of the choice, titled from the table.
+ResultSet collectResults(const RunChoice& choice, const TableData& table);
 
 void printTable(const ResultSet& results, std::ostream& out);
 void printCsv(const ResultSet& results, std::ostream& out);

@@ -1,156 +1,110 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-
-#include "fennow/FennowModel.h"
 
 namespace fennow_cli {
 
-const std::vector<SpeciesChoice>& speciesChoices() {
-  static const std::vector<SpeciesChoice> choices{
-      {5, "pike", "Pike", "pike"},
-      {9, "zander", "Zander", "zander"},
-      {3, "perch", "Perch", "perch"},
-      {2, "brown", "Brown", "brown trout"},
-      {6, "carp", "Carp", "carp"},
-      {7, "rainbow", "Rainbow", "rainbow trout"},
-      {1, "eel", "Eel", "eel"},
-      {8, "roach", "Roach", "roach"},
-      {4, "bream", "Bream", "bream"},
-      {11, "eel-stocked", "Eel", "eel in a lake without natural reproduction, kept up by stocking"},
-      {12, "carp-stocked", "Carp", "carp in a lake without natural reproduction, kept up by stocking"},
-      {13, "rainbow-stocked", "Rainbow",
-       "rainbow trout in a lake without natural reproduction, kept up by stocking"},
-  };
-  return choices;
-}
+namespace {
 
-const SpeciesChoice* findSpeciesByCode(int code) {
-  for (const SpeciesChoice& choice : speciesChoices()) {
-    if (choice.code == code) return &choice;
+// The desktop read-back number that shows catchPerAngler times 3.
+constexpr int kTripledCatchNumber = 9;
+
+}  // namespace
+
+std::vector<fennow_species_info> catalogueSpecies() {
+  std::vector<fennow_species_info> species;
+  for (int32_t i = 0; i < fennow_species_count(); ++i) {
+    fennow_species_info info{};
+    if (fennow_species(i, &info) == FENNOW_OK) species.push_back(info);
   }
-  return nullptr;
+  return species;
 }
 
-const std::vector<VariableChoice>& variableChoices() {
-  static const std::vector<VariableChoice> choices{
-      {1, "Nd_lake", "Nd_lake", false, "fish density, fish per ha"},
-      {2, "Nd_interest", "Nd_interest", false, "density of adult fish, fish per ha"},
-      {3, "BiomassD", "BiomassD", false, "fish biomass, kg per ha"},
-      {4, "Bd_interest", "Bd_interest", false, "biomass of adult fish, kg per ha"},
-      {6, "Harvest_D", "Harvest_D", false, "harvest, fish per ha"},
-      {7, "Harvest_Bd", "Harvest_Bd", false, "harvest, kg per ha"},
-      {8, "CPUE_angler", "CPUE_angler", true, "catch per unit of effort of the angler class"},
-      {9, "CPUE_angler_x3", "CPUE_angler", true, "the same catch per unit of effort times 3"},
-      {10, "trophy_catch", "trophy_catch", true, "trophies caught per effort day of the angler class"},
-      {11, "WTP", "WTP", true, "willingness to pay of the angler class"},
-      {13, "Cost_Long_Surv_Ind", "Cost_Long_Surv_Ind", false,
-       "stocking cost per stocked fish that lives to maturity"},
-      {14, "Net_Benefit", "Net_Benefit", false, "net benefit of the fishery"},
-  };
-  return choices;
+std::optional<fennow_species_info> speciesByCode(int code) {
+  fennow_species_info info{};
+  if (fennow_species_by_code(code, &info) != FENNOW_OK) return std::nullopt;
+  return info;
 }
 
-const VariableChoice* findVariable(int number) {
-  for (const VariableChoice& choice : variableChoices()) {
-    if (choice.number == number) return &choice;
-  }
-  return nullptr;
+std::string className(int anglerClass) {
+  const char* name = fennow_angler_class_name(anglerClass);
+  return name != nullptr ? name : "?";
 }
 
-int hostAnglerClassNumber(int classIndex) {
-  if (classIndex == 2) return 3;
-  if (classIndex == 3) return 2;
-  return classIndex;
+std::string leverLabel(Lever lever) {
+  fennow_lever_info info{};
+  return fennow_lever(lever, &info) == FENNOW_OK ? info.name : "";
 }
 
-std::string_view leverLabel(Lever lever) {
-  switch (lever) {
-    case Lever::Msl: return "MSL";
-    case Lever::Usl: return "USL";
-    case Lever::Bag: return "Bag";
-    case Lever::StkFry: return "Stk_fry";
-    case Lever::StkFinger: return "Stk_finger";
-    case Lever::StkAdult: return "Stk_adult";
-  }
-  return "";
-}
-
-std::string_view leverWords(Lever lever) {
-  switch (lever) {
-    case Lever::Msl: return "minimum size limit";
-    case Lever::Usl: return "upper size limit";
-    case Lever::Bag: return "bag limit";
-    case Lever::StkFry: return "fry stocking";
-    case Lever::StkFinger: return "fingerling stocking";
-    case Lever::StkAdult: return "adult stocking";
-  }
-  return "";
+std::string leverWords(Lever lever) {
+  fennow_lever_info info{};
+  return fennow_lever(lever, &info) == FENNOW_OK ? info.words : "";
 }
 
 int columnShowingLever(Lever lever) {
-  switch (lever) {
-    case Lever::Msl: return 4;
-    case Lever::Usl: return 5;
-    case Lever::Bag: return 2;
-    case Lever::StkFry:
-    case Lever::StkFinger: return 6;
-    case Lever::StkAdult: return 7;
-  }
-  return 1;
+  fennow_lever_info info{};
+  // The table's settings column index is the column number here (column c is field c + 1).
+  return fennow_lever(lever, &info) == FENNOW_OK ? info.column : 1;
 }
 
-const std::vector<ColumnChoice>& columnChoices() {
-  static const std::vector<ColumnChoice> choices{
-      {1, "Lic_cost", "price of a licence"},
-      {2, "Bag_Limit", "bag limit, fish per angler and day"},
-      {3, "Prop_MSL", "minimum size limit as a share of the maximum length"},
-      {4, "MSL_cm", "minimum size limit, cm"},
-      {5, "USL_cm", "upper size limit, cm"},
-      {6, "YOY_stock_density_Nha", "fry or fingerlings stocked per ha"},
-      {7, "NonYOY_stock_density_Nha", "older fish stocked per ha"},
-      {8, "Habitat_type", "habitat change in force"},
-      {9, "Exclude_stk", "whether stocked fish are left out of the angler statistics"},
-      {10, "", "the repetition cell (name and values of the repeated setting)"},
-      {11, "", "the first repetition's value"},
-  };
+const std::vector<VariableChoice>& variableChoices() {
+  static const std::vector<VariableChoice> choices = [] {
+    std::vector<VariableChoice> numbered;
+    std::vector<VariableChoice> others;
+    for (int32_t i = 0; i < fennow_variable_count(); ++i) {
+      fennow_variable_info info{};
+      if (fennow_variable(i, &info) != FENNOW_OK) continue;
+      VariableChoice choice{info.output_variable, info.label, info.label, info.per_angler_class != 0,
+                            std::string(info.words) + ", " + info.unit, 1.0};
+      (choice.number > 0 ? numbered : others).push_back(choice);
+      // The tripled table follows the one it triples.
+      if (choice.number > 0 && choice.number + 1 == kTripledCatchNumber) {
+        VariableChoice tripled = choice;
+        tripled.number = kTripledCatchNumber;
+        tripled.key = choice.label + "_x3";
+        tripled.words = "the same catch per unit of effort times 3";
+        tripled.factor = 3.0;
+        numbered.push_back(tripled);
+      }
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const VariableChoice& a, const VariableChoice& b) { return a.number < b.number; });
+    numbered.insert(numbered.end(), others.begin(), others.end());
+    return numbered;
+  }();
+  return choices;
+}
+
+const VariableChoice* findVariable(int index) {
+  const std::vector<VariableChoice>& choices = variableChoices();
+  return index >= 0 && index < static_cast<int>(choices.size()) ? &choices[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::vector<ColumnChoice> columnChoices() {
+  std::vector<ColumnChoice> choices;
+  for (int32_t c = 1; c < fennow_settings_column_count(); ++c) {
+    choices.push_back({c, fennow_settings_column_label(c), fennow_settings_column_words(c)});
+  }
+  choices.push_back({10, "", "the repetition cell (name and values of the repeated setting)"});
+  choices.push_back({11, "", "the first repetition's value"});
   return choices;
 }
 
 SweepPlan sweepPlan(int scenarioType) {
-  using enum Lever;
-  switch (scenarioType) {
-    case 0: return {{Msl, Usl, Bag, StkFry, StkFinger, StkAdult}, 1};
-    case 1: return {{Msl, Msl, Msl}, 3};
-    case 2: return {{Usl, Usl, Usl}, 3};
-    case 3: return {{Bag, Bag, Bag}, 3};
-    case 4:
-    case 5:
-    case 6: return {{StkFry, StkFinger, StkAdult}, 4};
-    case 7: return {{Msl, Usl, Msl}, 4};
-    default: return {{}, 0};
+  SweepPlan plan;
+  fennow_plan_info info{};
+  if (fennow_plan(scenarioType, &info) != FENNOW_OK) return plan;
+  for (int32_t s = 0; s < info.scenarios; ++s) {
+    fennow_scenario_info scenario{};
+    if (fennow_plan_scenario(scenarioType, s, &scenario) == FENNOW_OK) plan.levers.push_back(scenario.lever);
   }
-}
-
-std::string scenarioTypeWords(int scenarioType) {
-  switch (scenarioType) {
-    case 0:
-      return "one sweep of each lever: minimum size limit, upper size limit, bag limit, fry, "
-             "fingerling and adult stocking; no repetitions (66 simulations)";
-    case 1: return "minimum size limit sweeps, repeated with fry, fingerling, adult stocking (99)";
-    case 2: return "upper size limit sweeps, repeated with fry, fingerling, adult stocking (99)";
-    case 3: return "bag limit sweeps, repeated with fry, fingerling, adult stocking (99)";
-    case 4: return "fry, fingerling, adult stocking sweeps, each repeated over 4 minimum size limits (132)";
-    case 5: return "fry, fingerling, adult stocking sweeps, each repeated over 4 upper size limits (132)";
-    case 6: return "fry, fingerling, adult stocking sweeps, each repeated over 4 bag limits (132)";
-    case 7:
-      return "minimum size limit, upper size limit, minimum size limit sweeps, each repeated over 4 "
-             "bag limits (132)";
-    default: return "";
-  }
+  plan.repetitions = info.repetitions;
+  plan.levelSimulations = info.level_simulations;
+  plan.words = info.words;
+  return plan;
 }
 
 int effectiveSeriesCount(const RunChoice& choice) {
@@ -171,43 +125,36 @@ std::array<int, 6> effectiveColumns(const RunChoice& choice) {
   return columns;
 }
 
-void sendSettings(const RunChoice& choice) {
-  const std::array<int, 6> columns = effectiveColumns(choice);
-  setParams(choice.speciesCode, choice.licenceDensity, choice.scenarioType,
-            choice.stockingIntervalYears - 1, choice.habitatProductivityIndex,
-            choice.habitatCapacityIndex, choice.growthIndex, choice.survivalIndex,
-            choice.classMix ? 1 : 0, choice.classPercent[0], choice.classPercent[1],
-            choice.classPercent[2], hostAnglerClassNumber(choice.anglerClassIndex),
-            choice.outputVariable, effectiveSeriesCount(choice), columns[0], columns[1], columns[2],
-            columns[3], columns[4], columns[5]);
+fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  settings.species_code = choice.speciesCode;
+  settings.licence_density = choice.licenceDensity;
+  settings.scenario_type = choice.scenarioType;
+  settings.stocking_interval_index = choice.stockingIntervalYears - 1;
+  settings.habitat_dd_index = choice.habitatProductivityIndex;
+  settings.habitat_slope_index = choice.habitatCapacityIndex;
+  settings.growth_index = choice.growthIndex;
+  settings.survival_index = choice.survivalIndex;
+  settings.class_mix = choice.classMix ? 1 : 0;
+  for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
+  settings.angler_class = choice.anglerClassIndex;
+  settings.trajectories = trajectories ? 1 : 0;
+  return settings;
 }
 
-std::string resultSuffix(int scenarioType, double licenceDensity) {
-  std::string suffix = "_Harv_regsvar" + std::to_string(scenarioType) + "lic";
-  const bool fitsInt32 = licenceDensity >= -2147483648.0 && licenceDensity <= 2147483647.0;
-  if (fitsInt32 && licenceDensity == static_cast<double>(static_cast<int32_t>(licenceDensity))) {
-    suffix += std::to_string(static_cast<int32_t>(licenceDensity));
-  } else {
-    char text[400];
-    std::snprintf(text, sizeof text, "%f", licenceDensity);
-    suffix += text;
-  }
-  return suffix;
+std::string tableLabel(const RunChoice& choice) {
+  const VariableChoice* variable = findVariable(choice.variable);
+  if (variable == nullptr) return "";
+  return variable->label + (variable->perAnglerClass ? className(choice.anglerClassIndex) : "");
 }
 
 std::string resultTablePath(const RunChoice& choice) {
-  const SpeciesChoice* species = findSpeciesByCode(choice.speciesCode);
-  const VariableChoice* variable = findVariable(choice.outputVariable);
+  const fennow_settings settings = engineSettings(choice, false);
   std::string path(kOutputDirectory);
   path += '/';
-  if (species != nullptr) path += species->fileName;
-  path += "_final_output_";
-  if (variable != nullptr) {
-    path += variable->fileVariable;
-    if (variable->perAnglerClass) path += kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)];
-  }
-  path += resultSuffix(choice.scenarioType, choice.licenceDensity);
-  path += ".txt";
+  char name[512];
+  if (fennow_result_file_name(&settings, tableLabel(choice).c_str(), -1, name, sizeof name) > 0) path += name;
   return path;
 }
 
@@ -227,10 +174,10 @@ std::optional<std::string> crossCheck(const RunChoice& choice) {
     return "--columns: " + std::to_string(choice.seriesColumns.size()) + " columns given for " +
            std::to_string(series) + " series";
   }
-  const VariableChoice* variable = findVariable(choice.outputVariable);
+  const VariableChoice* variable = findVariable(choice.variable);
   if (choice.classMix && variable != nullptr && variable->perAnglerClass && choice.anglerClassIndex == 0) {
     return "--angler-class: with --class-mix the anglers are Class1, Class2 and Class3; choose one "
-           "of them (class1, class2, class3) for " + std::string(variable->key);
+           "of them (class1, class2, class3) for " + variable->key;
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// What the user chooses on the command line, the library's numbering of it, and the plan of the
-// sweep that follows from it (levers, repetitions, level count, result file names).
+// What the user chooses on the command line, in the library's numbering, and what the library's
+// catalogue says about it (species, plans, levers, output variables, result file names). Nothing of
+// the catalogue is kept here: every answer comes from the engine header's catalogue calls.
 #pragma once
 
 #include <array>
@@ -8,69 +9,69 @@
 #include <string_view>
 #include <vector>
 
+#include "fennow/engine.h"
+
 namespace fennow_cli {
 
-// One species choice: the library's species code, the word the user types, the capitalised name
-// that starts the result file names, and a few words for the help text.
-struct SpeciesChoice {
-  int code;
-  std::string_view key;
-  std::string_view fileName;
-  std::string_view words;
-};
-const std::vector<SpeciesChoice>& speciesChoices();
-const SpeciesChoice* findSpeciesByCode(int code);
+// ---- Catalogue ---------------------------------------------------------------------------------
 
-// One result table that can be read back: the library's output-variable number, the name the user
-// types, the file-name part and what it measures.
-struct VariableChoice {
-  int number;
-  std::string_view key;
-  std::string_view fileVariable;  // as written in the file name, before the class name
-  bool perAnglerClass;
-  std::string_view words;
-};
-const std::vector<VariableChoice>& variableChoices();
-const VariableChoice* findVariable(int number);
+// The species in the order users see them, and one by its code.
+std::vector<fennow_species_info> catalogueSpecies();
+std::optional<fennow_species_info> speciesByCode(int code);
 
-// The angler classes by name; index n is the class whose name ends in n (0 "Generic").
-inline constexpr std::array<std::string_view, 4> kClassNames{"Generic", "Class1", "Class2", "Class3"};
-// The number the settings call expects for class n: the library swaps the host's 2 and 3.
-int hostAnglerClassNumber(int classIndex);
+// The angler class name of the stored class 0..3 ("Generic", "Class1", ...); "?" otherwise.
+std::string className(int anglerClass);
 
-// The six levers a scenario sweeps over its 11 levels (the library's lever numbers).
-enum class Lever { Msl = 0, Usl = 1, Bag = 2, StkFry = 3, StkFinger = 4, StkAdult = 5 };
-std::string_view leverLabel(Lever lever);  // "MSL", "USL", ... as in the result tables
-std::string_view leverWords(Lever lever);  // "minimum size limit", ...
-// The result-table column (1..11) whose values show the lever's level.
+// A lever 0..5: its table label ("MSL"), its words ("minimum size limit") and the result-table
+// column that shows its level (see ColumnChoice).
+using Lever = int;
+std::string leverLabel(Lever lever);
+std::string leverWords(Lever lever);
 int columnShowingLever(Lever lever);
 
-// The x columns 1..11 of a result table: column c is field c + 1 of a row (field 1 is the licence
-// count, which no series can use).
+// One result table that `run` and `read` can show: its number (the desktop read-back's numbering;
+// 0 for a table without one), the name the user types, the table's variable label, and what it
+// measures. Number 9 shows the catch per unit of effort times 3, as the desktop read-back does.
+struct VariableChoice {
+  int number = 0;
+  std::string key;
+  std::string label;
+  bool perAnglerClass = false;
+  std::string words;
+  double factor = 1.0;
+};
+// The numbered tables in number order, then every other variable of the catalogue.
+const std::vector<VariableChoice>& variableChoices();
+const VariableChoice* findVariable(int index);  // by position in variableChoices()
+
+// The x columns 1..11 of a result table: column c is field c + 1 of a row of the file (field 1 is the
+// licence count, which no series uses); 1..9 are the table's settings columns, 10 the repetition cell
+// and 11 the first repetition's value.
 struct ColumnChoice {
   int column;
-  std::string_view label;  // header label, empty for columns 10 and 11 whose label varies
-  std::string_view words;
+  std::string label;  // header label, empty for columns 10 and 11 whose label varies
+  std::string words;
 };
-const std::vector<ColumnChoice>& columnChoices();
+std::vector<ColumnChoice> columnChoices();
 
-// The plan of one scenario type: the levers of its scenarios in order and the number of repetitions
-// of each (the result tables name the repeated setting themselves).
+// The plan of one scenario type: the levers of its scenarios in order, the repetitions of each and
+// its description.
 struct SweepPlan {
   std::vector<Lever> levers;
-  int repetitions;
-  int levelSimulations() const { return static_cast<int>(levers.size()) * repetitions * 11; }
+  int repetitions = 0;
+  int levelSimulations = 0;
+  std::string words;
 };
 SweepPlan sweepPlan(int scenarioType);
-// One line per scenario type for the help text.
-std::string scenarioTypeWords(int scenarioType);
 
-// Multiplier choices of the index settings, in index order.
+// ---- The user's choice ---------------------------------------------------------------------------
+
+// Multiplier choices of the index settings, in index order (documented in fennow/engine.h).
 inline constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
 inline constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};
 inline constexpr std::array<double, 4> kSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
 
-// Everything a run or a read-back needs; sendSettings turns it into the library's numbering.
+// Everything a run or a read-back needs.
 struct RunChoice {
   int speciesCode = 5;
   double licenceDensity = 5.0;
@@ -82,24 +83,24 @@ struct RunChoice {
   int survivalIndex = 3;
   bool classMix = false;
   std::array<int, 3> classPercent{0, 0, 0};
-  int anglerClassIndex = 0;  // 0 Generic .. 3 Class3, by name
-  int outputVariable = 1;
+  int anglerClassIndex = 0;  // the stored class: 0 Generic .. 3 Class3
+  int variable = 0;          // position in variableChoices(); 0 is Nd_lake
   int seriesCount = 0;                 // 0: one per scenario of the sweep
   std::vector<int> seriesColumns;      // given by the user; the rest follow the levers
 };
 
-// The series count and the six columns actually sent, after the defaults are filled in.
+// The series count and the six columns actually shown, after the defaults are filled in.
 int effectiveSeriesCount(const RunChoice& choice);
 std::array<int, 6> effectiveColumns(const RunChoice& choice);
 
-// Sends the choice to the library with setParams.
-void sendSettings(const RunChoice& choice);
+// The engine's settings record for the choice.
+fennow_settings engineSettings(const RunChoice& choice, bool trajectories);
 
-// "_Harv_regs" + "var" + type + "lic" + density, as the library composes it.
-std::string resultSuffix(int scenarioType, double licenceDensity);
-// "output/<Species>_final_output_<variable>[<class>]<suffix>.txt"
+// The label of the chosen table: the variable, followed by the class name for an angler table.
+std::string tableLabel(const RunChoice& choice);
+// "output/" + the file name the library gives the chosen table.
 std::string resultTablePath(const RunChoice& choice);
-// The output directory the library writes into, below the working directory.
+// The output directory `run` writes into and `read` reads from, below the working directory.
 inline constexpr std::string_view kOutputDirectory = "output";
 
 // Checks that concern several options at once; returns the message of the first problem.

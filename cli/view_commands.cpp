@@ -14,6 +14,7 @@
 
 #include "fennow/engine.h"
 #include "options.h"
+#include "sweep_run.h"
 #include "view_data.h"
 #include "views.h"
 
@@ -32,35 +33,14 @@ namespace {
 
 constexpr int kExitFailed = 1;
 
-struct EngineFree {
-  void operator()(fennow_engine* engine) const { fennow_engine_free(engine); }
-};
-using EngineHandle = std::unique_ptr<fennow_engine, EngineFree>;
+using EngineHandle = Engine;
 
 // ---- Settings and the catalogue before the sweep -------------------------------------------------
-
-fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
-  fennow_settings settings;
-  fennow_settings_init(&settings);
-  settings.species_code = choice.speciesCode;
-  settings.licence_density = choice.licenceDensity;
-  settings.scenario_type = choice.scenarioType;
-  settings.stocking_interval_index = choice.stockingIntervalYears - 1;
-  settings.habitat_dd_index = choice.habitatProductivityIndex;
-  settings.habitat_slope_index = choice.habitatCapacityIndex;
-  settings.growth_index = choice.growthIndex;
-  settings.survival_index = choice.survivalIndex;
-  settings.class_mix = choice.classMix ? 1 : 0;
-  for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
-  settings.angler_class = choice.anglerClassIndex;
-  settings.trajectories = trajectories ? 1 : 0;
-  return settings;
-}
 
 // The class names of the angler groups the sweep will have, in group order.
 std::vector<std::string> classesInUse(const RunChoice& choice) {
   if (choice.classMix) return {"Class1", "Class2", "Class3"};
-  return {std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)])};
+  return {className(choice.anglerClassIndex)};
 }
 
 struct CatalogueVariable {
@@ -185,10 +165,12 @@ class TextTable {
       for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     for (const auto& row : rows_) {
+      std::string line;
       for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-        out << (c == 0 ? "" : "  ") << std::string(widths[c] - row[c].size(), ' ') << row[c];
+        line += (c == 0 ? "" : "  ") + std::string(widths[c] - row[c].size(), ' ') + row[c];
       }
-      out << "\n";
+      line.erase(line.find_last_not_of(' ') + 1);
+      out << line << "\n";
     }
   }
 
@@ -235,7 +217,7 @@ ViewContext contextOf(const RunChoice& choice) {
                         std::to_string(choice.classPercent[1]) + " %, Class3 " +
                         std::to_string(choice.classPercent[2]) + " %";
   } else {
-    context.settings += std::string(kClassNames[static_cast<std::size_t>(choice.anglerClassIndex)]) + " anglers";
+    context.settings += className(choice.anglerClassIndex) + " anglers";
   }
   if (choice.speciesCode > 10) context.settings += ", no natural reproduction";
   return context;
@@ -482,8 +464,18 @@ void addStatusQuo(CLI::App& command, ViewOptions& options) {
       ->default_str("0");
 }
 
+// The scenario types in words, from the catalogue.
+std::string scenarioTypesText() {
+  std::string text = "Scenario types (--scenario-type):\n";
+  for (int32_t type = 0; type < fennow_scenario_type_count(); ++type) {
+    fennow_plan_info plan{};
+    if (fennow_plan(type, &plan) == FENNOW_OK) text += "  " + std::to_string(type) + "  " + plan.words + "\n";
+  }
+  return text + "\n";
+}
+
 std::string viewFooter() {
-  std::string text = "Variables are the result tables' labels (an angler variable alone means the first angler "
+  std::string text = scenarioTypesText() + "Variables are the result tables' labels (an angler variable alone means the first angler "
                      "group's; add the class name, e.g. WTPClass2, for another group):\n";
   for (const CatalogueVariable& v : catalogueVariables(false)) {
     fennow_variable_info info{};
@@ -513,7 +505,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
                     "develops: a table of a few years, all years as CSV, a chart of one line per level");
   addCommon(*trajectory, t);
   addScenario(*trajectory, t, "the scenario shown in the table and the chart, 1 to 6 [1]");
-  trajectory->add_option("-V,--variable", t.variable, "the variable shown (a trajectory column, listed by --help)")
+  trajectory->add_option("-V,--variable", t.variable, "the variable shown: a trajectory column (listed below)")
       ->type_name("LABEL")
       ->default_str("Nd_lake");
   trajectory->add_option("--csv", t.csvPath,
@@ -528,7 +520,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   for (const CatalogueVariable& v : catalogueVariables(true)) {
     trajectoryColumns += (trajectoryColumns.empty() ? "" : ", ") + v.label + (v.perAnglerClass ? "<class>" : "");
   }
-  trajectory->footer("Trajectory columns: " + trajectoryColumns +
+  trajectory->footer(scenarioTypesText() + "Trajectory columns (--variable): " + trajectoryColumns +
                      ".\nThe angling model's values (utility, welfare, net benefit and the angler groups' values) "
                      "start in year 101; before it they are empty in the CSV and \"-\" in the table.");
   commands[0].command = trajectory;

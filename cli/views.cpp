@@ -60,7 +60,8 @@ chart::Page resultsPage(const ResultSet& results) {
     panel.legendTitle = series.legendTitle;
     for (std::size_t r = 0; r < series.y.size(); ++r) {
       chart::Series line;
-      line.name = r < series.legend.size() ? series.legend[r] : series.yLabels[r];
+      // A single repetition needs no legend: the y title names the variable.
+      if (series.y.size() > 1) line.name = r < series.legend.size() ? series.legend[r] : series.yLabels[r];
       line.x.assign(series.x.begin(), series.x.end());
       line.y.assign(series.y[r].begin(), series.y[r].end());
       line.colour = std::string(chart::categoricalColour(r));
@@ -105,7 +106,8 @@ chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape&
                            const std::string& label, int scenario) {
   const views::ScenarioShape& s = scenarioOf(shape, scenario);
   chart::Page page = pageFor(context, variableTitle(label) + " year by year");
-  page.notes.push_back(scenarioTitle(shape, scenario) + "; one line per level");
+  page.notes.push_back(shape.repetitions > 1 ? scenarioTitle(shape, scenario) + "; one line per level"
+                                             : "one line per level of the lever");
   page.sharedY = true;
   page.columns = std::min<std::size_t>(static_cast<std::size_t>(shape.repetitions), 2);
   for (int r = 0; r < shape.repetitions; ++r) {

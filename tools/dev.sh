@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Developer commands for FennowModel.
+#   tools/dev.sh setup         install what the build and the tests need: Debian packages, then the web
+#                              explorer's npm packages (npm ci in web/)
 #   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
@@ -7,13 +9,17 @@
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
+#   tools/dev.sh r-build       copy the library's sources into the R package r/ and build it (build/r/)
+#   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
+#   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
-readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  nlohmann-json3-dev libcpp-httplib-dev chromium)
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
@@ -23,10 +29,13 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
+# Installs the missing ones of the given Debian packages (default: those of the C++ build).
 ensure_packages() {
+  local wanted=("$@")
+  ((${#wanted[@]} > 0)) || wanted=("${packages[@]}")
   local missing=()
   local pkg
-  for pkg in "${packages[@]}"; do
+  for pkg in "${wanted[@]}"; do
     if command -v dpkg-query >/dev/null 2>&1; then
       installed "$pkg" || missing+=("$pkg")
     fi
@@ -43,8 +52,29 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-workflow() {
+# The web explorer's page and browser tests need node and npm (Debian's, unless some are already on
+# the PATH: a newer npm conflicts with Debian's nodejs) and the npm packages of web/package-lock.json.
+ensure_web() {
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    echo "Installing node and npm"
+    local sudo=()
+    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nodejs npm
+  fi
+  # A copy of the lock file that npm ci installed from: the same copy means the packages are in place.
+  if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json 2>/dev/null; then
+    (cd web && npm ci --no-audit --no-fund && cp package-lock.json node_modules/.installed-lock.json)
+  fi
+}
+
+setup() {
   ensure_packages
+  ensure_web
+}
+
+workflow() {
+  setup
   cmake --workflow --preset "$1"
 }
 
@@ -53,7 +83,7 @@ workflow() {
 # the fish density per level on the screen, a chart in output/pike-sweep.svg and the result tables in
 # output/. Extra arguments go to `fennow run`, e.g. `tools/dev.sh demo --variable Harvest_D`.
 demo() {
-  ensure_packages
+  setup
   # The build's own output goes to a log, shown only when the build fails, so the result stands out.
   mkdir -p build
   local log="$repo/build/demo-build.log"
@@ -106,7 +136,7 @@ same_results() {
 # the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
 # libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
 # precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
-# write the very same files.
+# write the very same files, and so must the same sweeps through the engine calls (fennow_engine_run).
 windows() {
   local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
   local missing=()
@@ -127,7 +157,7 @@ windows() {
   local dll="$repo/build/windows/FennowModel.dll"
   echo "windows: $dll ($(stat -c %s "$dll") bytes)"
   # The reference: the same host on the Linux build (the build of `tools/dev.sh test`).
-  ensure_packages
+  setup
   cmake --preset ci >/dev/null
   cmake --build --preset ci --target FennowModel fennow_desktop_host fennow_compare_results >/dev/null
 
@@ -180,15 +210,23 @@ windows() {
     local wine_started=$SECONDS
     run_host "$species-linux" linux "$code" "$type" "$series"
     for mode in default x87-64 mxcsr-unmasked; do
+      local dir="$check/$species-windows-$mode"
       if [[ "$mode" == mxcsr-unmasked ]]; then
-        # An earlier sweep's files in place, each with other content: the sweep must replace them.
-        mkdir -p "$check/$species-windows-$mode/output"
+        # An earlier sweep's files in place, each with other content: both sweeps must replace them.
+        mkdir -p "$dir/output" "$dir/engine"
         local stale
         for stale in "$check/$species-windows-default/output/"*; do
-          printf 'stale\r\n' >"$check/$species-windows-$mode/output/$(basename "$stale")"
+          printf 'stale\r\n' >"$dir/output/$(basename "$stale")"
+          printf 'stale\r\n' >"$dir/engine/$(basename "$stale")"
         done
       fi
-      run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode"
+      run_host "$species-windows-$mode" windows "$code" "$type" "$series" "$mode" engine
+      # The engine's sweep wrote the very files of the desktop call's.
+      if ! diff -r "$dir/output" "$dir/engine" >/dev/null; then
+        echo "windows: $species, host thread $mode: the engine's files differ from runModelFile's" >&2
+        diff -rq "$dir/output" "$dir/engine" >&2 || true
+        failed=1
+      fi
     done
     echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
     echo "windows: $species, Linux build against the Windows build, result files and series read back:"
@@ -272,11 +310,84 @@ fuzz() {
   echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
 }
 
+# ---- view-charts: the charts of the README's views section ------------------------------------
+# Pike sweeps drawn by fennow trajectory, tradeoff and grid, converted to PNG with rsvg-convert.
+view_charts() {
+  command -v rsvg-convert >/dev/null 2>&1 || { echo "view-charts: rsvg-convert (librsvg2-bin) is missing" >&2; return 1; }
+  setup
+  cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
+  local fennow="$repo/build/release/cli/fennow" work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  "$fennow" trajectory --plot "$work/trajectory.svg" >/dev/null
+  "$fennow" tradeoff --x Harvest_D --y WTP --plot "$work/tradeoff.svg" >/dev/null
+  "$fennow" grid --scenario-type 4 --scenario 1 --plot "$work/grid.svg" >/dev/null
+  mkdir -p "$repo/docs/views"
+  local chart
+  for chart in trajectory tradeoff grid; do rsvg-convert "$work/$chart.svg" -o "$repo/docs/views/$chart.png"; done
+  echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png"
+}
+
+# ---- r-build, r-check: the R package fennow ----------------------------------------------------
+# The package compiles the library itself, so it installs where only R and a C++ compiler are: the
+# sources (src/ and include/, whatever their layout) are copied into r/src/fennow, which git ignores,
+# before R CMD build packs them into the tarball.
+readonly r_packages=(r-base-dev r-cran-testthat r-cran-ggplot2 r-cran-future r-cran-future.apply
+  r-cran-progressr r-cran-cli r-cran-withr)
+
+r_sources() {
+  local dest="$repo/r/src/fennow"
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  cp -R "$repo/src" "$repo/include" "$dest/"
+  # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package),
+  # so that the package's tests compare its result files with them.
+  local golden="$repo/r/tests/testthat/golden"
+  rm -rf "$golden"
+  mkdir -p "$golden"
+  tar -czf "$golden/pike_type0.tar.gz" -C "$repo/tests/host/data" pike_type0
+}
+
+r_build() {
+  ensure_packages "${r_packages[@]}"
+  r_sources
+  local out="$repo/build/r"
+  mkdir -p "$out"
+  rm -f "$out"/fennow_*.tar.gz
+  (cd "$out" && R CMD build --no-build-vignettes "$repo/r")
+  echo "R package: $(ls "$out"/fennow_*.tar.gz)"
+}
+
+r_check() {
+  r_build
+  local out="$repo/build/r"
+  local tarball
+  tarball="$(ls "$out"/fennow_*.tar.gz)"
+  rm -rf "$out/fennow.Rcheck"
+  # No network (file time stamps), no HTML validator, a parallel compile.
+  (cd "$out" && env _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FUTURE_FILE_TIMESTAMPS_=false \
+    _R_CHECK_RD_VALIDATE_RD2HTML_=false MAKEFLAGS="-j$jobs" \
+    R CMD check --no-manual "$tarball") || true
+  local log="$out/fennow.Rcheck/00check.log"
+  if [[ ! -f "$log" ]]; then
+    echo "r-check: R CMD check wrote no log" >&2
+    return 1
+  fi
+  local status
+  status="$(grep '^Status:' "$log" || echo 'Status: unknown')"
+  if grep -q 'ERROR\|WARNING\|unknown' <<<"$status"; then
+    echo "r-check: $status (see $log)" >&2
+    return 1
+  fi
+  echo "r-check: $status"
+}
+
 usage() {
-  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
+  setup) setup ;;
   test) workflow ci ;;
   sanitize) workflow sanitize ;;
   demo) shift; demo "$@" ;;
@@ -284,6 +395,9 @@ case "${1:-}" in
   windows) windows ;;
   matrix) matrix ;;
   fuzz) fuzz ;;
+  r-build) r_build ;;
+  r-check) r_check ;;
+  view-charts) view_charts ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

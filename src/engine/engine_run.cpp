@@ -15,6 +15,7 @@
 
 #include "core/angler_tables.h"
 #include "engine/sweep_run.h"
+#include "engine/trajectory_tables.h"
 #include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/file_names.h"
@@ -279,6 +280,10 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
     return FENNOW_E_CANCELLED;
   }
   engine.results = builder.take();
+  if (keepTrajectories) {
+    engine.results->trajectories = trajectoryTables(model.trajectories, engine.results->tables);
+    std::vector<Trajectory>().swap(model.trajectories);  // the tables hold them now
+  }
   engine.error.clear();
   return FENNOW_OK;
 }

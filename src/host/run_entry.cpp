@@ -100,67 +100,51 @@ void rejectRun(std::atomic<int32_t>& progress, const std::string& problem) {
   progress.store(kCounterFailed, std::memory_order_release);
 }
 
-}  // namespace
-
-std::string composeResultSuffix(const RunSettings& settings) {
-  return resultSuffix(settings.scenarioType, settings.licenceDensity);
+// The first setting this call cannot use: with run, the sweep's; in both modes, the read-back's.
+std::optional<std::string> runSettingsProblem(const RunSettings& settings, bool run) {
+  if (run) {
+    if (auto problem = sweepSettingsProblem(settings)) return problem;
+  }
+  return readBackSettingsProblem(settings);
 }
 
-int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep) {
-  Model& model = *engine.model;
-  const RunSettings& settings = model.settings;
-  std::atomic<int32_t>& progress = host.progress;
-
-  progress.store(kCounterStarted, std::memory_order_relaxed);
-  sleep(200);
-
-  // Settings a sweep or the read-back cannot use are rejected before anything is written or read; the
-  // line names the first offending setting.
-  if (run) {
-    if (const auto problem = sweepSettingsProblem(settings)) {
-      rejectRun(progress, *problem);
-      return -1;
-    }
-  }
-  if (const auto problem = readBackSettingsProblem(settings)) {
-    rejectRun(progress, *problem);
-    return -1;
-  }
-
-  model.sweep.resultSuffix = composeResultSuffix(settings);
-  const std::string& suffix = model.sweep.resultSuffix;
+// The files the call reads back: the mean-length table and the table outputVariable selects.
+struct ResultNames {
+  std::string meanLength;
+  std::string table;
+};
+ResultNames resultNames(const fennow_engine& engine, const RunSettings& settings) {
+  const std::string& suffix = engine.model->sweep.resultSuffix;
   const std::string_view species = fileSpeciesName(settings.speciesCode);
   const std::string directory = engine.outputDirectory.value_or(std::string());
-  const std::string meanLengthName = directory + tableFileName(species, "aveL_stk", suffix);
   const std::string tableLabel = resultTableLabel(settings.outputVariable, settings.anglerClass);
   // Without a table the name is the species name alone, which names no result file.
-  const std::string resultName = directory + (tableLabel.empty() ? std::string(species) + ".txt"
-                                                          : tableFileName(species, tableLabel, suffix));
+  return {directory + tableFileName(species, "aveL_stk", suffix),
+          directory + (tableLabel.empty() ? std::string(species) + ".txt" : tableFileName(species, tableLabel, suffix))};
+}
 
-  if (run) {
-    progress.store(kCounterStarted, std::memory_order_relaxed);
-    if (runEngine(engine, settings, DesktopRun{progress}) != FENNOW_OK) {
-      std::cerr << "runModelFile: " << engine.error << "\n";
-      progress.store(kCounterFailed, std::memory_order_release);
-      return -1;
-    }
-    progress.store(kCounterSweepDone, std::memory_order_relaxed);
-    sleep(100);
+// The sweep on the desktop's engine, with the counter's values around it; false when it failed.
+bool runSweepStep(fennow_engine& engine, const RunSettings& settings, std::atomic<int32_t>& progress,
+                  const SleepFor& sleep) {
+  progress.store(kCounterStarted, std::memory_order_relaxed);
+  if (runEngine(engine, settings, DesktopRun{progress}) != FENNOW_OK) {
+    std::cerr << "runModelFile: " << engine.error << "\n";
+    progress.store(kCounterFailed, std::memory_order_release);
+    return false;
   }
+  progress.store(kCounterSweepDone, std::memory_order_relaxed);
+  sleep(100);
+  return true;
+}
 
-  // 0.0 when the mean-length table does not open.
-  const MeanLengthRead meanLength = readMeanLength(meanLengthName, settings.scenarioType);
-  host.meanLengthStocked = meanLength.value;
-  if (!meanLength.problem.empty()) {
-    failRead(progress, meanLengthName, meanLength.problem);
-    return -1;
-  }
-
+// Reads the selected table into the series store; false (counter -100) when it does not open or read.
+bool readBackSeries(const std::string& resultName, const RunSettings& settings, HostRecords& host) {
+  std::atomic<int32_t>& progress = host.progress;
   TableFile in = openTable(resultName);
   std::cout << "reading file: " << resultName << "\n" << std::flush;
   if (!in) {
     progress.store(kCounterFailed, std::memory_order_release);
-    return -1;
+    return false;
   }
   progress.fetch_add(1, std::memory_order_relaxed);
 
@@ -186,13 +170,13 @@ int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const S
     return false;
   };
   bool ended = !nextLine();  // the header
-  if (failed) return -1;
+  if (failed) return false;
   int missingRows = 0;
   for (int a = 1; a <= settings.seriesCount; ++a) {
     const int32_t c = settings.seriesColumn[static_cast<std::size_t>(a - 1)];
     for (int r = 0; r < kRowsPerSeries; ++r) {
       if (ended || !nextLine()) {
-        if (failed) return -1;
+        if (failed) return false;
         // The table ends early: the rows it lacks read as not a number.
         ended = true;
         ++missingRows;
@@ -224,6 +208,43 @@ int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const S
     std::cerr << "runModelFile: " << resultName << " ended before all requested rows were read; "
               << missingRows << " rows read as not a number\n";
   }
+
+  return true;
+}
+
+}  // namespace
+
+std::string composeResultSuffix(const RunSettings& settings) {
+  return resultSuffix(settings.scenarioType, settings.licenceDensity);
+}
+
+int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep) {
+  Model& model = *engine.model;
+  const RunSettings& settings = model.settings;
+  std::atomic<int32_t>& progress = host.progress;
+
+  progress.store(kCounterStarted, std::memory_order_relaxed);
+  sleep(200);
+
+  // Settings a sweep or the read-back cannot use are rejected before anything is written or read; the
+  // line names the first offending setting.
+  if (const auto problem = runSettingsProblem(settings, run)) {
+    rejectRun(progress, *problem);
+    return -1;
+  }
+
+  model.sweep.resultSuffix = composeResultSuffix(settings);
+  const ResultNames names = resultNames(engine, settings);
+  if (run && !runSweepStep(engine, settings, progress, sleep)) return -1;
+
+  // 0.0 when the mean-length table does not open.
+  const MeanLengthRead meanLength = readMeanLength(names.meanLength, settings.scenarioType);
+  host.meanLengthStocked = meanLength.value;
+  if (!meanLength.problem.empty()) {
+    failRead(progress, names.meanLength, meanLength.problem);
+    return -1;
+  }
+  if (!readBackSeries(names.table, settings, host)) return -1;
 
   sleep(100);
   progress.store(kCounterDone, std::memory_order_release);

@@ -4,6 +4,7 @@
 #   read     another table of that sweep without simulating (needs `run` first, same WORKDIR)
 #   usage    bad option values exit 2 with a message naming the option, and nothing runs
 #   missing  a read-back without result tables exits 1 and says which table is missing
+#   views    trajectory, tradeoff, grid and compare: their CSV, tables and charts
 set -u
 case_name=$1
 fennow=$2
@@ -114,6 +115,104 @@ EOF
 
   after=$(find output -type f -printf '%T@ %s %p\n' | sort)
   [ "$before" = "$after" ] || fail "a read-back changed the result files"
+  ;;
+
+views)
+  rm -rf "$workdir" "$logs" && mkdir -p "$workdir" "$logs" && cd "$workdir" || exit 1
+  # Trajectories: every level of every scenario as CSV, the first scenario as a chart; with --output-dir
+  # the result tables too, so year 150 can be checked against them.
+  "$fennow" trajectory -a class2 --csv traj.csv --plot traj.svg --output-dir tables >"$out" 2>"$err" \
+    || fail "trajectory exited $?"
+  expect_contains "$out" "Scenario 1 of 6: minimum size limit sweep" "trajectory table"
+  expect_contains "$out" "year 101" "trajectory table"
+  python3 - traj.csv traj.svg tables/Pike_final_output_Nd_lake_Harv_regsvar0lic5.txt \
+    tables/Pike_final_output_WTPClass2_Harv_regsvar0lic5.txt <<'EOF' || fail "trajectory files"
+import csv, sys, xml.etree.ElementTree as ET
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert len(rows) == 6 * 11 * 150, len(rows)
+head = list(rows[0].keys())
+assert head[:8] == ["scenario", "repetition", "level", "year", "lever", "lever_value", "axis", "axis_value"], head
+assert "Nd_lake" in head and "Harvest_D" in head and "WTPClass2" in head, head
+last = [r for r in rows if r["year"] == "150"]
+assert len(last) == 66, len(last)
+for path, column in ((sys.argv[3], "Nd_lake"), (sys.argv[4], "WTPClass2")):
+    table = [line.rstrip("\n").split(",") for line in open(path)][1:]
+    for r in last:
+        field = table[(int(r["scenario"]) - 1) * 11 + int(r["level"])][11]
+        assert format(float(r[column]), ".6g") == field, (column, r["scenario"], r["level"], r[column], field)
+assert all(r["WTPClass2"] == "" for r in rows if int(r["year"]) <= 100), "the angler values start in year 101"
+assert all(r["Nd_lake"] != "" for r in rows), "density in every year"
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[2]).getroot()
+panels = root.findall(".//s:g[@class='panel']", ns)
+assert len(panels) == 1, len(panels)
+series = panels[0].findall("s:g[@class='series']", ns)
+assert len(series) == 11, len(series)
+for s in series:
+    points = sum(len(line.get("points").split()) for line in s.findall("s:polyline", ns))
+    assert points == 150, points
+assert len(panels[0].findall("s:rect[@class='band']", ns)) == 1
+assert len(panels[0].findall("s:line[@class='rule']", ns)) == 1
+EOF
+  leftovers=$(ls -A | tr '\n' ' ')
+  [ "$leftovers" = "tables traj.csv traj.svg " ] || fail "trajectory wrote more than asked: $leftovers"
+
+  # Trade-off: one series per scenario, a marker per level, the status quo ringed in each.
+  "$fennow" tradeoff --x Harvest_D --y WTP --status-quo 2 --plot trade.svg >"$out" 2>"$err" || fail "tradeoff exited $?"
+  expect_contains "$out" "   2*" "status quo marked"
+  python3 - trade.svg <<'EOF' || fail "trade.svg"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()
+panels = root.findall(".//s:g[@class='panel']", ns)
+assert len(panels) == 1, len(panels)
+series = panels[0].findall("s:g[@class='series']", ns)
+assert len(series) == 6, len(series)
+for s in series:
+    markers = [e for e in s if e.get("class") == "point"]
+    rings = [e for e in s if e.get("class") == "highlight"]
+    labels = [e for e in s if e.get("class") == "point-label"]
+    assert len(markers) == 11 and len(rings) == 1 and 1 <= len(labels) <= 11, (len(markers), len(rings), len(labels))
+EOF
+
+  # Grid: a heat map per scenario of a type with repetitions, a cell and its value per level and repetition.
+  "$fennow" grid -t 4 --variable Harvest_D --plot grid.svg --csv >"$out" 2>"$err" || fail "grid exited $?"
+  python3 - grid.svg "$out" <<'EOF' || fail "grid"
+import csv, sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()
+panels = root.findall(".//s:g[@class='panel']", ns)
+assert len(panels) == 3, len(panels)
+for p in panels:
+    assert p.get("data-kind") == "heat"
+    assert len(p.findall(".//s:rect[@class='cell']", ns)) == 44
+    assert len(p.findall(".//s:text[@class='cell-value']", ns)) == 44
+rows = list(csv.DictReader(open(sys.argv[2])))
+assert len(rows) == 3 * 4 * 11 and rows[0]["axis"] == "MSL" and rows[0]["lever"] == "Stk_fry", rows[0]
+EOF
+
+  # Compare: every percentage from its row's value and the status quo's.
+  "$fennow" compare --csv >"$out" 2>"$err" || fail "compare --csv exited $?"
+  python3 - "$out" <<'EOF' || fail "compare --csv"
+import csv, math, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert len(rows) == 6 * 11 * 5, len(rows)
+assert [r["variable"] for r in rows[::11][:5]] == ["Nd_lake", "Harvest_D", "trophy_catchGeneric", "WTPGeneric",
+                                                    "Net_Benefit"], rows[0]
+for r in rows:
+    value, sq = float(r["value"]), float(r["status_quo_value"])
+    if value == sq:
+        assert float(r["percent_difference"]) == 0.0, r
+    elif sq == 0.0:
+        assert r["percent_difference"] == "", r
+    else:
+        assert math.isclose(float(r["percent_difference"]), 100.0 * (value - sq) / abs(sq), rel_tol=1e-12), r
+EOF
+  "$fennow" compare --variables Nd_lake,WTP --status-quo 3 --scenario 2 >"$out" 2>"$err" || fail "compare exited $?"
+  expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"
+  expect_contains "$out" "   3*" "status quo marked"
+  expect_absent "$out" "Scenario 1 of 6" "--scenario"
+  [ -e output ] && fail "a view wrote result files without --output-dir"
   ;;
 
 usage)

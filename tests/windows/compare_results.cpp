@@ -118,7 +118,9 @@ void compareFile(const Options& options, const fs::path& name, Totals& totals) {
     const auto& cells = referenceCells.back();
     if (columnLargest.size() < cells.size()) columnLargest.resize(cells.size(), 0.0);
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (const auto value = number(cells[c])) columnLargest[c] = std::max(columnLargest[c], std::fabs(*value));
+      if (const auto value = number(cells[c])) {
+        columnLargest[c] = std::max(columnLargest[c], std::fabs(*value));
+      }
     }
   }
   for (std::size_t r = 0; r < other->size(); ++r) {
@@ -134,8 +136,10 @@ void compareFile(const Options& options, const fs::path& name, Totals& totals) {
       const auto a = number(expected[c]);
       const auto b = number(cells[c]);
       if (!a || !b) {
-        if (expected[c] != cells[c]) fault(totals, line + " cell " + std::to_string(c + 1) + ": '" + cells[c] +
-                                                       "' against '" + expected[c] + "'");
+        if (expected[c] != cells[c]) {
+          fault(totals, line + " cell " + std::to_string(c + 1) + ": '" + cells[c] + "' against '" +
+                            expected[c] + "'");
+        }
         continue;
       }
       ++totals.numericCells;
@@ -174,7 +178,9 @@ void compareDirectories(const Options& options, Totals& totals) {
     compareFile(options, name, totals);
   }
   for (const auto& name : otherFiles) {
-    if (!referenceFiles.count(name)) fault(totals, name.string() + " is not in " + options.reference.string());
+    if (!referenceFiles.count(name)) {
+      fault(totals, name.string() + " is not in " + options.reference.string());
+    }
   }
 }
 

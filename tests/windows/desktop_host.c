@@ -4,12 +4,14 @@
  * then reads tables back. It checks the counter sequence and, when asked to, runs the worker with a
  * floating-point state a host runtime may leave behind, and checks that the library gives it back.
  *
- *   desktop_host LIBRARY SPECIES SCENARIO_TYPE SERIES [default|x87-64|mxcsr-unmasked]
+ *   desktop_host LIBRARY SPECIES SCENARIO_TYPE SERIES [default|x87-64|mxcsr-unmasked [engine]]
  *
  * LIBRARY is loaded as given ("FennowModel.dll": from beside the program). The result files go to
  * output/ below the working directory (created here, as the library never creates it); the series
  * read back go to readback.txt there, one line per series and role, with %.17g numbers, so that two
- * runs compare with the same tool as the result files. Exits 0 when every check passed.
+ * runs compare with the same tool as the result files. With "engine", the same thread then runs the
+ * same sweep through the engine calls into engine/, which must hold the very files of output/.
+ * Exits 0 when every check passed.
  */
 #define __USE_MINGW_ANSI_STDIO 1 /* exact %.17g with MinGW, as with glibc */
 #include <stdatomic.h>
@@ -28,6 +30,8 @@
 #include <time.h>
 #endif
 
+#include "fennow/engine.h" /* for its types only: the calls are looked up by name */
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #define HOST_X86 1
@@ -41,13 +45,26 @@ typedef double (*GetSeriesFn)(int32_t, int32_t, int32_t);
 typedef int32_t (*GetStepFn)(void);
 typedef double (*GetLengthFn)(int32_t);
 typedef int32_t (*RunModelFileFn)(bool);
+typedef void (*SettingsInitFn)(fennow_settings*);
+typedef fennow_engine* (*EngineNewFn)(const char*);
+typedef void (*EngineFreeFn)(fennow_engine*);
+typedef int (*EngineRunFn)(fennow_engine*, const fennow_settings*);
+typedef const char* (*EngineErrorFn)(const fennow_engine*);
 
-static SetParamsFn setParams;
-static SetParamFn setParam;
-static GetSeriesFn getSeries;
-static GetStepFn getStep;
-static GetLengthFn getLength;
-static RunModelFileFn runModelFile;
+/* The library's calls, looked up by name. */
+static struct {
+  SetParamsFn setParams;
+  SetParamFn setParam;
+  GetSeriesFn getSeries;
+  GetStepFn getStep;
+  GetLengthFn getLength;
+  RunModelFileFn runModelFile;
+  SettingsInitFn settingsInit;
+  EngineNewFn engineNew;
+  EngineFreeFn engineFree;
+  EngineRunFn engineRun;
+  EngineErrorFn engineError;
+} lib;
 
 enum FpMode { FP_DEFAULT, FP_X87_64, FP_MXCSR_UNMASKED };
 
@@ -58,6 +75,11 @@ static const int32_t kReadBackVariables[] = {6, 9, 11, 14};
 
 struct Worker {
   enum FpMode mode;
+  int32_t species;
+  int32_t scenarioType;
+  bool engine;        /* also run the sweep through the engine */
+  int engineResult;
+  char engineError[512];
   int32_t results[READ_BACKS];
   int32_t lastStep[READ_BACKS];
   double series[READ_BACKS][7][5][11];
@@ -114,7 +136,7 @@ static struct FpState fpState(void) {
    arithmetic happens on this thread between the two reads of the state. */
 static int32_t checkedRun(struct Worker* worker, bool run) {
   const struct FpState before = fpState();
-  const int32_t result = runModelFile(run);
+  const int32_t result = lib.runModelFile(run);
   const struct FpState after = fpState();
   if (before.x87 != after.x87 || before.mxcsr != after.mxcsr) ++worker->stateChanged;
   return result;
@@ -123,23 +145,46 @@ static int32_t checkedRun(struct Worker* worker, bool run) {
 static void keepSeries(struct Worker* worker, int call) {
   for (int a = 1; a <= worker->seriesCount; ++a)
     for (int b = 0; b <= 4; ++b)
-      for (int i = 0; i <= 10; ++i) worker->series[call][a][b][i] = getSeries(a, b, i);
+      for (int i = 0; i <= 10; ++i) worker->series[call][a][b][i] = lib.getSeries(a, b, i);
 }
 
-/* The sweep, then the read-backs, all in the mode's floating-point state. */
+/* The same sweep through the engine, writing into engine/. */
+static int engineSweep(struct Worker* worker) {
+  fennow_settings settings;
+  lib.settingsInit(&settings);
+  settings.species_code = worker->species;
+  settings.scenario_type = worker->scenarioType;
+  fennow_engine* engine = lib.engineNew("engine");
+  if (engine == NULL) {
+    snprintf(worker->engineError, sizeof worker->engineError, "fennow_engine_new failed");
+    return -1;
+  }
+  const struct FpState before = fpState();
+  const int result = lib.engineRun(engine, &settings);
+  const struct FpState after = fpState();
+  if (before.x87 != after.x87 || before.mxcsr != after.mxcsr) ++worker->stateChanged;
+  if (result != FENNOW_OK) {
+    snprintf(worker->engineError, sizeof worker->engineError, "%s", lib.engineError(engine));
+  }
+  lib.engineFree(engine);
+  return result;
+}
+
+/* The sweep, then the read-backs (and the engine's sweep), all in the mode's floating-point state. */
 static void work(struct Worker* worker) {
   enterMode(worker->mode);
   worker->results[0] = checkedRun(worker, true);
-  worker->lastStep[0] = getStep();
+  worker->lastStep[0] = lib.getStep();
   atomic_store(&worker->done, 1);
   keepSeries(worker, 0);
-  worker->stockedLength = getLength(3);
+  worker->stockedLength = lib.getLength(3);
   for (int n = 1; n < READ_BACKS; ++n) {
-    setParam(kReadBackVariables[n - 1], -1);
+    lib.setParam(kReadBackVariables[n - 1], -1);
     worker->results[n] = checkedRun(worker, false);
-    worker->lastStep[n] = getStep();
+    worker->lastStep[n] = lib.getStep();
     keepSeries(worker, n);
   }
+  if (worker->engine) worker->engineResult = engineSweep(worker);
 }
 
 #if defined(_WIN32)
@@ -183,13 +228,19 @@ static bool loadLibrary(const char* path) {
     return false;
   }
 #endif
-  setParams = (SetParamsFn)loadCall(library, "setParams");
-  setParam = (SetParamFn)loadCall(library, "setParam");
-  getSeries = (GetSeriesFn)loadCall(library, "getSeries");
-  getStep = (GetStepFn)loadCall(library, "getStep");
-  getLength = (GetLengthFn)loadCall(library, "getLength");
-  runModelFile = (RunModelFileFn)loadCall(library, "runModelFile");
-  return setParams && setParam && getSeries && getStep && getLength && runModelFile;
+  lib.setParams = (SetParamsFn)loadCall(library, "setParams");
+  lib.setParam = (SetParamFn)loadCall(library, "setParam");
+  lib.getSeries = (GetSeriesFn)loadCall(library, "getSeries");
+  lib.getStep = (GetStepFn)loadCall(library, "getStep");
+  lib.getLength = (GetLengthFn)loadCall(library, "getLength");
+  lib.runModelFile = (RunModelFileFn)loadCall(library, "runModelFile");
+  lib.settingsInit = (SettingsInitFn)loadCall(library, "fennow_settings_init");
+  lib.engineNew = (EngineNewFn)loadCall(library, "fennow_engine_new");
+  lib.engineFree = (EngineFreeFn)loadCall(library, "fennow_engine_free");
+  lib.engineRun = (EngineRunFn)loadCall(library, "fennow_engine_run");
+  lib.engineError = (EngineErrorFn)loadCall(library, "fennow_engine_error");
+  return lib.setParams && lib.setParam && lib.getSeries && lib.getStep && lib.getLength && lib.runModelFile &&
+         lib.settingsInit && lib.engineNew && lib.engineFree && lib.engineRun && lib.engineError;
 }
 
 static void printNumber(FILE* file, double value) {
@@ -221,20 +272,25 @@ static bool writeReadBack(const struct Worker* worker) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc > 6) {
-    fprintf(stderr,
-            "usage: desktop_host LIBRARY SPECIES SCENARIO_TYPE SERIES [default|x87-64|mxcsr-unmasked]\n");
+  static struct Worker worker; /* large: not on the stack */
+  const char* const mode = argc > 5 ? argv[5] : "default";
+  worker.engine = argc == 7 && strcmp(argv[6], "engine") == 0;
+  if (argc < 5 || argc > 7 || (argc == 7 && !worker.engine)) {
+    fprintf(stderr, "usage: desktop_host LIBRARY SPECIES SCENARIO_TYPE SERIES "
+                    "[default|x87-64|mxcsr-unmasked [engine]]\n");
     return 2;
   }
-  static struct Worker worker; /* large: not on the stack */
-  const int32_t species = atoi(argv[2]);
-  const int32_t scenarioType = atoi(argv[3]);
+  worker.species = atoi(argv[2]);
+  worker.scenarioType = atoi(argv[3]);
   worker.seriesCount = atoi(argv[4]);
-  worker.mode = FP_DEFAULT;
-  if (argc == 6 && strcmp(argv[5], "x87-64") == 0) worker.mode = FP_X87_64;
-  else if (argc == 6 && strcmp(argv[5], "mxcsr-unmasked") == 0) worker.mode = FP_MXCSR_UNMASKED;
-  else if (argc == 6 && strcmp(argv[5], "default") != 0) {
-    fprintf(stderr, "desktop host: unknown mode %s (default, x87-64 or mxcsr-unmasked)\n", argv[5]);
+  if (strcmp(mode, "default") == 0) {
+    worker.mode = FP_DEFAULT;
+  } else if (strcmp(mode, "x87-64") == 0) {
+    worker.mode = FP_X87_64;
+  } else if (strcmp(mode, "mxcsr-unmasked") == 0) {
+    worker.mode = FP_MXCSR_UNMASKED;
+  } else {
+    fprintf(stderr, "desktop host: unknown mode %s (default, x87-64 or mxcsr-unmasked)\n", mode);
     return 2;
   }
 #if !defined(HOST_X86)
@@ -250,14 +306,16 @@ int main(int argc, char** argv) {
   if (!loadLibrary(argv[1])) return 1;
 #if defined(_WIN32)
   CreateDirectoryA("output", NULL);
+  if (worker.engine) CreateDirectoryA("engine", NULL);
 #else
   mkdir("output", 0777);
+  if (worker.engine) mkdir("engine", 0777);
 #endif
 
   /* Licence density 5, default indices, one Generic angler group; output variable 1 (fish density)
      read back as SERIES series with the minimum size limit (column 5) as x. */
-  setParams(species, 5.0, scenarioType, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, worker.seriesCount, 5, 5, 5,
-            5, 5, 5);
+  lib.setParams(worker.species, 5.0, worker.scenarioType, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1,
+                worker.seriesCount, 5, 5, 5, 5, 5, 5);
 
 #if defined(_WIN32)
   HANDLE thread = CreateThread(NULL, 0, workerMain, &worker, 0, NULL);
@@ -269,9 +327,9 @@ int main(int argc, char** argv) {
   /* The counter as the host polls it: every value that differs from the last one seen. */
   int32_t seen[4096];
   int count = 0;
-  seen[count++] = getStep();
+  seen[count++] = lib.getStep();
   while (!atomic_load(&worker.done)) {
-    const int32_t step = getStep();
+    const int32_t step = lib.getStep();
     if (step != seen[count - 1] && count < 4096) seen[count++] = step;
     sleepMilliseconds(1);
   }
@@ -307,6 +365,11 @@ int main(int argc, char** argv) {
       ++failures;
     }
   }
+  if (worker.engine && worker.engineResult != FENNOW_OK) {
+    fprintf(stderr, "desktop host: the engine's sweep returned %d: %s\n", worker.engineResult,
+            worker.engineError);
+    ++failures;
+  }
   if (worker.stateChanged != 0) {
     fprintf(stderr, "desktop host: %d calls left the worker's floating-point state changed\n",
             worker.stateChanged);
@@ -317,8 +380,8 @@ int main(int argc, char** argv) {
     ++failures;
   }
   printf("desktop host: %d level simulations (counter 1, 2 .. %d, 1001 .. -1, %d values seen), "
-         "%d read-backs, floating-point state %s\n",
-         (int)sweepTop - 1, (int)sweepTop, count, READ_BACKS,
+         "%d read-backs%s, floating-point state %s\n",
+         (int)sweepTop - 1, (int)sweepTop, count, READ_BACKS, worker.engine ? ", the engine's sweep" : "",
          worker.stateChanged == 0 ? "given back" : "changed");
   return failures == 0 ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fennow/engine.h"
 
@@ -37,6 +39,59 @@ TEST(EngineFloatingPoint, FileNamesDoNotFollowTheHostThreadsRoundingMode) {
     EXPECT_EQ(roundingAfter, rounding);
     EXPECT_EQ(trappingAfter, FE_ALL_EXCEPT);
   }
+}
+
+// Every value of every table of a memory-only Pike type-0 sweep, as bytes.
+std::vector<unsigned char> tableBytes(const fennow_engine* engine) {
+  std::vector<unsigned char> bytes;
+  for (int32_t t = 0; t < fennow_engine_table_count(engine); ++t) {
+    fennow_table table{};
+    EXPECT_EQ(fennow_engine_table(engine, t, &table), FENNOW_OK);
+    const auto* first = reinterpret_cast<const unsigned char*>(table.values);
+    bytes.insert(bytes.end(), first, first + sizeof(double) * table.rows * table.columns);
+  }
+  return bytes;
+}
+
+// The same sweep on an ordinary thread and on one that rounds upward and traps on every exception:
+// no trap, bit-identical tables, and the thread's state given back, also after a rejected setting.
+TEST(EngineFloatingPoint, ASweepFromATrappingUpwardRoundingThreadGivesTheSameTables) {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  fennow_settings rejected = settings;
+  rejected.scenario_type = 8;
+  fennow_engine* const reference = fennow_engine_new(nullptr);
+  fennow_engine* const engine = fennow_engine_new(nullptr);
+  ASSERT_NE(reference, nullptr);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(fennow_engine_run(reference, &settings), FENNOW_OK);
+
+  int results[2] = {};
+  int roundingAfter[2] = {};
+  int trappingAfter[2] = {};
+  std::thread host([&] {
+    std::fesetround(FE_UPWARD);
+    feenableexcept(FE_ALL_EXCEPT);
+    results[0] = fennow_engine_run(engine, &rejected);
+    trappingAfter[0] = fegetexcept();
+    roundingAfter[0] = std::fegetround();
+    results[1] = fennow_engine_run(engine, &settings);
+    trappingAfter[1] = fegetexcept();
+    roundingAfter[1] = std::fegetround();
+    std::fesetenv(FE_DFL_ENV);
+  });
+  host.join();
+  EXPECT_EQ(results[0], FENNOW_E_SETTING);
+  EXPECT_EQ(results[1], FENNOW_OK);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(roundingAfter[n], FE_UPWARD) << n;
+    EXPECT_EQ(trappingAfter[n], FE_ALL_EXCEPT) << n;
+  }
+  const std::vector<unsigned char> expected = tableBytes(reference);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_TRUE(tableBytes(engine) == expected);
+  fennow_engine_free(engine);
+  fennow_engine_free(reference);
 }
 #endif
 

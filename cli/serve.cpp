@@ -1,0 +1,91 @@
+#include "serve.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "sweep_service.h"
+#include "web_api.h"
+
+namespace fennow_cli {
+namespace {
+
+constexpr std::size_t kRequestThreads = 48;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) { stopRequested = 1; }
+
+}  // namespace
+
+CLI::App* addServeCommand(CLI::App& app, ServeOptions& options) {
+  CLI::App* serve = app.add_subcommand(
+      "serve", "serve the web explorer: a page on which every chart redraws when a setting changes, and its "
+               "JSON API. Sweeps run in memory; no file is written");
+  serve->add_option("--host", options.host, "the address to listen on; the loopback address unless told otherwise")
+      ->capture_default_str();
+  serve->add_option("--port", options.port, "the port to listen on; 0 picks a free one")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  serve->add_option("--sweeps", options.sweeps, "sweeps that run at the same time, one engine each; more wait")
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+  return serve;
+}
+
+int serveCommand(const ServeOptions& options) {
+  web::ServiceLimits limits;
+  limits.workers = options.sweeps;
+  web::SweepService service(limits);
+  httplib::Server server;
+  web::addRoutes(server, service);
+  // A fixed pool of request threads: a browser holds several kept-alive connections (and one for the
+  // live progress of each sweep it waits for), each of which takes a thread while open, so the pool is
+  // larger than the library's default; a burst beyond it waits for a thread instead of starting more.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
+  server.set_keep_alive_timeout(2);
+  server.set_keep_alive_max_count(1000);  // a page asks for a few answers per change
+  // Small answers leave at once instead of waiting for the client's acknowledgement of the last one.
+  server.set_tcp_nodelay(true);
+
+  // The library listens with a backlog of 5 connections, so a burst of requests would wait for the
+  // client's retry a second later; the socket is captured here to listen with a longer backlog.
+  socket_t listening = INVALID_SOCKET;
+  server.set_socket_options([&listening](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    listening = sock;
+  });
+  const int port = options.port == 0 ? server.bind_to_any_port(options.host)
+                                     : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+  if (port < 0) {
+    std::cerr << "fennow: cannot listen on " << options.host << " port " << options.port
+              << " (in use, or not an address of this machine)\n";
+    return 1;
+  }
+  if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+  const bool ipv6 = options.host.find(':') != std::string::npos;
+  std::cout << "fennow: the explorer is at http://" << (ipv6 ? "[" + options.host + "]" : options.host) << ':' << port
+            << "/  (Ctrl-C stops it)" << std::endl;
+
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+  std::atomic<bool> serving{true};
+  std::thread watcher([&] {
+    while (serving && stopRequested == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    service.stop();  // cancels running sweeps, so their requests end at once
+    server.stop();
+  });
+  const bool served = server.listen_after_bind();
+  serving = false;
+  watcher.join();
+  std::cerr << "fennow: stopped\n";
+  return served || stopRequested != 0 ? 0 : 1;
+}
+
+}  // namespace fennow_cli

@@ -1,0 +1,646 @@
+#include "web_api.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fennow/engine.h"
+#include "sweep_service.h"
+#include "view_data.h"
+#include "web_assets.h"
+#include "web_settings.h"
+
+namespace fennow_cli::web {
+namespace {
+
+using nlohmann::json;
+
+constexpr int32_t kLevels = 11;
+
+// ---- Answers ---------------------------------------------------------------------------------------
+
+// Sends the body as it is. The library would compress text answers for browsers that accept it, at a
+// cost of tens of milliseconds per answer; on the loopback that only slows the page down, and an answer
+// with a content provider of known length goes out uncompressed.
+void sendView(httplib::Response& res, std::string_view body, const std::string& type) {
+  res.set_content_provider(body.size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(body.data() + offset, length);
+  });
+}
+
+void sendBody(httplib::Response& res, std::string body, const std::string& type) {
+  auto owned = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(owned->size(), type, [owned](std::size_t offset, std::size_t length,
+                                                        httplib::DataSink& sink) {
+    return sink.write(owned->data() + offset, length);
+  });
+}
+
+void sendJson(httplib::Response& res, const json& body, int status = 200) {
+  res.status = status;
+  sendBody(res, body.dump(), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message, const std::string& setting = "") {
+  json body{{"error", message}};
+  if (!setting.empty()) body["setting"] = setting;
+  sendJson(res, body, status);
+}
+
+// Rows of numbers under column labels, the shape of every result the API answers.
+struct Grid {
+  std::vector<std::string> columns;
+  std::vector<double> values;  // row-major
+  json extra = json::object();  // further fields of the JSON answer
+  // true: the numbers as the result files write them (six significant digits, %g; NaN as "-nan" in
+  // CSV), so that a table holds the values of its file. false: the shortest text that reads back as
+  // the same double, as `fennow trajectory` and `fennow compare` write them (NaN as an empty field).
+  bool fileDigits = false;
+};
+
+void appendNumber(std::string& out, double value, bool forJson, bool fileDigits) {
+  if (!std::isfinite(value)) {
+    if (forJson) {
+      out += "null";  // JSON has no NaN or infinity
+    } else if (!fileDigits && std::isnan(value)) {
+    } else if (std::isnan(value)) {
+      out += std::signbit(value) ? "-nan" : "nan";
+    } else {
+      out += value < 0 ? "-inf" : "inf";
+    }
+    return;
+  }
+  if (!fileDigits) {
+    out += views::csvNumber(value);
+    return;
+  }
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  out.append(text, error == std::errc() ? end : text);
+}
+
+std::string gridJson(const Grid& grid) {
+  std::string out = "{\"columns\":" + json(grid.columns).dump() + ",\"rows\":[";
+  const std::size_t width = grid.columns.size();
+  const std::size_t rows = width == 0 ? 0 : grid.values.size() / width;
+  out.reserve(out.size() + grid.values.size() * 10);
+  for (std::size_t r = 0; r < rows; ++r) {
+    out += r == 0 ? "[" : ",[";
+    for (std::size_t c = 0; c < width; ++c) {
+      if (c != 0) out += ',';
+      appendNumber(out, grid.values[r * width + c], true, grid.fileDigits);
+    }
+    out += ']';
+  }
+  out += ']';
+  for (const auto& [name, value] : grid.extra.items()) out += ",\"" + name + "\":" + value.dump();
+  out += '}';
+  return out;
+}
+
+std::string gridCsv(const Grid& grid) {
+  std::string out;
+  for (std::size_t c = 0; c < grid.columns.size(); ++c) out += (c == 0 ? "" : ",") + grid.columns[c];
+  out += '\n';
+  const std::size_t width = grid.columns.size();
+  for (std::size_t i = 0; i < grid.values.size(); ++i) {
+    appendNumber(out, grid.values[i], false, grid.fileDigits);
+    out += (i + 1) % width == 0 ? '\n' : ',';
+  }
+  return out;
+}
+
+// A file name for a CSV download, made of the sweep id and what was asked (letters, digits, '_' only).
+std::string downloadName(const std::string& id, std::string what) {
+  for (char& c : what) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!plain) c = '_';
+  }
+  return "fennow_" + id + "_" + what + ".csv";
+}
+
+void sendGrid(const httplib::Request& req, httplib::Response& res, const Grid& grid, const std::string& id,
+              const std::string& what) {
+  const std::string format = req.has_param("format") ? req.get_param_value("format") : "json";
+  if (format == "csv") {
+    res.set_header("Content-Disposition", "attachment; filename=\"" + downloadName(id, what) + "\"");
+    sendBody(res, gridCsv(grid), "text/csv");
+  } else if (format == "json") {
+    sendBody(res, gridJson(grid), "application/json");
+  } else {
+    sendError(res, 400, "format: '" + format.substr(0, 40) + "' is not a format; accepted values: json, csv", "format");
+  }
+}
+
+// ---- Query parameters --------------------------------------------------------------------------------
+
+struct ParamProblem {
+  std::string name;
+  std::string message;
+};
+
+// A whole-number parameter in low..high; `fallback` when it is missing.
+std::optional<int32_t> intParam(const httplib::Request& req, const std::string& name, int32_t fallback, int32_t low,
+                                int32_t high, std::optional<ParamProblem>& problem) {
+  if (!req.has_param(name.c_str())) return fallback;
+  const std::string text = req.get_param_value(name.c_str());
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    problem = ParamProblem{name, name + ": '" + text.substr(0, 40) + "' is not accepted; accepted values: " +
+                                     std::to_string(low) + " to " + std::to_string(high)};
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::size_t end = comma == std::string::npos ? text.size() : comma;
+    if (end > start) items.push_back(text.substr(start, end - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// ---- The catalogue -----------------------------------------------------------------------------------
+
+json variableJson(const fennow_variable_info& info) {
+  return {{"label", info.label},
+          {"words", info.words},
+          {"unit", info.unit},
+          {"per_angler_class", info.per_angler_class != 0},
+          {"output_variable", info.output_variable}};
+}
+
+json catalogueJson(const SweepService& service) {
+  json species = json::array();
+  for (int32_t i = 0; i < fennow_species_count(); ++i) {
+    fennow_species_info s{};
+    if (fennow_species(i, &s) != FENNOW_OK) continue;
+    species.push_back({{"code", s.code},
+                       {"name", s.name},
+                       {"key", s.key},
+                       {"words", s.words},
+                       {"natural_reproduction", s.natural_reproduction != 0},
+                       {"max_length_cm", s.max_length_cm},
+                       {"fry_length_cm", s.fry_length_cm},
+                       {"fingerling_length_cm", s.fingerling_length_cm},
+                       {"age_maturation", s.age_maturation},
+                       {"max_fry_density", s.max_fry_density},
+                       {"max_fingerling_density", s.max_fingerling_density},
+                       {"max_adult_density", s.max_adult_density}});
+  }
+  json levers = json::array();
+  for (int32_t i = 0; i < fennow_lever_count(); ++i) {
+    fennow_lever_info l{};
+    if (fennow_lever(i, &l) != FENNOW_OK) continue;
+    levers.push_back({{"lever", l.lever},
+                      {"name", l.name},
+                      {"words", l.words},
+                      {"column_label", l.column_label},
+                      {"column", l.column},
+                      {"unit", l.unit}});
+  }
+  json plans = json::array();
+  for (int32_t type = 0; type < fennow_scenario_type_count(); ++type) {
+    fennow_plan_info p{};
+    if (fennow_plan(type, &p) != FENNOW_OK) continue;
+    json scenarios = json::array();
+    for (int32_t s = 0; s < p.scenarios; ++s) {
+      fennow_scenario_info info{};
+      if (fennow_plan_scenario(type, s, &info) != FENNOW_OK) continue;
+      scenarios.push_back({{"lever", info.lever},
+                           {"axis_lever", info.axis_lever},
+                           {"repetition_levels", std::vector<double>(info.repetition_levels,
+                                                                     info.repetition_levels + p.repetitions)},
+                           {"axis_words", info.axis_words}});
+    }
+    plans.push_back({{"scenario_type", p.scenario_type},
+                     {"words", p.words},
+                     {"scenarios", scenarios},
+                     {"repetitions", p.repetitions},
+                     {"level_simulations", p.level_simulations}});
+  }
+  json columns = json::array();
+  for (int32_t c = 0; c < fennow_settings_column_count(); ++c) {
+    columns.push_back({{"label", fennow_settings_column_label(c)}, {"words", fennow_settings_column_words(c)}});
+  }
+  json variables = json::array();
+  for (int32_t i = 0; i < fennow_variable_count(); ++i) {
+    fennow_variable_info v{};
+    if (fennow_variable(i, &v) == FENNOW_OK) variables.push_back(variableJson(v));
+  }
+  json trajectoryVariables = json::array();
+  for (int32_t i = 0; i < fennow_trajectory_variable_count(); ++i) {
+    fennow_variable_info v{};
+    if (fennow_trajectory_variable(i, &v) == FENNOW_OK) trajectoryVariables.push_back(variableJson(v));
+  }
+  json classes = json::array();
+  for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) classes.push_back(fennow_angler_class_name(c));
+  const ServiceLimits& limits = service.limits();
+  return {{"engine_version", fennow_engine_version()},
+          {"settings", settingDescriptions()},
+          {"species", species},
+          {"levers", levers},
+          {"plans", plans},
+          {"settings_columns", columns},
+          {"variables", variables},
+          {"trajectory_variables", trajectoryVariables},
+          {"angler_classes", classes},
+          {"levels", kLevels},
+          {"years", views::kYearCount},
+          {"first_angling_year", views::kFirstAnglingYear},
+          {"limits",
+           {{"body_bytes", kMaxBodyBytes},
+            {"running_sweeps", limits.workers},
+            {"queued_sweeps", limits.queued},
+            {"cached_sweeps", limits.cachedSweeps},
+            {"cached_bytes", limits.cachedBytes}}}};
+}
+
+// ---- Sweeps --------------------------------------------------------------------------------------------
+
+json statusJson(const SweepStatus& status) {
+  json body{{"id", status.id},
+            {"state", stateName(status.state)},
+            {"levels_done", status.levelsDone},
+            {"levels_total", status.levelsTotal},
+            {"settings", settingsToJson(status.settings)}};
+  if (!status.error.empty()) body["error"] = status.error;
+  if (status.result != nullptr) {
+    const SweepResult& result = *status.result;
+    json scenarios = json::array();
+    for (std::size_t s = 0; s < result.scenarios.size(); ++s) {
+      fennow_lever_info lever{};
+      fennow_lever(result.scenarios[s].lever, &lever);
+      scenarios.push_back({{"lever", lever.name},
+                           {"lever_words", lever.words},
+                           {"column_label", lever.column_label},
+                           {"unit", lever.unit},
+                           {"axis", result.axes[s].name},
+                           {"axis_words", result.scenarios[s].axis_words},
+                           {"axis_values", result.axes[s].values}});
+    }
+    json tables = json::array();
+    for (const Table& table : result.tables) tables.push_back(table.label);
+    body["scenarios"] = scenarios;
+    body["repetitions"] = result.plan.repetitions;
+    body["tables"] = tables;
+    if (!result.trajectories.empty()) body["trajectory_columns"] = result.trajectories.front().columnLabels;
+  }
+  return body;
+}
+
+// The finished result of the sweep in the request's path, or an answer saying why there is none.
+std::shared_ptr<const SweepResult> finishedResult(SweepService& service, const std::string& id,
+                                                  httplib::Response& res) {
+  const std::optional<SweepStatus> status = service.status(id);
+  if (!status) {
+    sendError(res, 404, "there is no sweep " + id.substr(0, 40) + " (unknown, or forgotten to keep the cache small)");
+    return nullptr;
+  }
+  if (status->state != SweepState::Done) {
+    std::string message = "sweep " + id + " is " + stateName(status->state);
+    message += status->error.empty() ? "; its results are ready when its state is done" : ": " + status->error;
+    sendError(res, 409, message);
+    return nullptr;
+  }
+  return status->result;
+}
+
+Grid tableGrid(const Table& table) {
+  Grid grid{table.columnLabels, table.values, json::object(), true};
+  grid.extra["label"] = table.label;
+  grid.extra["variable"] = table.variable;
+  return grid;
+}
+
+// The angler class names of the groups in use, from the angler tables of the sweep.
+std::vector<std::string> classesInUse(const SweepResult& result) {
+  std::vector<std::string> classes;
+  for (const Table& table : result.tables) {
+    if (table.anglerClass < 0) continue;
+    const std::string name = fennow_angler_class_name(table.anglerClass);
+    bool seen = false;
+    for (const std::string& known : classes) seen = seen || known == name;
+    if (!seen) classes.push_back(name);
+  }
+  return classes;
+}
+
+// The yearly trajectories of one scenario, one row per repetition, level and year.
+std::optional<Grid> trajectoryGrid(const httplib::Request& req, const SweepResult& result,
+                                   std::optional<ParamProblem>& problem) {
+  const int32_t reps = result.plan.repetitions;
+  const std::optional<int32_t> scenario = intParam(req, "scenario", 0, 0, result.plan.scenarios - 1, problem);
+  const std::optional<int32_t> repetition = intParam(req, "repetition", -1, -1, reps - 1, problem);
+  const std::optional<int32_t> level = intParam(req, "level", -1, -1, kLevels - 1, problem);
+  if (problem) return std::nullopt;
+  const Table& first = result.trajectories.front();
+  std::vector<int32_t> picked;  // trajectory columns, after "year"
+  if (req.has_param("variables")) {
+    for (const std::string& name : splitList(req.get_param_value("variables"))) {
+      int32_t found = -1;
+      for (int32_t c = 1; c < first.columns; ++c) {
+        if (first.columnLabels[static_cast<std::size_t>(c)] == name) found = c;
+      }
+      if (found < 0) {
+        const std::vector<std::string> accepted(first.columnLabels.begin() + 1, first.columnLabels.end());
+        problem = ParamProblem{"variables", "variables: '" + name.substr(0, 40) +
+                                                "' is not a trajectory of this sweep; accepted values: " + joined(accepted)};
+        return std::nullopt;
+      }
+      picked.push_back(found);
+    }
+  } else {
+    for (int32_t c = 1; c < first.columns; ++c) picked.push_back(c);
+  }
+  const fennow_scenario_info& info = result.scenarios[static_cast<std::size_t>(*scenario)];
+  fennow_lever_info lever{};
+  fennow_lever(info.lever, &lever);
+  const Table& anyTable = result.tables.front();
+  Grid grid;
+  const Axis& axis = result.axes[static_cast<std::size_t>(*scenario)];
+  grid.columns = {"scenario", "repetition", "level", "year", "lever_value", "axis_value"};
+  grid.extra = {{"lever", lever.name}, {"lever_column", lever.column_label}, {"axis", axis.name}};
+  for (const int32_t c : picked) grid.columns.push_back(first.columnLabels[static_cast<std::size_t>(c)]);
+  for (int32_t r = 0; r < reps; ++r) {
+    if (*repetition >= 0 && r != *repetition) continue;
+    for (int32_t l = 0; l < kLevels; ++l) {
+      if (*level >= 0 && l != *level) continue;
+      const Table& t = *result.trajectory(*scenario, r, l);
+      const double leverValue = anyTable.at(*scenario * kLevels + l, lever.column);
+      const double axisValue = axis.name.empty() ? std::nan("") : axis.values[static_cast<std::size_t>(r)];
+      for (int32_t y = 0; y < t.rows; ++y) {
+        grid.values.insert(grid.values.end(), {static_cast<double>(*scenario), static_cast<double>(r),
+                                               static_cast<double>(l), t.at(y, 0), leverValue, axisValue});
+        for (const int32_t c : picked) grid.values.push_back(t.at(y, c));
+      }
+    }
+  }
+  return grid;
+}
+
+// Each level of a scenario against the status-quo level: every chosen variable's value and its
+// difference from the status quo in percent, as `fennow compare` shows them.
+std::optional<Grid> comparisonGrid(const httplib::Request& req, const SweepResult& result,
+                                   std::optional<ParamProblem>& problem) {
+  const std::optional<int32_t> scenario = intParam(req, "scenario", 0, 0, result.plan.scenarios - 1, problem);
+  const std::optional<int32_t> repetition = intParam(req, "repetition", 0, 0, result.plan.repetitions - 1, problem);
+  const std::optional<int32_t> statusQuo = intParam(req, "status_quo", 0, 0, kLevels - 1, problem);
+  if (problem) return std::nullopt;
+  std::vector<std::string> labels;
+  if (req.has_param("variables")) {
+    labels = splitList(req.get_param_value("variables"));
+  } else {
+    const std::vector<std::string> classes = classesInUse(result);
+    const std::string firstClass = classes.empty() ? "" : classes.front();
+    labels = {"Nd_lake", "Harvest_D", "trophy_catch" + firstClass, "WTP" + firstClass, "Net_Benefit"};
+  }
+  std::vector<const Table*> tables;
+  for (const std::string& label : labels) {
+    const Table* table = result.table(label);
+    if (table == nullptr) {
+      std::vector<std::string> accepted;
+      for (const Table& t : result.tables) accepted.push_back(t.label);
+      problem = ParamProblem{"variables", "variables: '" + label.substr(0, 40) +
+                                              "' is not a table of this sweep; accepted values: " + joined(accepted)};
+      return std::nullopt;
+    }
+    tables.push_back(table);
+  }
+  const fennow_scenario_info& info = result.scenarios[static_cast<std::size_t>(*scenario)];
+  fennow_lever_info lever{};
+  fennow_lever(info.lever, &lever);
+  const int32_t valueColumn = fennow_settings_column_count() + *repetition;
+  Grid grid;
+  grid.columns = {"level", lever.column_label};
+  for (const Table* table : tables) {
+    grid.columns.push_back(table->label);
+    grid.columns.push_back(table->label + "_percent");
+  }
+  const int32_t firstRow = *scenario * kLevels;
+  std::vector<views::ComparedVariable> compared;
+  for (const Table* table : tables) {
+    views::LevelArray values{};
+    for (int32_t l = 0; l < kLevels; ++l) values[static_cast<std::size_t>(l)] = table->at(firstRow + l, valueColumn);
+    compared.push_back(views::compareWithStatusQuo(table->label, values, *statusQuo));
+  }
+  for (int32_t l = 0; l < kLevels; ++l) {
+    const auto k = static_cast<std::size_t>(l);
+    grid.values.push_back(l);
+    grid.values.push_back(result.tables.front().at(firstRow + l, lever.column));
+    for (const views::ComparedVariable& variable : compared) {
+      grid.values.push_back(variable.values[k]);
+      grid.values.push_back(variable.percent[k]);
+    }
+  }
+  grid.extra["status_quo"] = *statusQuo;
+  return grid;
+}
+
+std::string_view contentType(std::string_view path) {
+  auto endsWith = [&](std::string_view suffix) {
+    return path.size() >= suffix.size() && path.substr(path.size() - suffix.size()) == suffix;
+  };
+  if (endsWith(".html")) return "text/html; charset=utf-8";
+  if (endsWith(".js") || endsWith(".mjs")) return "text/javascript; charset=utf-8";
+  if (endsWith(".css")) return "text/css; charset=utf-8";
+  if (endsWith(".png")) return "image/png";
+  if (endsWith(".svg")) return "image/svg+xml";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+void addRoutes(httplib::Server& server, SweepService& service) {
+  server.set_payload_max_length(kMaxBodyBytes);
+
+  server.Get("/api/catalogue", [&service](const httplib::Request&, httplib::Response& res) {
+    // The catalogue never changes while the program runs.
+    static const std::string body = catalogueJson(service).dump();
+    sendView(res, body, "application/json");
+  });
+
+  server.Post("/api/sweeps", [&service](const httplib::Request& req, httplib::Response& res) {
+    const json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) {
+      sendError(res, 400, "the body is not JSON; send the settings as a JSON object, e.g. {\"species_code\": 9}",
+                "body");
+      return;
+    }
+    const auto settings = settingsFromJson(body);
+    if (const SettingProblem* problem = std::get_if<SettingProblem>(&settings)) {
+      sendError(res, 400, problem->message, problem->setting);
+      return;
+    }
+    const SweepService::Submission submission = service.submit(std::get<fennow_settings>(settings));
+    if (submission.id.empty()) {
+      res.set_header("Retry-After", "1");
+      sendError(res, 503,
+                service.stopping() ? "the server is stopping"
+                                   : "too many sweeps are waiting (" + std::to_string(service.limits().queued) +
+                                         "); try again when one has finished");
+      return;
+    }
+    sendJson(res, {{"id", submission.id}, {"cached", submission.cached}}, submission.cached ? 200 : 202);
+  });
+
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    const std::optional<SweepStatus> status = service.status(req.matches[1]);
+    if (!status) {
+      sendError(res, 404, "there is no sweep " + std::string(req.matches[1]));
+      return;
+    }
+    sendJson(res, statusJson(*status));
+  });
+
+  server.Delete(R"(/api/sweeps/([A-Za-z0-9]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    const std::string id = req.matches[1];
+    if (!service.status(id)) {
+      sendError(res, 404, "there is no sweep " + id);
+      return;
+    }
+    // A sweep that has finished stays as it is.
+    sendJson(res, {{"id", id}, {"cancelled", service.cancel(id)}});
+  });
+
+  // Live progress as Server-Sent Events: "progress" while the sweep runs, then one "done", "failed"
+  // or "cancelled" event, and the stream ends.
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/events)", [&service](const httplib::Request& req,
+                                                               httplib::Response& res) {
+    const std::string id = req.matches[1];
+    if (!service.status(id)) {
+      sendError(res, 404, "there is no sweep " + id);
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    auto seen = std::make_shared<uint64_t>(0);
+    auto first = std::make_shared<bool>(true);
+    res.set_chunked_content_provider("text/event-stream", [&service, id, seen, first](std::size_t,
+                                                                                       httplib::DataSink& sink) {
+      const std::optional<SweepStatus> status =
+          *first ? service.status(id) : service.waitForChange(id, *seen, 15000);
+      *first = false;
+      if (!status || service.stopping()) {
+        sink.done();
+        return true;
+      }
+      std::string event;
+      if (status->version == *seen) {
+        event = ": still running\n\n";  // keeps the connection open through proxies
+      } else {
+        *seen = status->version;
+        const bool over = status->state == SweepState::Done || status->state == SweepState::Failed ||
+                          status->state == SweepState::Cancelled;
+        // The last event carries the whole state, so that the page need not ask for it again.
+        const json data = over ? statusJson(*status)
+                               : json{{"state", stateName(status->state)},
+                                      {"levels_done", status->levelsDone},
+                                      {"levels_total", status->levelsTotal}};
+        event = "event: " + std::string(over ? stateName(status->state) : "progress") + "\ndata: " + data.dump() + "\n\n";
+        if (over) {
+          sink.write(event.data(), event.size());
+          sink.done();
+          return true;
+        }
+      }
+      return sink.write(event.data(), event.size());
+    });
+  });
+
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/tables/([^/]+))", [&service](const httplib::Request& req,
+                                                                                httplib::Response& res) {
+    const std::string id = req.matches[1];
+    const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
+    if (result == nullptr) return;
+    const std::string label = req.matches[2];
+    const Table* table = result->table(label);
+    if (table == nullptr) {
+      std::vector<std::string> labels;
+      for (const Table& t : result->tables) labels.push_back(t.label);
+      sendError(res, 404, "'" + label.substr(0, 40) + "' is not a table of this sweep; accepted labels: " + joined(labels),
+                "label");
+      return;
+    }
+    sendGrid(req, res, tableGrid(*table), id, label);
+  });
+
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/trajectories)", [&service](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+    const std::string id = req.matches[1];
+    const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
+    if (result == nullptr) return;
+    std::optional<ParamProblem> problem;
+    const std::optional<Grid> grid = trajectoryGrid(req, *result, problem);
+    if (!grid) {
+      sendError(res, 400, problem->message, problem->name);
+      return;
+    }
+    sendGrid(req, res, *grid, id, "trajectories");
+  });
+
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/comparison)", [&service](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+    const std::string id = req.matches[1];
+    const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
+    if (result == nullptr) return;
+    std::optional<ParamProblem> problem;
+    const std::optional<Grid> grid = comparisonGrid(req, *result, problem);
+    if (!grid) {
+      sendError(res, 400, problem->message, problem->name);
+      return;
+    }
+    sendGrid(req, res, *grid, id, "comparison");
+  });
+
+  // The page: only the embedded files, by their exact paths.
+  server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string path = req.path == "/" ? "/index.html" : req.path;
+    for (const EmbeddedFile& file : embeddedFiles()) {
+      if (file.path == path) {
+        res.set_header("Cache-Control", "no-cache");
+        sendView(res, file.body, std::string(contentType(path)));
+        return;
+      }
+    }
+    sendError(res, 404, "there is no page " + path.substr(0, 60));
+  });
+
+  // Answers that the library gives without a body (a body over the limit, an unknown method) get a
+  // JSON message like every other failure.
+  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
+    std::string message = "the request failed (" + std::to_string(res.status) + ")";
+    if (res.status == 413) message = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+    if (res.status == 404) message = "there is nothing at this path";
+    if (res.status == 405) message = "this method is not accepted at this path";
+    if (res.status == 400) message = "the server does not accept this request (its method, path or headers)";
+    res.set_content(json{{"error", message}}.dump(), "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    sendError(res, 500, "the server failed to answer this request");
+  });
+}
+
+}  // namespace fennow_cli::web

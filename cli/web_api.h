@@ -1,0 +1,19 @@
+// The HTTP routes of `fennow serve`: the embedded page and the JSON API at fixed paths. No request
+// names a file: the page comes from memory and results are looked up by sweep id and table label.
+#pragma once
+
+#include <cstddef>
+
+namespace httplib {
+class Server;
+}
+
+namespace fennow_cli::web {
+
+class SweepService;
+
+inline constexpr std::size_t kMaxBodyBytes = 16 * 1024;
+
+void addRoutes(httplib::Server& server, SweepService& service);
+
+}  // namespace fennow_cli::web

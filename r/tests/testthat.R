@@ -1,0 +1,4 @@
+library(testthat)
+library(fennow)
+
+test_check("fennow")

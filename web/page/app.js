@@ -1,0 +1,444 @@
+// The explorer page: a form of every setting, built from the server's catalogue, and four views of
+// the sweep those settings give. Any change of a setting runs the sweep (or finds it in the server's
+// cache) and redraws every view; a change while a sweep runs supersedes it.
+import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, trajectoryUrl } from '/api.js';
+import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
+
+// The form shows the settings in this order; any the server adds later follow.
+const FIELD_ORDER = [
+  'species_code', 'scenario_type', 'licence_density', 'stocking_interval_index', 'habitat_dd_index',
+  'habitat_slope_index', 'growth_index', 'survival_index', 'class_mix', 'angler_class', 'class_percent',
+];
+
+// What tests and the benchmark read: the time from each change to its redrawn charts.
+const explorer = { ready: false, draws: 0, timings: [], sweepId: null, error: null };
+window.fennowExplorer = explorer;
+
+const $ = (id) => document.getElementById(id);
+let catalogue = null;
+let descriptions = new Map(); // setting name -> its description from the catalogue
+let sweep = null; // the state of the sweep drawn now
+const view = {
+  panelVariable: 'Nd_lake',
+  tradeoffX: 'Harvest_D',
+  tradeoffY: null, // the first angler group's willingness to pay
+  trajectoryVariable: 'Nd_lake',
+  trajectoryScenario: 0,
+  trajectoryRepetition: 0,
+  comparisonScenario: 0,
+  comparisonRepetition: 0,
+  statusQuo: 0,
+};
+
+const runner = new SweepRunner(({ levels_done: done, levels_total: total }) => showProgress(done, total));
+
+// ---- Words -------------------------------------------------------------------------------------------
+
+// The catalogue's description of a table or trajectory label ("WTPClass1": the variable WTP of the
+// Class1 anglers).
+// `full` names it in the catalogue's words, `short` (for axes) drops what follows a colon.
+function describe(label, variables = catalogue.variables) {
+  const named = (v, angler) => {
+    const suffix = angler ? `, ${angler} anglers` : '';
+    const short = v.words.split(':')[0].replace(/ of the angler class$/, '');
+    return {
+      ...v, angler, full: `${v.words} (${v.unit})${suffix}`, short: `${short} (${v.unit})${suffix}`, name: `${short}${suffix}`,
+    };
+  };
+  const exact = variables.find((v) => v.label === label);
+  if (exact) return named(exact, null);
+  for (const v of variables.filter((v) => v.per_angler_class)) {
+    const angler = catalogue.angler_classes.find((name) => label === v.label + name);
+    if (angler) return named(v, angler);
+  }
+  return { label, words: label, unit: '', full: label, short: label, name: label };
+}
+
+function scenarioName(s) {
+  return `${s.lever_words} sweep`;
+}
+
+function repetitionName(s, r) {
+  if (!s.axis) return '';
+  return `${s.axis_words} ${formatNumber(s.axis_values[r])}`;
+}
+
+// ---- The form ----------------------------------------------------------------------------------------
+
+function option(value, words, selected) {
+  const element = document.createElement('option');
+  element.value = String(value);
+  element.textContent = words;
+  element.selected = selected;
+  return element;
+}
+
+function fieldBox(name, words) {
+  const box = document.createElement('div');
+  box.className = 'field';
+  box.id = `field-${name}`;
+  const label = document.createElement('label');
+  label.textContent = words;
+  label.htmlFor = `setting-${name}`;
+  box.append(label);
+  return box;
+}
+
+function buildField(description) {
+  const { name, words, kind } = description;
+  const box = fieldBox(name, words);
+  if (kind === 'choice') {
+    const select = document.createElement('select');
+    select.id = `setting-${name}`;
+    select.name = name;
+    for (const c of description.choices) select.append(option(c.value, c.words, c.value === description.default));
+    select.addEventListener('change', settingsChanged);
+    box.append(select);
+  } else if (kind === 'number') {
+    const pair = document.createElement('div');
+    pair.className = 'pair';
+    const range = document.createElement('input');
+    Object.assign(range, { type: 'range', min: 0, max: 20, step: 0.5, value: description.default });
+    range.setAttribute('aria-label', `${words} (slider)`);
+    const number = document.createElement('input');
+    Object.assign(number, { type: 'number', min: description.minimum ?? 0, step: 0.1, value: description.default });
+    number.id = `setting-${name}`;
+    number.name = name;
+    range.addEventListener('input', (event) => {
+      number.value = range.value;
+      settingsChanged(event);
+    });
+    number.addEventListener('change', (event) => {
+      range.value = number.value;
+      settingsChanged(event);
+    });
+    pair.append(range, number);
+    box.append(pair);
+  } else if (kind === 'percentages') {
+    const shares = document.createElement('div');
+    shares.className = 'shares';
+    description.default.forEach((value, i) => {
+      const label = document.createElement('label');
+      const input = document.createElement('input');
+      Object.assign(input, { type: 'number', min: description.minimum, max: description.maximum, step: 1, value });
+      input.name = `${name}-${i}`;
+      if (i === 0) input.id = `setting-${name}`;
+      input.addEventListener('change', settingsChanged);
+      label.append(`${catalogue.angler_classes[i + 1]} %`, input);
+      shares.append(label);
+    });
+    const note = document.createElement('div');
+    note.className = 'note';
+    note.id = 'class-percent-note';
+    box.append(shares, note);
+  }
+  return box;
+}
+
+function buildForm() {
+  const fields = $('fields');
+  const names = [...FIELD_ORDER.filter((n) => descriptions.has(n)),
+    ...[...descriptions.keys()].filter((n) => !FIELD_ORDER.includes(n))];
+  for (const name of names) fields.append(buildField(descriptions.get(name)));
+  $('settings').addEventListener('submit', (event) => event.preventDefault());
+}
+
+function readSettings() {
+  const settings = {};
+  for (const [name, description] of descriptions) {
+    if (description.kind === 'percentages') {
+      settings[name] = description.default.map((_, i) =>
+        Math.round(Number(document.querySelector(`[name="${name}-${i}"]`).value)));
+    } else {
+      settings[name] = Number($(`setting-${name}`).value);
+    }
+  }
+  return settings;
+}
+
+// Shows only the settings that take part with the others as they are.
+function updateDependentFields(settings) {
+  const mix = settings.class_mix !== 0;
+  $('field-angler_class').hidden = mix;
+  $('field-class_percent').hidden = !mix;
+  const sum = settings.class_percent.reduce((a, b) => a + b, 0);
+  $('class-percent-note').textContent = sum === 100 ? '' : `The shares add up to ${sum} %.`;
+  // The capacity change applies only while productivity is unchanged (its value at load).
+  const unchanged = settings.habitat_dd_index === descriptions.get('habitat_dd_index').default;
+  $('field-habitat_slope_index').classList.toggle('off', !unchanged);
+  $(`setting-habitat_slope_index`).disabled = !unchanged;
+}
+
+// ---- Status ------------------------------------------------------------------------------------------
+
+function showProgress(done, total) {
+  const bar = $('progress');
+  bar.hidden = false;
+  bar.max = Math.max(total, 1);
+  bar.value = done;
+  $('status-text').textContent = `Simulating: ${done} of ${total} levels`;
+}
+
+function showDone(state, milliseconds) {
+  $('progress').hidden = true;
+  const species = catalogue.species.find((s) => s.code === state.settings.species_code);
+  $('status-text').textContent =
+    `${species?.words ?? ''}: ${state.levels_total} simulations of 150 years, drawn in ${Math.round(milliseconds)} ms`;
+}
+
+function showMessage(text, setting) {
+  const message = $('message');
+  message.hidden = !text;
+  message.textContent = text ?? '';
+  document.querySelectorAll('.field.bad').forEach((f) => f.classList.remove('bad'));
+  if (setting) $(`field-${setting}`)?.classList.add('bad');
+}
+
+// ---- Views -------------------------------------------------------------------------------------------
+
+function fillSelect(select, items, chosen) {
+  const key = JSON.stringify(items);
+  if (select.dataset.items !== key) {
+    select.replaceChildren(...items.map(([value, words]) => option(value, words, false)));
+    select.dataset.items = key;
+  }
+  const values = items.map(([value]) => String(value));
+  select.value = values.includes(String(chosen)) ? String(chosen) : values[0] ?? '';
+  return select.value;
+}
+
+function classTable(prefix, state) {
+  return state.tables.find((label) => label.startsWith(prefix) && describe(label).angler) ?? state.tables[0];
+}
+
+// The view selectors for the tables and scenarios of this sweep; keeps each choice that still exists.
+function fillSelectors(state) {
+  const tables = state.tables.map((label) => [label, describe(label).full]);
+  view.panelVariable = fillSelect($('panel-variable'), tables, view.panelVariable);
+  view.tradeoffX = fillSelect($('tradeoff-x'), tables, view.tradeoffX);
+  view.tradeoffY = fillSelect($('tradeoff-y'), tables, view.tradeoffY ?? classTable('WTP', state));
+  const trajectories = state.trajectory_columns.slice(1)
+    .map((label) => [label, describe(label, catalogue.trajectory_variables).full]);
+  view.trajectoryVariable = fillSelect($('trajectory-variable'), trajectories, view.trajectoryVariable);
+  const scenarios = state.scenarios.map((s, i) => [i, scenarioName(s)]);
+  view.trajectoryScenario = Number(fillSelect($('trajectory-scenario'), scenarios, view.trajectoryScenario));
+  view.comparisonScenario = Number(fillSelect($('comparison-scenario'), scenarios, view.comparisonScenario));
+  const repetitions = (s) => s.axis_values.slice(0, state.repetitions).map((_, r) => [r, repetitionName(s, r)]);
+  const trajectoryReps = repetitions(state.scenarios[view.trajectoryScenario]);
+  view.trajectoryRepetition = Number(fillSelect($('trajectory-repetition'), trajectoryReps, view.trajectoryRepetition));
+  $('trajectory-repetition-label').hidden = state.repetitions < 2;
+  const comparisonReps = repetitions(state.scenarios[view.comparisonScenario]);
+  view.comparisonRepetition = Number(fillSelect($('comparison-repetition'), comparisonReps, view.comparisonRepetition));
+  $('comparison-repetition-label').hidden = state.repetitions < 2;
+  const levels = [...Array(catalogue.levels).keys()].map((l) => [l, `level ${l}`]);
+  view.statusQuo = Number(fillSelect($('comparison-status-quo'), levels, view.statusQuo));
+}
+
+const settingsColumns = () => catalogue.settings_columns.length;
+const rowsOf = (table, scenario) => table.rows.slice(scenario * catalogue.levels, (scenario + 1) * catalogue.levels);
+
+function leverValues(table, scenario) {
+  const column = table.columns.indexOf(scenario.column_label);
+  return (s) => rowsOf(table, s).map((row) => row[column]);
+}
+
+async function loadPanels(state) {
+  const table = await getJson(tableUrl(state.id, view.panelVariable));
+  return () => {
+    const yLabel = describe(view.panelVariable).short;
+    const container = $('panels');
+    const wanted = state.scenarios.length;
+    while (container.children.length > wanted) container.lastChild.remove();
+    while (container.children.length < wanted) {
+      const panel = document.createElement('div');
+      panel.className = 'panel';
+      panel.append(document.createElement('h3'), Object.assign(document.createElement('div'), { className: 'chart' }));
+      container.append(panel);
+    }
+    state.scenarios.forEach((s, i) => {
+      const panel = container.children[i];
+      panel.querySelector('h3').textContent = scenarioName(s);
+      const x = leverValues(table, s)(i);
+      const series = [...Array(state.repetitions).keys()].map((r) => ({
+        name: repetitionName(s, r) || table.columns[settingsColumns() + r],
+        y: rowsOf(table, i).map((row) => row[settingsColumns() + r]),
+      }));
+      drawSweepPanel(panel.querySelector('.chart'), { xLabel: `${s.lever_words} (${s.unit})`, yLabel, x, series });
+    });
+    $('panel-csv').href = tableUrl(state.id, view.panelVariable, 'csv');
+  };
+}
+
+async function loadTradeoff(state) {
+  const [tx, ty] = await Promise.all([getJson(tableUrl(state.id, view.tradeoffX)), getJson(tableUrl(state.id, view.tradeoffY))]);
+  return () => {
+    const series = [];
+    state.scenarios.forEach((s, i) => {
+      for (let r = 0; r < state.repetitions; r += 1) {
+        const column = settingsColumns() + r;
+        const name = [scenarioName(s), repetitionName(s, r)].filter(Boolean).join(', ');
+        series.push({ name, x: rowsOf(tx, i).map((row) => row[column]), y: rowsOf(ty, i).map((row) => row[column]) });
+      }
+    });
+    drawTradeoff($('tradeoff'), {
+      xLabel: describe(view.tradeoffX).short, yLabel: describe(view.tradeoffY).short, series, statusQuo: 0,
+    });
+  };
+}
+
+async function loadTrajectories(state) {
+  const query = { scenario: view.trajectoryScenario, repetition: view.trajectoryRepetition, variables: [view.trajectoryVariable] };
+  const grid = await getJson(trajectoryUrl(state.id, query));
+  return () => {
+    const scenario = state.scenarios[view.trajectoryScenario];
+    const levelColumn = grid.columns.indexOf('level');
+    const yearColumn = grid.columns.indexOf('year');
+    const leverColumn = grid.columns.indexOf('lever_value');
+    const valueColumn = grid.columns.indexOf(view.trajectoryVariable);
+    const levels = [...Array(catalogue.levels).keys()].map((l) => {
+      const rows = grid.rows.filter((row) => row[levelColumn] === l);
+      return { name: `level ${l}: ${formatNumber(rows[0]?.[leverColumn])} ${scenario.unit}`, rows };
+    });
+    drawTrajectories($('trajectory'), {
+      yLabel: describe(view.trajectoryVariable, catalogue.trajectory_variables).short,
+      years: levels[0].rows.map((row) => row[yearColumn]),
+      levels: levels.map((l) => ({ name: l.name, y: l.rows.map((row) => row[valueColumn]) })),
+      firstAnglingYear: catalogue.first_angling_year,
+    });
+    $('trajectory-csv').href = trajectoryUrl(state.id, query, 'csv');
+  };
+}
+
+async function loadComparison(state) {
+  const query = { scenario: view.comparisonScenario, repetition: view.comparisonRepetition, statusQuo: view.statusQuo };
+  const grid = await getJson(comparisonUrl(state.id, query));
+  return () => {
+    const table = $('comparison');
+    const head = document.createElement('tr');
+    const cell = (tag, text, className) => Object.assign(document.createElement(tag), { textContent: text, className: className ?? '' });
+    const scenario = state.scenarios[view.comparisonScenario];
+    head.append(cell('th', 'level'), cell('th', `${scenario.lever_words} (${scenario.unit})`));
+    for (let c = 2; c < grid.columns.length; c += 2) {
+      const variable = describe(grid.columns[c]);
+      const th = cell('th', variable.name);
+      th.title = variable.full;
+      head.append(th, cell('th', 'change'));
+    }
+    const rows = grid.rows.map((row) => {
+      const tr = document.createElement('tr');
+      if (row[0] === grid.status_quo) tr.className = 'status-quo';
+      tr.append(cell('td', String(row[0])), cell('td', formatNumber(row[1])));
+      for (let c = 2; c < row.length; c += 2) {
+        const percent = row[c + 1];
+        const digits = percent != null && Math.abs(percent) >= 1000 ? 0 : 1;
+        const text = percent == null ? '–'
+          : `${percent > 0 ? '+' : ''}${percent.toLocaleString('en', { maximumFractionDigits: digits, minimumFractionDigits: digits })} %`;
+        tr.append(cell('td', formatNumber(row[c])), cell('td', text, percent > 0 ? 'up' : percent < 0 ? 'down' : ''));
+      }
+      return tr;
+    });
+    table.replaceChildren(cell('thead', ''), cell('tbody', ''));
+    table.tHead.append(head);
+    table.tBodies[0].append(...rows);
+    $('comparison-csv').href = comparisonUrl(state.id, query, 'csv');
+  };
+}
+
+const loaders = { panels: loadPanels, tradeoff: loadTradeoff, trajectories: loadTrajectories, comparison: loadComparison };
+
+// Fetches what the views need, then draws them all in one go, so that no view shows an older sweep.
+// Resolves with the times at which the data had arrived and the charts were drawn.
+async function drawViews(state, names, isCurrent) {
+  fillSelectors(state);
+  const painters = await Promise.all(names.map((name) => loaders[name](state)));
+  if (!isCurrent()) throw new Superseded();
+  const fetched = performance.now();
+  for (const paint of painters) paint();
+  sweep = state;
+  explorer.sweepId = state.id;
+  const painted = performance.now();
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  return { fetched, painted };
+}
+
+// ---- Changes -----------------------------------------------------------------------------------------
+
+async function settingsChanged(event) {
+  const started = event?.timeStamp ?? performance.now();
+  const settings = readSettings();
+  updateDependentFields(settings);
+  document.body.classList.add('busy');
+  try {
+    const state = await runner.run(settings);
+    const swept = performance.now();
+    const generation = runner.generation;
+    const { fetched, painted } = await drawViews(state, Object.keys(loaders), () => runner.isCurrent(generation));
+    const milliseconds = performance.now() - started;
+    // The whole time, and its parts: the sweep, fetching the views' data, drawing, the next frame.
+    explorer.timings.push({
+      milliseconds, sweep: swept - started, fetch: fetched - swept, draw: painted - fetched,
+      id: state.id, levels: state.levels_total,
+    });
+    explorer.draws += 1;
+    explorer.ready = true;
+    explorer.error = null;
+    showMessage(null);
+    showDone(state, milliseconds);
+    document.body.classList.remove('busy');
+  } catch (error) {
+    if (error instanceof Superseded) return;
+    document.body.classList.remove('busy');
+    $('progress').hidden = true;
+    explorer.error = error.message;
+    $('status-text').textContent = 'The sweep did not run.';
+    showMessage(error.message, error instanceof ApiError ? error.setting : null);
+  }
+}
+
+// A view's own selector redraws that view from the sweep already run.
+function viewChanged(name, update) {
+  return async (event) => {
+    update(event.target.value);
+    if (!sweep) return;
+    const state = sweep;
+    const generation = runner.generation;
+    try {
+      await drawViews(state, [name], () => runner.isCurrent(generation) && sweep === state);
+    } catch (error) {
+      if (!(error instanceof Superseded)) showMessage(error.message);
+    }
+  };
+}
+
+function connectViews() {
+  $('panel-variable').addEventListener('change', viewChanged('panels', (v) => { view.panelVariable = v; }));
+  $('tradeoff-x').addEventListener('change', viewChanged('tradeoff', (v) => { view.tradeoffX = v; }));
+  $('tradeoff-y').addEventListener('change', viewChanged('tradeoff', (v) => { view.tradeoffY = v; }));
+  $('trajectory-variable').addEventListener('change', viewChanged('trajectories', (v) => { view.trajectoryVariable = v; }));
+  $('trajectory-scenario').addEventListener('change', viewChanged('trajectories', (v) => { view.trajectoryScenario = Number(v); }));
+  $('trajectory-repetition').addEventListener('change', viewChanged('trajectories', (v) => { view.trajectoryRepetition = Number(v); }));
+  $('comparison-scenario').addEventListener('change', viewChanged('comparison', (v) => { view.comparisonScenario = Number(v); }));
+  $('comparison-repetition').addEventListener('change', viewChanged('comparison', (v) => { view.comparisonRepetition = Number(v); }));
+  $('comparison-status-quo').addEventListener('change', viewChanged('comparison', (v) => { view.statusQuo = Number(v); }));
+  let width = window.innerWidth;
+  window.addEventListener('resize', () => {
+    if (!sweep || window.innerWidth === width) return;
+    width = window.innerWidth;
+    drawViews(sweep, ['panels', 'tradeoff', 'trajectories'], () => true).catch(() => {});
+  });
+}
+
+async function start() {
+  try {
+    catalogue = await getJson('/api/catalogue');
+  } catch (error) {
+    $('status-text').textContent = `The server did not answer: ${error.message}`;
+    return;
+  }
+  descriptions = new Map(catalogue.settings.map((d) => [d.name, d]));
+  buildForm();
+  connectViews();
+  await settingsChanged(null);
+}
+
+start();

@@ -1,0 +1,164 @@
+// The explorer's charts, drawn with uPlot: the sweep panels, the trade-off scatter and the
+// trajectories over the years. A chart is redrawn in place when only its numbers change.
+import uPlot from '/vendor/uPlot.esm.js';
+
+// Colours told apart with every common kind of colour blindness (Okabe and Ito), for series that
+// are categories.
+export const categoryColours = ['#0072b2', '#e69f00', '#009e73', '#d55e00', '#cc79a7', '#56b4e9', '#000000', '#f0e442'];
+
+// Eleven colours from light to dark blue-green, for the levels 0..10 in order.
+export const levelColours = [
+  '#c7e9b4', '#a3dbb7', '#7fcdbb', '#5dbfc0', '#41b6c4', '#2ca1c2', '#1d91c0', '#2272b2', '#225ea8', '#233f94', '#0c2c84',
+];
+
+export function formatNumber(value) {
+  if (value == null || Number.isNaN(value)) return '–';
+  if (value === 0) return '0';
+  const size = Math.abs(value);
+  if (size >= 1e6 || size < 1e-3) return value.toExponential(2);
+  return Number(value.toPrecision(4)).toString();
+}
+
+const axisValues = (u, values) => values.map(formatNumber);
+
+function axes(xLabel, yLabel) {
+  const common = { stroke: '#1d2a33', grid: { stroke: '#e3e8ec', width: 1 }, ticks: { stroke: '#c3ccd2' }, font: '12px system-ui' };
+  return [
+    { ...common, label: xLabel, labelFont: '12px system-ui', values: axisValues },
+    { ...common, label: yLabel, labelFont: '12px system-ui', values: axisValues, size: 56 },
+  ];
+}
+
+// Creates the chart in `element`, or only gives it the new numbers when its shape (`shape`: series,
+// labels) is the same as last time. `element.dataset.points` lists the points drawn per series.
+function draw(element, shape, makeOptions, data) {
+  const width = Math.max(element.clientWidth, 240);
+  const counts = data.slice(1).map((series) => series.filter((v) => v != null && !Number.isNaN(v)).length);
+  element.dataset.points = JSON.stringify(counts);
+  const key = JSON.stringify(shape);
+  if (element.plot && element.plotKey === key && element.plot.width === width) {
+    element.plot.setData(data);
+    return element.plot;
+  }
+  element.plot?.destroy();
+  element.replaceChildren();
+  element.plot = new uPlot(makeOptions(width), data, element);
+  element.plotKey = key;
+  return element.plot;
+}
+
+// One scenario of a sweep: the variable over the 11 levels of its lever, one line per repetition.
+export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
+  const shape = { title, xLabel, yLabel, names: series.map((s) => s.name) };
+  return draw(
+    element,
+    shape,
+    (width) => ({
+      title,
+      width,
+      height: 210,
+      scales: { x: { time: false } },
+      axes: axes(xLabel, yLabel),
+      legend: { show: series.length > 1 },
+      series: [
+        { label: xLabel, value: (u, v) => formatNumber(v) },
+        ...series.map((s, i) => ({
+          label: s.name,
+          stroke: categoryColours[i % categoryColours.length],
+          width: 2,
+          points: { show: true, size: 6, fill: categoryColours[i % categoryColours.length] },
+          value: (u, v) => formatNumber(v),
+        })),
+      ],
+    }),
+    [x, ...series.map((s) => s.y)],
+  );
+}
+
+// Two variables across the levels: one line of markers per series, in level order along x; the
+// status-quo level of each series is ringed.
+export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
+  // uPlot draws series over one shared x: every series' x values together, gaps elsewhere.
+  const xs = [...new Set(series.flatMap((s) => s.x.filter((v) => v != null && !Number.isNaN(v))))].sort((a, b) => a - b);
+  const column = (s, values) => {
+    const at = new Map();
+    s.x.forEach((x, i) => at.set(x, values[i]));
+    return xs.map((x) => (at.has(x) ? at.get(x) : null));
+  };
+  const data = [xs, ...series.map((s) => column(s, s.y))];
+  const marked = series.map((s) => column({ x: [s.x[statusQuo]] }, [s.y[statusQuo]]));
+  const shape = { xLabel, yLabel, names: series.map((s) => s.name) };
+  return draw(
+    element,
+    shape,
+    (width) => ({
+      width,
+      height: 320,
+      scales: { x: { time: false } },
+      axes: axes(xLabel, yLabel),
+      series: [
+        { label: xLabel, value: (u, v) => formatNumber(v) },
+        ...series.map((s, i) => ({
+          label: s.name,
+          stroke: categoryColours[i % categoryColours.length],
+          width: 1,
+          spanGaps: true,
+          points: { show: true, size: 7, fill: categoryColours[i % categoryColours.length] },
+          value: (u, v) => formatNumber(v),
+        })),
+        ...series.map((s, i) => ({
+          label: `${s.name}: status quo`,
+          class: 'status-quo',
+          stroke: categoryColours[i % categoryColours.length],
+          width: 0,
+          paths: () => null,
+          points: { show: true, size: 15, width: 2, fill: 'transparent' },
+          value: (u, v) => formatNumber(v),
+        })),
+      ],
+    }),
+    [...data, ...marked],
+  );
+}
+
+// One variable over the years 1..150, one line per level; the years before the anglers arrive are
+// shaded and their first year is marked.
+export function drawTrajectories(element, { yLabel, years, levels, firstAnglingYear }) {
+  const shape = { yLabel, names: levels.map((l) => l.name) };
+  const shade = (u) => {
+    const { ctx, bbox } = u;
+    const left = u.valToPos(years[0], 'x', true);
+    const start = u.valToPos(firstAnglingYear, 'x', true);
+    ctx.save();
+    ctx.fillStyle = 'rgba(90, 104, 114, 0.09)';
+    ctx.fillRect(left, bbox.top, start - left, bbox.height);
+    ctx.strokeStyle = 'rgba(90, 104, 114, 0.7)';
+    ctx.setLineDash([4, 4]);
+    ctx.beginPath();
+    ctx.moveTo(start, bbox.top);
+    ctx.lineTo(start, bbox.top + bbox.height);
+    ctx.stroke();
+    ctx.restore();
+  };
+  return draw(
+    element,
+    shape,
+    (width) => ({
+      width,
+      height: 320,
+      scales: { x: { time: false } },
+      axes: axes('year', yLabel),
+      hooks: { drawClear: [shade] },
+      series: [
+        { label: 'year' },
+        ...levels.map((l, i) => ({
+          label: l.name,
+          stroke: levelColours[i % levelColours.length],
+          width: 1.5,
+          value: (u, v) => formatNumber(v),
+        })),
+      ],
+    }),
+    [years, ...levels.map((l) => l.y)],
+  );
+}

@@ -1,0 +1,160 @@
+// The JSON API of `fennow serve` as a script uses it: results equal the result files, bad requests are
+// answered with the setting and its accepted values, and bursts are bounded.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { startServer } from './harness.mjs';
+
+// The result files of the default Pike sweep (type 0), as the desktop call writes them.
+const goldenDir = fileURLToPath(new URL('../../tests/host/data/pike_type0/', import.meta.url));
+
+let server;
+const api = (path, options) => fetch(new URL(path, server.url), options);
+const post = (body) => api('/api/sweeps', { method: 'POST', body: typeof body === 'string' ? body : JSON.stringify(body) });
+
+async function finished(id) {
+  for (;;) {
+    const state = await (await api(`/api/sweeps/${id}`)).json();
+    if (!['queued', 'running'].includes(state.state)) return state;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+before(async () => {
+  server = await startServer(['--sweeps', '2']);
+});
+
+after(async () => {
+  assert.deepEqual(await server?.stop(), { code: 0, signal: null });
+});
+
+// A result file's header and rows without the repetition-axis cell (field 11) and the closing comma.
+function readResultFile(path) {
+  const lines = readFileSync(path, 'utf8').trimEnd().split('\n').map((line) => line.replace(/,\r?$/, '').split(','));
+  const dropAxis = (fields) => [...fields.slice(0, 10), ...fields.slice(11)];
+  return { columns: dropAxis(lines[0]), rows: lines.slice(1).map(dropAxis) };
+}
+
+test('every table of a sweep holds the numbers of its result file, as JSON and as CSV', async () => {
+  const submitted = await post({});
+  assert.equal(submitted.status, 202);
+  const { id } = await submitted.json();
+  const state = await finished(id);
+  assert.equal(state.state, 'done', state.error);
+  // The final output tables; the detail files ("..._line0.txt") are not tables of the API.
+  const files = readdirSync(goldenDir).filter((name) => /_final_output_.*_Harv_regsvar0lic5\.txt$/.test(name));
+  assert.ok(files.length > 30);
+  for (const name of files) {
+    const label = name.match(/_final_output_(.+)_Harv_regsvar/)[1];
+    const expected = readResultFile(`${goldenDir}${name}`);
+    const table = await (await api(`/api/sweeps/${id}/tables/${encodeURIComponent(label)}`)).json();
+    assert.deepEqual(table.columns, expected.columns, label);
+    const asNumber = (text) => (/nan/.test(text) ? null : Number(text));
+    assert.deepEqual(table.rows, expected.rows.map((row) => row.map(asNumber)), label);
+    const csv = await (await api(`/api/sweeps/${id}/tables/${encodeURIComponent(label)}?format=csv`)).text();
+    const csvLines = csv.trimEnd().split('\n').map((line) => line.split(','));
+    assert.deepEqual(csvLines, [expected.columns, ...expected.rows], `${label} as CSV`);
+  }
+});
+
+test('identical settings are answered from the cache, with the same id', async () => {
+  const first = await (await post({ species_code: 9, licence_density: 2.5 })).json();
+  await finished(first.id);
+  const again = await post({ licence_density: 2.5, species_code: 9, scenario_type: 0 });
+  assert.equal(again.status, 200);
+  assert.deepEqual(await again.json(), { id: first.id, cached: true });
+  const other = await (await post({ species_code: 9, licence_density: 2.5000001 })).json();
+  assert.notEqual(other.id, first.id);
+});
+
+test('trajectories and the status-quo comparison answer in the same shape', async () => {
+  const { id } = await (await post({})).json();
+  await finished(id);
+  const years = await (await api(`/api/sweeps/${id}/trajectories?scenario=0&level=3&variables=Nd_lake`)).json();
+  assert.deepEqual(years.columns, ['scenario', 'repetition', 'level', 'year', 'lever_value', 'axis_value', 'Nd_lake']);
+  assert.equal(years.lever, 'MSL');
+  assert.equal(years.rows.length, 150);
+  const table = await (await api(`/api/sweeps/${id}/tables/Nd_lake`)).json();
+  assert.deepEqual(years.rows[149].slice(0, 6), [0, 0, 3, 150, table.rows[3][4], null]);
+  // The table holds the file's six digits, the trajectory every digit of the same double.
+  assert.equal(Number(years.rows[149][6].toPrecision(6)), table.rows[3][10], 'year 150 is the final table value');
+  const compared = await (await api(`/api/sweeps/${id}/comparison?scenario=0&status_quo=2&variables=Nd_lake`)).json();
+  assert.deepEqual(compared.columns, ['level', 'MSL_cm', 'Nd_lake', 'Nd_lake_percent']);
+  assert.equal(compared.rows.length, 11);
+  assert.equal(compared.rows[2][3], 0);
+  const [level, , value, percent] = compared.rows[5];
+  const base = table.rows[2][10];
+  assert.equal(level, 5);
+  assert.ok(Math.abs(percent - (100 * (value - base)) / Math.abs(base)) < 1e-3 * Math.abs(percent));
+  const csv = await (await api(`/api/sweeps/${id}/comparison?variables=Nd_lake&format=csv`)).text();
+  assert.match(csv, /^level,MSL_cm,Nd_lake,Nd_lake_percent\n0,0,/);
+});
+
+test('bad requests get 400 naming the setting and its accepted values', async () => {
+  const cases = [
+    [{ species_code: 14 }, 'species_code', /accepted values: 5 \(pike\), 9 \(zander\)/],
+    [{ species_code: 10 }, 'species_code', /accepted values/],
+    [{ licence_density: -1 }, 'licence_density', /0 or more/],
+    [{ licence_density: '5' }, 'licence_density', /accepted values/],
+    [{ scenario_type: 8 }, 'scenario_type', /accepted values: 0 .*7 /],
+    [{ growth_index: 1.5 }, 'growth_index', /accepted values/],
+    [{ class_mix: 2 }, 'class_mix', /accepted values/],
+    [{ class_percent: [50, 50] }, 'class_percent', /three whole numbers, each 0 to 100/],
+    [{ class_percent: [50, 50, 101] }, 'class_percent', /each 0 to 100/],
+    [{ threads: 4 }, 'threads', /accepted settings: species_code/],
+    [{ output_dir: '/tmp' }, 'output_dir', /is not a setting/],
+    ['[1, 2]', 'body', /not a JSON object/],
+    ['{"species_code": ', 'body', /not JSON/],
+  ];
+  for (const [body, setting, message] of cases) {
+    const response = await post(body);
+    const answer = await response.json();
+    assert.equal(response.status, 400, JSON.stringify(body));
+    assert.equal(answer.setting, setting, JSON.stringify(body));
+    assert.match(answer.error, message, JSON.stringify(body));
+  }
+  const huge = await post(JSON.stringify({ species_code: 5, padding: 'x'.repeat(20000) }));
+  assert.equal(huge.status, 413);
+  assert.match((await huge.json()).error, /larger than 16384 bytes/);
+
+  const { id } = await (await post({})).json();
+  await finished(id);
+  const lookups = [
+    [`/api/sweeps/${id}/tables/Nd_lakes`, 404, /accepted labels: .*, Nd_lake, /],
+    [`/api/sweeps/${id}/tables/..%2F..%2Fetc%2Fpasswd`, 404, /nothing at this path|no page/],
+    [`/api/sweeps/${id}/trajectories?scenario=6`, 400, /scenario: '6' .*accepted values: 0 to 5/],
+    [`/api/sweeps/${id}/trajectories?variables=Nd_lake,Bogus`, 400, /'Bogus' is not a trajectory/],
+    [`/api/sweeps/${id}/comparison?status_quo=11`, 400, /status_quo: '11'/],
+    [`/api/sweeps/${id}/tables/Nd_lake?format=xml`, 400, /accepted values: json, csv/],
+    ['/api/sweeps/s999999', 404, /no sweep s999999/],
+    ['/../../etc/passwd', 404, /no page|nothing/],
+  ];
+  for (const [path, status, message] of lookups) {
+    const response = await api(path);
+    assert.equal(response.status, status, path);
+    assert.match((await response.json()).error, message, path);
+  }
+});
+
+test('a burst of sweeps is queued up to its bound, the rest is turned away, and the server keeps answering', async () => {
+  const catalogue = await (await api('/api/catalogue')).json();
+  const { running_sweeps: running, queued_sweeps: queued } = catalogue.limits;
+  // Type-4 sweeps with distinct licence densities: none comes from the cache.
+  const answers = await Promise.all(
+    Array.from({ length: running + queued + 8 }, (_, i) => post({ scenario_type: 4, licence_density: 40 + i / 8 })));
+  const statuses = answers.map((r) => r.status);
+  assert.ok(statuses.filter((s) => s === 503).length >= 8, `some turned away: ${statuses}`);
+  assert.ok(statuses.every((s) => s === 202 || s === 503), `${statuses}`);
+  const started = Date.now();
+  assert.equal((await api('/api/catalogue')).status, 200);
+  assert.ok(Date.now() - started < 1000, 'the server answers while sweeps run');
+  // Cancelling frees the queue again.
+  const ids = await Promise.all(answers.filter((r) => r.status === 202).map(async (r) => (await r.json()).id));
+  for (const id of ids) assert.equal((await api(`/api/sweeps/${id}`, { method: 'DELETE' })).status, 200);
+  const states = await Promise.all(ids.map(finished));
+  assert.ok(states.every((s) => ['cancelled', 'done'].includes(s.state)), states.map((s) => s.state).join());
+  const after = await post({ scenario_type: 4, licence_density: 39 });
+  assert.equal(after.status, 202);
+  await api(`/api/sweeps/${(await after.json()).id}`, { method: 'DELETE' });
+});

@@ -1,0 +1,81 @@
+// The explorer page in a real browser: it loads cleanly, redraws when a setting changes, and the API
+// it uses turns bad values away.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchBrowser, startServer, waitForDraw } from './harness.mjs';
+
+let server;
+let browser;
+let page;
+const problems = []; // console errors, page errors and failed page loads
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 1000 });
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warn') problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()} for ${response.url()}`);
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  const stopped = await server?.stop();
+  assert.deepEqual(stopped, { code: 0, signal: null }, 'fennow serve stops cleanly on Ctrl-C');
+});
+
+// The points drawn per series, for every sweep panel.
+const panelPoints = () => page.$$eval('#panels .chart', (charts) => charts.map((c) => JSON.parse(c.dataset.points)));
+
+test('the page loads and draws the first sweep without console errors', async () => {
+  await page.goto(server.url, { waitUntil: 'load' });
+  const explorer = await waitForDraw(page, 0);
+  assert.equal(explorer.error, null);
+  assert.deepEqual(problems, []);
+  const options = await page.$$eval('#setting-species_code option', (list) => list.map((o) => o.textContent));
+  assert.ok(options.includes('pike') && options.includes('zander'), `species in words: ${options}`);
+  assert.equal((await panelPoints()).length, 6, 'a type-0 sweep has six scenarios');
+});
+
+test('changing the species redraws every chart with 11 points per series', async () => {
+  const before = await page.evaluate(() => ({ draws: window.fennowExplorer.draws, id: window.fennowExplorer.sweepId }));
+  await page.select('#setting-species_code', '9');
+  const explorer = await waitForDraw(page, before.draws);
+  assert.equal(explorer.error, null);
+  assert.notEqual(explorer.sweepId, before.id);
+  const points = await panelPoints();
+  assert.equal(points.length, 6);
+  for (const series of points) assert.deepEqual(series, [11]);
+  const trade = JSON.parse(await page.$eval('#tradeoff', (e) => e.dataset.points));
+  assert.deepEqual(trade.slice(0, 6), [11, 11, 11, 11, 11, 11], 'one trade-off series of 11 levels per scenario');
+  const years = JSON.parse(await page.$eval('#trajectory', (e) => e.dataset.points));
+  assert.equal(years.length, 11, 'one trajectory per level');
+  assert.equal(await page.$$eval('#comparison tbody tr', (rows) => rows.length), 11);
+  assert.match(await page.$eval('#status-text', (e) => e.textContent), /zander/);
+  assert.deepEqual(problems, []);
+});
+
+test('a bad value in the API gets 400 with the setting and its accepted values', async () => {
+  const answer = await page.evaluate(async () => {
+    const response = await fetch('/api/sweeps', { method: 'POST', body: JSON.stringify({ growth_index: 7 }) });
+    return { status: response.status, body: await response.json() };
+  });
+  assert.equal(answer.status, 400);
+  assert.equal(answer.body.setting, 'growth_index');
+  assert.match(answer.body.error, /growth_index: 7 .*accepted values: 0 .*3 /);
+  problems.length = 0; // the 400 above was asked for
+});
+
+test('a screenshot of the page is written to the build folder', async () => {
+  const path = process.env.FENNOW_SCREENSHOT ?? join(tmpdir(), 'fennow-explorer.png');
+  mkdirSync(dirname(path), { recursive: true });
+  await page.screenshot({ path, fullPage: true });
+});
