@@ -2,7 +2,10 @@
 // the sweep before it, of the same names, exactly as they were, and no temporary file behind.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,20 +27,26 @@ Files filesIn(const fs::path& directory) {
   return files;
 }
 
-// What the progress callback does at one level: stop the run, or move the output directory away (and
-// back at the next level), so that the files of that level cannot be written.
+// What the progress callback does at one level: stop the run, or let no file grow any more, as on a
+// full disk (a file size limit of one byte), so that the files of that level cannot be written.
 struct Interruption {
   int32_t atLevel;
   bool cancel;
-  fs::path directory;
-  fs::path away;
 };
 
+rlimit fileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  return limit;
+}
+
 int interrupt(void* user, int32_t done, int32_t) {
-  auto& i = *static_cast<Interruption*>(user);
-  if (i.cancel) return done == i.atLevel ? 1 : 0;
-  if (done == i.atLevel) fs::rename(i.directory, i.away);
-  if (done == i.atLevel + 1) fs::rename(i.away, i.directory);
+  const auto& i = *static_cast<const Interruption*>(user);
+  if (done != i.atLevel) return 0;
+  if (i.cancel) return 1;
+  rlimit full = fileSizeLimit();
+  full.rlim_cur = 1;
+  setrlimit(RLIMIT_FSIZE, &full);
   return 0;
 }
 
@@ -61,21 +70,23 @@ TEST(ResultSet, ACancelledOrFailedSweepLeavesTheFilesBeforeItWhole) {
     int code;
     std::string error;
   };
-  const fs::path away = work.path() / "away";
-  // The detail files of level 41 are written after its progress call, into the missing directory.
+  // The detail files of level 41 are written after its progress call.
   const std::string firstUnwritten =
       (directory / "Pike_final_output_Wild_N_L_EndYr_Harv_regsvar0lic5_line0.txt").string();
   const Case cases[] = {
-      {"cancelled", {40, true, directory, away}, FENNOW_E_CANCELLED,
-       "the run was cancelled after 40 of 66 level simulations"},
-      {"a file not written", {41, false, directory, away}, FENNOW_E_IO,
-       "cannot open result file " + firstUnwritten + ": " + std::strerror(ENOENT)},
+      {"cancelled", {40, true}, FENNOW_E_CANCELLED, "the run was cancelled after 40 of 66 level simulations"},
+      {"a file not written", {41, false}, FENNOW_E_IO,
+       "cannot write result file " + firstUnwritten + ": " + std::strerror(EFBIG)},
   };
+  // A write over the limit fails with EFBIG instead of ending the process.
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit unlimited = fileSizeLimit();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Interruption interruption = c.interruption;
     fennow_engine_set_progress(engine, interrupt, &interruption);
     EXPECT_EQ(fennow_engine_run(engine, &settings), c.code);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
     EXPECT_EQ(fennow_engine_error(engine), c.error);
     const Files after = filesIn(directory);
     EXPECT_EQ(after.size(), before.size());
@@ -84,6 +95,8 @@ TEST(ResultSet, ACancelledOrFailedSweepLeavesTheFilesBeforeItWhole) {
       EXPECT_TRUE(after.at(name) == text) << name;
     }
   }
+
+  std::signal(SIGXFSZ, previousSignal);
 
   // The same sweep uninterrupted replaces them.
   fennow_engine_set_progress(engine, nullptr, nullptr);
