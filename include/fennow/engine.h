@@ -97,7 +97,8 @@ FENNOW_API void fennow_engine_free(fennow_engine* engine);
 typedef int (*fennow_progress_fn)(void* user, int32_t levels_done, int32_t levels_total);
 /* The console lines of a sweep ("Sim # 0", ...), one call per line, without the line end. */
 typedef void (*fennow_log_fn)(void* user, const char* line);
-/* Either callback may be NULL (the default): without a log callback the engine prints nothing. */
+/* Either callback may be NULL (the default): without a log callback the engine prints nothing.
+   Setting a callback while the engine runs has no effect. */
 FENNOW_API void fennow_engine_set_progress(fennow_engine* engine, fennow_progress_fn fn, void* user);
 FENNOW_API void fennow_engine_set_log(fennow_engine* engine, fennow_log_fn fn, void* user);
 

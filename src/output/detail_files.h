@@ -41,6 +41,17 @@ std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t ye
                                               int32_t level, int32_t repetition, std::string_view detailName,
                                               const DetailContext& context, ResultFileSet& files);
 
+// The same in two steps, so that a level's text can be formatted on any thread and written later in
+// the order of the sweep: the text the writer writes (with the header at scenario 0 level 0), and the
+// writing of such a text into the file of its kind and repetition.
+std::string ageSummaryText(int32_t origin, int32_t years, const LakeState& state, int32_t scenario, int32_t level,
+                           const DetailContext& context);
+std::string sizeClassText(const LakeState& state, int32_t years, int32_t scenario, int32_t level,
+                          const DetailContext& context);
+std::optional<std::string> writeDetailText(std::string_view text, int32_t scenario, int32_t level,
+                                           int32_t repetition, std::string_view detailName,
+                                           const DetailContext& context, ResultFileSet& files);
+
 // The numbers of the detail rows for results in memory: the fields of the file's rows in file order,
 // without the species name; the age summaries' stock_ID is the origin (0 wild, 1 stocked), as in the
 // size-class files. The labels are those of the file's header.

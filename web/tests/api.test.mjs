@@ -146,11 +146,11 @@ test('a burst of sweeps is queued up to its bound, the rest is turned away, and 
   const statuses = answers.map((r) => r.status);
   assert.ok(statuses.filter((s) => s === 503).length >= 8, `some turned away: ${statuses}`);
   assert.ok(statuses.every((s) => s === 202 || s === 503), `${statuses}`);
-  const started = Date.now();
-  assert.equal((await api('/api/catalogue')).status, 200);
-  assert.ok(Date.now() - started < 1000, 'the server answers while sweeps run');
-  // Cancelling frees the queue again.
   const ids = await Promise.all(answers.filter((r) => r.status === 202).map(async (r) => (await r.json()).id));
+  // The server answers while sweeps run: the last one accepted still waits after these answers.
+  assert.equal((await api('/api/catalogue')).status, 200);
+  assert.equal((await (await api(`/api/sweeps/${ids.at(-1)}`)).json()).state, 'queued');
+  // Cancelling frees the queue again.
   for (const id of ids) assert.equal((await api(`/api/sweeps/${id}`, { method: 'DELETE' })).status, 200);
   const states = await Promise.all(ids.map(finished));
   assert.ok(states.every((s) => ['cancelled', 'done'].includes(s.state)), states.map((s) => s.state).join());
