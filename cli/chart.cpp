@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <sstream>
+#include <system_error>
 
 namespace fennow_cli::chart {
 namespace {
@@ -34,6 +35,7 @@ constexpr double kCellHeight = 38.0;
 constexpr double kScaleWidth = 16.0;
 
 constexpr double kPagePad = 20.0;
+constexpr double kMinPageWidth = 640.0;
 constexpr const char* kFontFamily = "DejaVu Sans, Verdana, Arial, Helvetica, sans-serif";
 constexpr const char* kMissingColour = "#d9d9d9";
 
@@ -53,6 +55,27 @@ double textWidth(std::string_view text, double size) {
 }
 
 bool finite(double value) { return std::isfinite(value); }
+
+// The text in lines of at most maxWidth pixels, broken at spaces (a single longer word keeps its line).
+std::vector<std::string> wrapped(const std::string& text, double size, double maxWidth) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, space - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && textWidth(longer, size) > maxWidth) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = space + 1;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -657,10 +680,19 @@ std::string renderSvg(const Page& page) {
   const std::size_t columns =
       page.columns > 0 ? page.columns : count <= 3 ? std::max<std::size_t>(count, 1) : count == 4 ? 2 : 3;
   const std::size_t rows = std::max<std::size_t>((count + columns - 1) / columns, 1);
-  const double head = 16.0 + (page.title.empty() ? 0.0 : 26.0) + 19.0 * static_cast<double>(page.notes.size()) + 8.0;
-  double width = static_cast<double>(std::min(columns, std::max<std::size_t>(count, 1))) * cellWidth + kPagePad;
-  width = std::max(width, 2.0 * kPagePad + textWidth(page.title, kPageTitleSize));
-  for (const std::string& note : page.notes) width = std::max(width, 2.0 * kPagePad + textWidth(note, kNoteSize));
+  // The panels set the width; a title or note wider than them is wrapped rather than widening the page.
+  const double width =
+      std::max(static_cast<double>(std::min(columns, std::max<std::size_t>(count, 1))) * cellWidth + kPagePad,
+               kMinPageWidth);
+  const double textRoom = width - 2.0 * kPagePad;
+  const std::vector<std::string> titleLines =
+      page.title.empty() ? std::vector<std::string>{} : wrapped(page.title, kPageTitleSize, textRoom);
+  std::vector<std::string> noteLines;
+  for (const std::string& note : page.notes) {
+    for (std::string& line : wrapped(note, kNoteSize, textRoom)) noteLines.push_back(std::move(line));
+  }
+  const double head = 16.0 + 26.0 * static_cast<double>(titleLines.size()) +
+                      19.0 * static_cast<double>(noteLines.size()) + 8.0;
   const double height = head + static_cast<double>(rows) * cellHeight + 8.0;
 
   std::ostringstream svg;
@@ -671,12 +703,12 @@ std::string renderSvg(const Page& page) {
   svg << "<title>" << xmlEscaped(page.title) << "</title>\n";
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   double y = 16.0;
-  if (!page.title.empty()) {
-    y += 20.0;
-    text(svg, kPagePad, y, kPageTitleSize, page.title, "class=\"page-title\" font-weight=\"bold\"");
-    y += 6.0;
+  for (std::size_t i = 0; i < titleLines.size(); ++i) {
+    y += i == 0 ? 20.0 : 26.0;
+    text(svg, kPagePad, y, kPageTitleSize, titleLines[i], "class=\"page-title\" font-weight=\"bold\"");
   }
-  for (const std::string& note : page.notes) {
+  if (!titleLines.empty()) y += 6.0;
+  for (const std::string& note : noteLines) {
     y += 19.0;
     text(svg, kPagePad, y, kNoteSize, note, "class=\"note\" fill=\"#444444\"");
   }
@@ -697,12 +729,21 @@ std::string renderSvg(const Page& page) {
   return svg.str();
 }
 
-bool writeSvg(const Page& page, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << renderSvg(page);
-  out.close();
-  return static_cast<bool>(out);
+std::optional<std::string> writeFile(const std::string& path, std::string_view text) {
+  // C streams, because they keep errno: the reason a user needs when the file cannot be written.
+  const auto reason = [] { return errno != 0 ? std::generic_category().message(errno) : "the write failed"; };
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return reason();
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  std::optional<std::string> failure;
+  if (!written) failure = reason();
+  if (std::fclose(file) != 0 && !failure) failure = reason();
+  return failure;
+}
+
+std::optional<std::string> writeSvg(const Page& page, const std::string& path) {
+  return writeFile(path, renderSvg(page));
 }
 
 }  // namespace fennow_cli::chart
