@@ -1,12 +1,13 @@
 #include "web_settings.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "settings.h"
 
 namespace fennow_cli::web {
 namespace {
@@ -25,22 +26,13 @@ struct IndexSetting {
   std::vector<Choice> choices;
 };
 
-std::string multiplierText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-// The multipliers that the index settings select, in index order (as the engine header gives them).
-constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
-constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};
-constexpr std::array<double, 4> kSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
-
-std::vector<Choice> multiplierChoices(const std::array<double, 4>& table, std::string_view unchanged,
+// The multipliers that the index setting field selects, in index order, as the catalogue gives them.
+std::vector<Choice> multiplierChoices(std::string_view field, std::string_view unchanged,
                                       std::string_view suffix) {
+  const std::vector<double> table = settingMultipliers(field);
   std::vector<Choice> choices;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    std::string words = "× " + multiplierText(table[i]);
+    std::string words = "× " + formatValue(table[i]);
     words += table[i] == 1.0 ? std::string(unchanged) : std::string(suffix);
     choices.push_back({static_cast<int32_t>(i), words});
   }
@@ -68,15 +60,15 @@ const std::vector<IndexSetting>& indexSettings() {
     }
     list.push_back(interval);
     list.push_back({"habitat_dd_index", "habitat productivity (recruits per spawner)",
-                    multiplierChoices(kHabitatMultipliers, " (no change)", "")});
+                    multiplierChoices("habitat_dd_index", " (no change)", "")});
     list.push_back({"habitat_slope_index", "habitat capacity for young fish (with productivity unchanged)",
-                    multiplierChoices(kHabitatMultipliers, " (no change)", "")});
+                    multiplierChoices("habitat_slope_index", " (no change)", "")});
     list.push_back({"growth_index", "growth relative to the species' usual growth",
-                    multiplierChoices(kGrowthMultipliers, " (usual growth)", "")});
+                    multiplierChoices("growth_index", " (usual growth)", "")});
     list.push_back({"survival_index", "survival of stocked fish relative to wild fish",
-                    multiplierChoices(kSurvivalMultipliers, " (as well as wild fish)", "")});
+                    multiplierChoices("survival_index", " (as well as wild fish)", "")});
     IndexSetting angler{"angler_class", "angler class (without a mix)", {}};
-    for (int32_t c = 0; c < 4; ++c) {
+    for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) {
       angler.choices.push_back({c, std::string(fennow_angler_class_name(c)) + " anglers"});
     }
     list.push_back(angler);
@@ -122,7 +114,7 @@ int32_t* fieldOf(fennow_settings& settings, std::string_view name) {
   return nullptr;
 }
 
-constexpr std::string_view kClassPercentWords = "shares of Class1, Class2 and Class3 anglers in percent";
+std::string classPercentWords() { return "shares of " + mixedClassList() + " anglers in percent"; }
 
 std::string settingNames() {
   std::string names;
@@ -149,12 +141,12 @@ std::optional<SettingProblem> readField(fennow_settings& settings, const std::st
     } else {
       return SettingProblem{name, "class_mix: " + shown(value) +
                                       " is not a choice of anglers; accepted values: 0 or false (one angler class), "
-                                      "1 or true (a mix of Class1, Class2 and Class3)"};
+                                      "1 or true (a mix of " + mixedClassList() + ")"};
     }
     return std::nullopt;
   }
   if (name == "class_percent") {
-    const std::string rejection = "class_percent: " + shown(value) + " is not three " + std::string(kClassPercentWords) +
+    const std::string rejection = "class_percent: " + shown(value) + " is not three " + classPercentWords() +
                                   "; accepted values: an array of three whole numbers, each 0 to 100";
     if (!value.is_array() || value.size() != 3) return SettingProblem{name, rejection};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -244,9 +236,9 @@ json settingDescriptions() {
                   {"default", defaults.class_mix},
                   {"choices",
                    {{{"value", 0}, {"words", "one angler class"}},
-                    {{"value", 1}, {"words", "a mix of Class1, Class2 and Class3 anglers"}}}}});
+                    {{"value", 1}, {"words", "a mix of " + mixedClassList() + " anglers"}}}}});
   list.push_back({{"name", "class_percent"},
-                  {"words", kClassPercentWords},
+                  {"words", classPercentWords()},
                   {"kind", "percentages"},
                   {"default", values["class_percent"]},
                   {"minimum", 0},

@@ -45,6 +45,10 @@ extern "C" {
 #define FENNOW_E_NO_RESULT (-7) /* the engine has no results (no run yet, or the last run failed) */
 #define FENNOW_E_INTERNAL (-8)  /* an unexpected failure inside the library */
 
+/* Every scenario of a sweep sets its lever to this many levels, one level simulation each; a final
+   output table has this many rows per scenario. */
+#define FENNOW_LEVELS 11
+
 /* The version of this interface; raised when calls or fields are added. */
 #define FENNOW_ENGINE_VERSION 1
 FENNOW_API int32_t fennow_engine_version(void);
@@ -249,6 +253,16 @@ FENNOW_API int fennow_variable(int32_t index, fennow_variable_info* out);
 /* The variables of the trajectories, in their column order. */
 FENNOW_API int32_t fennow_trajectory_variable_count(void);
 FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* out);
+
+/*
+ * The multiplier an index setting selects. field is the name of a fennow_settings field:
+ * "habitat_dd_index" and "habitat_slope_index" (habitat productivity and capacity), "growth_index"
+ * (growth relative to the species' usual growth) or "survival_index" (survival of stocked eggs,
+ * recruits, immature and mature fish relative to wild fish, all four alike). Writes the multiplier of
+ * index 0, 1, ... to *out and returns FENNOW_OK; FENNOW_E_ARGUMENT for another field or an index past
+ * the last choice, so a host lists the choices by counting up from 0.
+ */
+FENNOW_API int fennow_setting_multiplier(const char* field, int32_t index, double* out);
 
 /* "Generic", "Class1", "Class2", "Class3" for the stored class 0..3; NULL otherwise. */
 FENNOW_API const char* fennow_angler_class_name(int32_t angler_class);

@@ -2,6 +2,7 @@
 // library's own tables. Nothing crosses the boundary as an exception.
 #include "fennow/engine.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -18,6 +19,7 @@
 #include "output/file_names.h"
 #include "output/trajectory.h"
 #include "core/species.h"
+#include "sweep/run_settings.h"
 #include "sweep/sweep_plan.h"
 
 namespace {
@@ -58,6 +60,21 @@ void fillVariable(int32_t index, fennow_variable_info& out) {
     const AnglerVariable& v = kAnglerVariables[static_cast<std::size_t>(index - kLakeVariableCount)];
     out = {text(v.name), text(v.words), text(v.unit), 1, v.readBack};
   }
+}
+
+static_assert(FENNOW_LEVELS == kLevels);
+
+// The catalogue gives one survival table for the four the survival index selects.
+static_assert(kEggSurvivalMultipliers == kMatureSurvivalMultipliers &&
+              kRecruitSurvivalMultipliers == kMatureSurvivalMultipliers &&
+              kImmatureSurvivalMultipliers == kMatureSurvivalMultipliers);
+
+// The multipliers of an index setting by its field name; nothing for another field.
+const std::array<double, 4>* multipliersOf(std::string_view field) {
+  if (field == "habitat_dd_index" || field == "habitat_slope_index") return &kHabitatMultipliers;
+  if (field == "growth_index") return &kGrowthMultipliers;
+  if (field == "survival_index") return &kMatureSurvivalMultipliers;
+  return nullptr;
 }
 
 // A table label: a lake variable, or an angler variable followed by a class name.
@@ -328,6 +345,14 @@ FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* o
   const TrajectoryVariable& v = kTrajectoryVariables[static_cast<std::size_t>(index)];
   const int32_t catalogueIndex = kTrajectoryCatalogueIndex[static_cast<std::size_t>(index)];
   fillVariable(v.perAnglerGroup ? kLakeVariableCount + catalogueIndex : catalogueIndex, *out);
+  return FENNOW_OK;
+}
+
+FENNOW_API int fennow_setting_multiplier(const char* field, int32_t index, double* out) {
+  if (field == nullptr || out == nullptr) return FENNOW_E_ARGUMENT;
+  const std::array<double, 4>* table = multipliersOf(field);
+  if (table == nullptr || !validIndex(index, static_cast<int32_t>(table->size()))) return FENNOW_E_ARGUMENT;
+  *out = (*table)[static_cast<std::size_t>(index)];
   return FENNOW_OK;
 }
 

@@ -87,7 +87,7 @@ bool runSweep(Model& model, const SweepObserver& observer) {
         YearRecorder recorder;
         if (model.keepTrajectories) {
           Trajectory& trajectory = model.trajectories.emplace_back();
-          startTrajectory(trajectory, controls.mixedClasses == 1 ? kAnglerGroups : 1);
+          startTrajectory(trajectory, controls.mixedClasses ? kAnglerGroups : 1);
           recorder = trajectoryRecorder(trajectory);
         }
         const SimulationResult level =

@@ -164,6 +164,38 @@ TEST(Catalogue, PlansLeversAndColumnsFitTogether) {
   EXPECT_EQ(fennow_detail_name(4), nullptr);
 }
 
+// Each index setting has as many multipliers as the run accepts indexes, and its value at load
+// selects 1 (no change).
+TEST(Catalogue, IndexSettingsHaveOneMultiplierPerAcceptedIndex) {
+  fennow_engine* engine = fennow_engine_new(nullptr);
+  struct Field {
+    const char* name;
+    int32_t fennow_settings::*index;
+  };
+  for (const Field field : {Field{"habitat_dd_index", &fennow_settings::habitat_dd_index},
+                            Field{"habitat_slope_index", &fennow_settings::habitat_slope_index},
+                            Field{"growth_index", &fennow_settings::growth_index},
+                            Field{"survival_index", &fennow_settings::survival_index}}) {
+    SCOPED_TRACE(field.name);
+    int32_t count = 0;
+    double value = 0.0;
+    while (fennow_setting_multiplier(field.name, count, &value) == FENNOW_OK) ++count;
+    EXPECT_EQ(count, 4);
+    fennow_settings settings = pikeType0();
+    ASSERT_EQ(fennow_setting_multiplier(field.name, settings.*field.index, &value), FENNOW_OK);
+    EXPECT_EQ(value, 1.0);
+    settings.*field.index = count;
+    EXPECT_EQ(fennow_engine_run(engine, &settings), FENNOW_E_SETTING);
+    EXPECT_NE(std::string(fennow_engine_error(engine)).find(std::string(field.name) + " is 4, accepted 0..3"),
+              std::string::npos);
+  }
+  double value = 0.0;
+  EXPECT_EQ(fennow_setting_multiplier("species_code", 0, &value), FENNOW_E_ARGUMENT);
+  EXPECT_EQ(fennow_setting_multiplier("growth_index", -1, &value), FENNOW_E_ARGUMENT);
+  EXPECT_EQ(fennow_setting_multiplier(nullptr, 0, &value), FENNOW_E_ARGUMENT);
+  fennow_engine_free(engine);
+}
+
 TEST(Catalogue, SettingsStartAtTheValuesAtLoadWithPike) {
   fennow_settings settings;
   std::memset(&settings, 0x5a, sizeof settings);
