@@ -124,11 +124,8 @@ SweepPlan sweepPlan(int scenarioType) {
 
 std::vector<double> settingMultipliers(std::string_view field) {
   const std::string name(field);
-  std::vector<double> values;
-  double value = 0.0;
-  while (fennow_setting_multiplier(name.c_str(), static_cast<int32_t>(values.size()), &value) == FENNOW_OK) {
-    values.push_back(value);
-  }
+  std::vector<double> values(static_cast<std::size_t>(fennow_setting_values(name.c_str(), nullptr, 0)));
+  fennow_setting_values(name.c_str(), values.data(), static_cast<int32_t>(values.size()));
   return values;
 }
 

@@ -73,8 +73,8 @@ SweepPlan sweepPlan(int scenarioType);
 
 // ---- The user's choice ---------------------------------------------------------------------------
 
-// The multipliers an index setting selects, in index order; field is the engine's settings field
-// ("habitat_dd_index", "growth_index", ...).
+// What an index setting selects, in index order: the multipliers of "habitat_dd_index",
+// "growth_index", ..., the years of "stocking_interval_index"; empty for another field.
 std::vector<double> settingMultipliers(std::string_view field);
 // The multipliers as a user reads them: "0.5, 0.75, 1 or 2", with unchanged after the value 1.
 std::string multiplierList(std::string_view field, std::string_view unchanged = "");

@@ -1,5 +1,6 @@
 #include "web_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,15 +27,13 @@ struct IndexSetting {
   std::vector<Choice> choices;
 };
 
-// The multipliers that the index setting field selects, in index order, as the catalogue gives them.
-std::vector<Choice> multiplierChoices(std::string_view field, std::string_view unchanged,
-                                      std::string_view suffix) {
-  const std::vector<double> table = settingMultipliers(field);
+// The choices of an index setting, in the engine's words: "× 0.75", and the unchanged one marked.
+std::vector<Choice> multiplierChoices(const char* field, std::string_view unchanged) {
+  const std::vector<double> values = settingMultipliers(field);
   std::vector<Choice> choices;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    std::string words = "× " + formatValue(table[i]);
-    words += table[i] == 1.0 ? std::string(unchanged) : std::string(suffix);
-    choices.push_back({static_cast<int32_t>(i), words});
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    choices.push_back({static_cast<int32_t>(i),
+                       "× " + formatValue(values[i]) + (values[i] == 1.0 ? std::string(unchanged) : "")});
   }
   return choices;
 }
@@ -54,19 +53,22 @@ const std::vector<IndexSetting>& indexSettings() {
       if (fennow_plan(type, &info) == FENNOW_OK) plan.choices.push_back({type, info.words});
     }
     list.push_back(plan);
-    IndexSetting interval{"stocking_interval_index", "stocking interval", {{0, "stocking every year"}}};
-    for (int32_t years = 2; years <= 5; ++years) {
-      interval.choices.push_back({years - 1, "stocking every " + std::to_string(years) + " years"});
+    IndexSetting interval{"stocking_interval_index", "stocking interval", {}};
+    const std::vector<double> years = settingMultipliers("stocking_interval_index");
+    for (std::size_t i = 0; i < years.size(); ++i) {
+      const std::string every = formatValue(years[i]);
+      interval.choices.push_back(
+          {static_cast<int32_t>(i), every == "1" ? "stocking every year" : "stocking every " + every + " years"});
     }
     list.push_back(interval);
     list.push_back({"habitat_dd_index", "habitat productivity (recruits per spawner)",
-                    multiplierChoices("habitat_dd_index", " (no change)", "")});
+                    multiplierChoices("habitat_dd_index", " (no change)")});
     list.push_back({"habitat_slope_index", "habitat capacity for young fish (with productivity unchanged)",
-                    multiplierChoices("habitat_slope_index", " (no change)", "")});
+                    multiplierChoices("habitat_slope_index", " (no change)")});
     list.push_back({"growth_index", "growth relative to the species' usual growth",
-                    multiplierChoices("growth_index", " (usual growth)", "")});
+                    multiplierChoices("growth_index", " (usual growth)")});
     list.push_back({"survival_index", "survival of stocked fish relative to wild fish",
-                    multiplierChoices("survival_index", " (as well as wild fish)", "")});
+                    multiplierChoices("survival_index", " (as well as wild fish)")});
     IndexSetting angler{"angler_class", "angler class (without a mix)", {}};
     for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) {
       angler.choices.push_back({c, std::string(fennow_angler_class_name(c)) + " anglers"});
@@ -182,6 +184,13 @@ std::variant<fennow_settings, SettingProblem> settingsFromJson(const json& body)
   }
   for (const auto& [name, value] : body.items()) {
     if (std::optional<SettingProblem> problem = readField(settings, name, value)) return *problem;
+  }
+  // The engine's own rules last (the licence density must fit the result file names): the reason
+  // starts with the setting's name, "licence_density is 1e+300, accepted ...".
+  char reason[512];
+  if (fennow_settings_check(&settings, reason, sizeof reason) != FENNOW_OK) {
+    const std::string text(reason);
+    return SettingProblem{text.substr(0, text.find_first_of(" [")), text};
   }
   return settings;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/mortality.h"
 
@@ -43,6 +45,24 @@ struct FishingGroups {
   std::array<int, kAnglerGroups> curveOf{};
   std::array<double, kAnglerGroups> l50{};
 };
+
+// The size-dependent natural mortality of the last length it was computed for: the wild and the
+// stocked record of one cohort usually have the same length, and pow gives the same bits for it.
+struct SizeRate {
+  double length = 0.0;
+  double rate = 0.0;
+  bool known = false;
+};
+
+// naturalMortality, with the size-dependent part taken from last when the length is the same.
+double mortalityOf(const Cohort& cohort, int age, const LakeHeader& header, const SpeciesStocking& stocking,
+                   SizeRate& last) {
+  if (age == 0 || cohort.N <= 0.0) return 0.0;
+  if (!last.known || std::bit_cast<std::uint64_t>(last.length) != std::bit_cast<std::uint64_t>(cohort.length)) {
+    last = SizeRate{cohort.length, sizeMortality(cohort.length, header), true};
+  }
+  return naturalMortalityFrom(last.rate, cohort, stocking);
+}
 
 std::array<Cohort, kCohorts>& cohortsOf(LakeState& lake, int origin) {
   return origin == 0 ? lake.wild : lake.stocked;
@@ -173,13 +193,13 @@ void bagFactors(LakeState& current, const FishingGroups& who,
 
 // Natural and fishing mortality of one cohort with fish, then what each fishing group took from it.
 void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a, int i,
-                const CohortRates& r, const SpeciesStocking& stocking,
+                const CohortRates& r, const SpeciesStocking& stocking, SizeRate& sizeRate,
                 std::array<CatchTotals, kAnglerGroups>& totals) {
   LakeHeader& header = current.header;
   Cohort& cohort = cohortsOf(current, origin)[cohortIndex(a, i)];
   const double n0 = cohort.N;
   const double b0 = cohort.B;
-  const double M = naturalMortality(cohort, a, header, stocking);
+  const double M = mortalityOf(cohort, a, header, stocking, sizeRate);
   std::array<double, kAnglerGroups> harvest{};
   std::array<double, kAnglerGroups> hookDeath{};
   std::array<double, kAnglerGroups> fishingDeath{};
@@ -262,9 +282,10 @@ void naturalMortalityOnly(LakeState& current, const SpeciesStocking& stocking, i
   LakeHeader& header = current.header;
   for (int a = 0; a <= maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
+      SizeRate sizeRate;
       for (int o = 0; o < kOrigins; ++o) {
         Cohort& cohort = cohortsOf(current, o)[cohortIndex(a, i)];
-        const double M = naturalMortality(cohort, a, header, stocking);
+        const double M = mortalityOf(cohort, a, header, stocking, sizeRate);
         const double Z = M + 0.0;
         if (Z > 0.0) addDeaths(cohort, M, 0.0, 0.0, 0.0, Z, std::exp(-Z), o == 0 ? header.wildTally : header.stockedTally);
       }
@@ -346,12 +367,13 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
   bagFactors(current, who, expectedHarvest);
   for (int a = 0; a <= maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
+      SizeRate sizeRate;
       for (int o = 0; o < kOrigins; ++o) {
         const CohortRates& r = rates[o][cohortIndex(a, i)];
         if (r.empty) {
           recordEmptyCohort(current, who, o, a, i);
         } else {
-          fishCohort(current, who, o, a, i, r, stocking, totals);
+          fishCohort(current, who, o, a, i, r, stocking, sizeRate, totals);
         }
       }
     }

@@ -47,70 +47,94 @@ struct Ranked {
 };
 
 // The order a stable sort by length (longest first) gives: longer first, then the earlier place.
-// Lower in the heap means ranked later.
-bool rankedLater(const Ranked& a, const Ranked& b) {
-  return a.length < b.length || (a.length == b.length && a.position > b.position);
-}
-
-// The entries with a positive catch, as a heap in ranked order, without a heap allocation. An entry
-// without catch adds nothing to the running sums and cannot be the first to reach a positive
-// threshold, so leaving it out gives the same pass.
-class RankHeap {
- public:
-  void add(const RankEntry& entry, int position) {
-    if (entry.catchN != 0.0) entries_[size_++] = Ranked{entry.length, entry.catchN, position};
+// As a heap order: true when a is ranked after b.
+struct RankedLater {
+  bool operator()(const Ranked& a, const Ranked& b) const {
+    return a.length < b.length || (a.length == b.length && a.position > b.position);
   }
-  // The pass of passOver over the ranked entries, stopping once nothing further can change it.
-  RankPass pass(double threshold, double trophyLength) {
-    std::make_heap(entries_.begin(), entries_.begin() + size_, rankedLater);
-    RankPass result;
-    double running = 0.0;
-    bool topFound = false;
-    for (std::size_t left = size_; left > 0; --left) {
-      std::pop_heap(entries_.begin(), entries_.begin() + left, rankedLater);
-      const Ranked& entry = entries_[left - 1];
-      running += entry.catchN;
-      if (!topFound && running >= threshold) {
-        result.topLength = entry.length;
-        topFound = true;
-      }
-      if (entry.length >= trophyLength) {
-        result.trophies += entry.catchN;
-      } else if (topFound) {
-        break;  // every later entry is shorter still
-      }
+};
+
+// The entries of one list that have a catch, handed out in ranked order on demand: a heap, popped only
+// as far as a pass reads, without a heap allocation. An entry without catch adds nothing to the
+// running sums and cannot be the first to reach a positive threshold, so leaving it out gives the
+// same pass (lengths must not be NaN, which has no place in the length order).
+class RankedEntries {
+ public:
+  void add(double length, double catchN, int position) {
+    if (catchN != 0.0) entries_[size_++] = Ranked{length, catchN, position};
+  }
+  void rank() { std::make_heap(entries_.begin(), entries_.begin() + size_, RankedLater{}); }
+  // The entry ranked k-th (0 first), or nullptr after the last; pops the heap only as far as k.
+  const Ranked* at(std::size_t k) {
+    if (k >= size_) return nullptr;
+    while (popped_ <= k) {
+      std::pop_heap(entries_.begin(), entries_.begin() + (size_ - popped_), RankedLater{});
+      ++popped_;
     }
-    return result;
+    return &entries_[size_ - 1 - k];
   }
 
  private:
-  std::array<Ranked, 2 * kCohorts> entries_;
+  std::array<Ranked, kCohorts> entries_;
   std::size_t size_ = 0;
+  std::size_t popped_ = 0;
 };
 
-// The pass over the wild list (which 0), the stocked list (1) or both, wild first (2), sorted longest
-// first with entries of equal length in list order; listCatch is the catch of the list. Without catch
-// the pass gives no trophies and a top length that is not used.
-RankPass rankedPass(const RankList& wild, const RankList& stocked, int which, double listCatch,
-                    double trophyLength, bool lengthsOrdered) {
-  if (listCatch == 0.0) return RankPass{};
-  const double threshold = 0.05 * listCatch;
-  const bool withWild = which != 1;
-  const bool withStocked = which != 0;
-  if (lengthsOrdered && threshold > 0.0) {
-    RankHeap heap;
-    for (int c = 0; c < kCohorts; ++c) {
-      if (withWild) heap.add(wild[c], c);
-      if (withStocked) heap.add(stocked[c], kCohorts + c);
+// passOver over entries handed out by next() in ranked order, stopping once nothing further can
+// change the pass (every later entry is shorter than trophyLength and the top length is found).
+template <typename Next>
+RankPass rankedPass(double threshold, double trophyLength, Next next) {
+  RankPass pass;
+  double running = 0.0;
+  bool topFound = false;
+  while (const Ranked* entry = next()) {
+    running += entry->catchN;
+    if (!topFound && running >= threshold) {
+      pass.topLength = entry->length;
+      topFound = true;
     }
-    return heap.pass(threshold, trophyLength);
+    if (entry->length >= trophyLength) {
+      pass.trophies += entry->catchN;
+    } else if (topFound) {
+      break;
+    }
   }
-  // A NaN length or a catch too small for a positive threshold: a stable sort of the whole list.
+  return pass;
+}
+
+RankPass singleListPass(RankedEntries& list, double threshold, double trophyLength) {
+  std::size_t k = 0;
+  return rankedPass(threshold, trophyLength, [&] { return list.at(k++); });
+}
+
+// The wild list followed by the stocked list, sorted: the two ranked lists merged, wild first among
+// equal lengths (its places come first).
+RankPass combinedPass(RankedEntries& wild, RankedEntries& stocked, double threshold, double trophyLength) {
+  std::size_t w = 0;
+  std::size_t s = 0;
+  return rankedPass(threshold, trophyLength, [&]() -> const Ranked* {
+    const Ranked* a = wild.at(w);
+    const Ranked* b = stocked.at(s);
+    if (a != nullptr && (b == nullptr || !(b->length > a->length))) {
+      ++w;
+      return a;
+    }
+    if (b != nullptr) ++s;
+    return b;
+  });
+}
+
+// The passes by a stable sort of the whole lists, for what the ranked entries do not cover: a NaN
+// length, or a catch so small that a twentieth of it is 0.
+RankPass sortedPass(const AnglerGroup& group, int which, double threshold, double trophyLength) {
   CombinedRankList sorted{};
   std::size_t n = 0;
-  if (withWild) n = static_cast<std::size_t>(std::copy(wild.begin(), wild.end(), sorted.begin()) - sorted.begin());
-  if (withStocked) {
-    n = static_cast<std::size_t>(std::copy(stocked.begin(), stocked.end(), sorted.begin() + n) - sorted.begin());
+  for (int origin = 0; origin < 2; ++origin) {
+    if ((which == 0 && origin == 1) || (which == 1 && origin == 0)) continue;
+    const CatchTable& table = origin == 0 ? group.wildCatch : group.stockedCatch;
+    for (int a = 0; a < kAges; ++a) {
+      for (int i = 0; i < kLengthGroups; ++i) sorted[n++] = RankEntry{table[a][i].length, table[a][i].catchN};
+    }
   }
   std::stable_sort(sorted.begin(), sorted.begin() + n, compareLengthDescending);
   if (which == 2) return passOver(sorted, threshold, trophyLength);
@@ -125,8 +149,8 @@ bool compareLengthDescending(const RankEntry& a, const RankEntry& b) { return a.
 
 void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>& effortGroup,
                      double mslLength, double uslLength) {
-  RankList wild{};
-  RankList stocked{};
+  RankedEntries wild;
+  RankedEntries stocked;
 
   double catchWild = 0.0;
   double catchStocked = 0.0;
@@ -147,8 +171,8 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
       // Upper limit exclusive here: a fish exactly at it may be kept but is not in the legal rate.
       if (mslLength <= w.length && w.length < uslLength) legalWild += w.catchN;
       if (mslLength <= s.length && s.length < uslLength) legalStocked += s.catchN;
-      wild[c] = RankEntry{w.length, w.catchN};
-      stocked[c] = RankEntry{s.length, s.catchN};
+      wild.add(w.length, w.catchN, c);
+      stocked.add(s.length, s.catchN, kCohorts + c);
       lengthsOrdered = lengthsOrdered && !std::isnan(w.length) && !std::isnan(s.length);
     }
   }
@@ -178,10 +202,29 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
   group.meanLengthStocked = catchStocked > 0.0 ? lengthSumStocked / catchStocked : 0.0;
   group.meanLength = group.catchPerDay > 0.0 ? (lengthSumStocked + lengthSumWild) / total : 0.0;
 
+  // A list without catch gives no trophies and a top length that is not used.
   const double trophyLength = group.params.trophyLength;
-  const RankPass wildPass = rankedPass(wild, stocked, 0, catchWild, trophyLength, lengthsOrdered);
-  const RankPass stockedPass = rankedPass(wild, stocked, 1, catchStocked, trophyLength, lengthsOrdered);
-  const RankPass combinedPass = rankedPass(wild, stocked, 2, total, trophyLength, lengthsOrdered);
+  RankPass wildPass;
+  RankPass stockedPass;
+  RankPass bothPass;
+  const double wildThreshold = 0.05 * catchWild;
+  const double stockedThreshold = 0.05 * catchStocked;
+  const double bothThreshold = 0.05 * total;
+  wild.rank();
+  stocked.rank();
+  if (catchWild != 0.0) {
+    wildPass = lengthsOrdered && wildThreshold > 0.0 ? singleListPass(wild, wildThreshold, trophyLength)
+                                                     : sortedPass(group, 0, wildThreshold, trophyLength);
+  }
+  if (catchStocked != 0.0) {
+    stockedPass = lengthsOrdered && stockedThreshold > 0.0
+                      ? singleListPass(stocked, stockedThreshold, trophyLength)
+                      : sortedPass(group, 1, stockedThreshold, trophyLength);
+  }
+  if (total != 0.0) {
+    bothPass = lengthsOrdered && bothThreshold > 0.0 ? combinedPass(wild, stocked, bothThreshold, trophyLength)
+                                                     : sortedPass(group, 2, bothThreshold, trophyLength);
+  }
 
   if (A > 0.0) {
     group.trophyCatchWild = wildPass.trophies / A * 3.0;
@@ -195,7 +238,7 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
 
   group.topLengthWild = catchWild > 0.0 ? wildPass.topLength : 0.0;
   group.topLengthStocked = catchStocked > 0.0 ? stockedPass.topLength : 0.0;
-  group.topLength = group.catchPerDay > 0.0 ? combinedPass.topLength : 0.0;
+  group.topLength = group.catchPerDay > 0.0 ? bothPass.topLength : 0.0;
 }
 
 void addGroupSums(std::array<double, 10>& groupSums, const AnglerGroup& group, double share) {

@@ -16,4 +16,9 @@ namespace fennow {
 double naturalMortality(const Cohort& record, int32_t age, const LakeHeader& header,
                         const SpeciesStocking& stocking);
 
+// The same rate in two parts, for a record of age > 0 with fish: the size-dependent rate
+// (length / mortLengthRef)^mExponent x mInf, and the record's rate from it.
+double sizeMortality(double length, const LakeHeader& header);
+double naturalMortalityFrom(double sizeRate, const Cohort& record, const SpeciesStocking& stocking);
+
 }  // namespace fennow

@@ -77,12 +77,12 @@ class ResultBuilder {
     }
   }
 
-  void level(int32_t j) {
+  void level(int32_t j, const LevelView& view) {
     const PopulationRecords& population = model_.population;
     const DetailContext context{model_.sweep.controls, population.currentSpecies, model_.sweep.resultSuffix,
                                 model_.output.outputDirectory};
-    const LakeState& startOfYear = population.snapshots[kStartOfYear];
-    const LakeState& endOfYear = population.snapshots[kEndOfYear];
+    const LakeState& startOfYear = view.startOfYear;
+    const LakeState& endOfYear = view.endOfYear;
     auto& details = results_->details;
     const auto r = static_cast<std::size_t>(j);
     appendAgeSummaryValues(details[0][r].values, 0, kSimulationYears, endOfYear, context);
@@ -168,7 +168,7 @@ class ResultBuilder {
 
 // The engine's settings record as run settings; nothing (with the reason in problem) when the record
 // cannot be read.
-std::optional<RunSettings> runSettingsOf(const fennow_settings& settings, std::string& problem) {
+std::optional<RunSettings> runSettingsOf(const fennow_settings& settings, std::string& problem, int32_t& threads) {
   // Fields the host's record lacks (an older header) keep the values of fennow_settings_init.
   constexpr std::size_t kFirstField = offsetof(fennow_settings, species_code);
   if (settings.struct_size < kFirstField + sizeof(settings.species_code) || settings.struct_size > 65536) {
@@ -182,6 +182,7 @@ std::optional<RunSettings> runSettingsOf(const fennow_settings& settings, std::s
     problem = "threads is " + std::to_string(full.threads) + ", accepted 0 (all cores) or more; nothing was run";
     return std::nullopt;
   }
+  threads = full.threads;
   RunSettings run;
   run.speciesCode = full.species_code;
   run.licenceDensity = full.licence_density;
@@ -203,7 +204,7 @@ std::optional<RunSettings> runSettingsOf(const fennow_settings& settings, std::s
 // What stopped a run early.
 enum class Stop { None, Cancelled, File };
 
-int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories,
+int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
   Model& model = *engine.model;
   const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
@@ -224,6 +225,7 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
   model.output.outputDirectory = engine.outputDirectory.value_or(std::string());
   model.output.writeFiles = engine.outputDirectory.has_value();
   model.keepTrajectories = keepTrajectories;
+  model.threads = threads;
 
   const PlanRow& plan = kPlanTable[static_cast<std::size_t>(settings.scenarioType)];
   const int32_t total = plan.scenarioCount * plan.repetitionCount * kLevels;
@@ -256,8 +258,8 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.log(engine.logUser, line.c_str());
     }
   };
-  observer.levelCaptured = [&](int32_t, int32_t j, int32_t) {
-    builder.level(j);
+  observer.levelCaptured = [&](int32_t, int32_t j, int32_t, const LevelView& view) {
+    builder.level(j, view);
     const int32_t done = engine.levelsDone.fetch_add(1) + 1;
     reportProgress(done);
   };
@@ -351,20 +353,30 @@ fennow_settings initialSettings() {
   return settings;
 }
 
+std::optional<std::string> settingsProblem(const fennow_settings& settings) {
+  std::string problem;
+  int32_t threads = 0;
+  const std::optional<RunSettings> run = runSettingsOf(settings, problem, threads);
+  if (!run) return problem;
+  return sweepSettingsProblem(*run, SettingNames::Engine);
+}
+
 int runEngine(fennow_engine& engine, const fennow_settings& settings) {
   return guardedRun(engine, [&] {
     std::string problem;
-    const std::optional<RunSettings> run = runSettingsOf(settings, problem);
+    int32_t threads = 0;
+    const std::optional<RunSettings> run = runSettingsOf(settings, problem, threads);
     if (!run) {
       engine.error = problem;
       return FENNOW_E_SETTING;
     }
-    return runChecked(engine, *run, settings.trajectories != 0, nullptr);
+    return runChecked(engine, *run, settings.trajectories != 0, threads, nullptr);
   });
 }
 
 int runEngine(fennow_engine& engine, const RunSettings& settings, const DesktopRun& desktop) {
-  return guardedRun(engine, [&] { return runChecked(engine, settings, false, &desktop); });
+  // The desktop exports run their sweeps on every core.
+  return guardedRun(engine, [&] { return runChecked(engine, settings, false, 0, &desktop); });
 }
 
 }  // namespace fennow

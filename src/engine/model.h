@@ -24,6 +24,8 @@ struct Model {
   // order of the plan: index (scenario x repetitions + repetition) x 11 + level.
   bool keepTrajectories = false;
   std::vector<Trajectory> trajectories;
+  // Threads the sweep runs its simulations on; 0 for one per core.
+  int32_t threads = 0;
   // The burn-in the simulations of the running sweep share.
   BurnIn burnIn;
 };

@@ -1,11 +1,24 @@
 // The sweep run: every scenario, repetition and level of the plan in their fixed order of levers,
 // simulations, captures and writers.
+//
+// The simulations run on a pool of threads. Each simulation reads only its management, species and
+// stocking records, the burn-in the sweep keeps and, for a level, the reference utilities of its
+// repetition's baseline; each worker simulates into records of its own. The sweep's own thread walks
+// the plan as a sequential sweep does (levers, captures, console lines, files, observer calls) and
+// takes each level's results in plan order, so every file and value is the same for any number of
+// threads.
 #include "engine/sweep_run.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/capture.h"
@@ -21,22 +34,234 @@ namespace fennow {
 
 namespace {
 
-std::vector<std::string> writeDetailFiles(const Model& model, int32_t scenario, int32_t level,
-                                          int32_t repetition) {
-  const PopulationRecords& population = model.population;
-  const DetailContext context{model.sweep.controls, population.currentSpecies, model.sweep.resultSuffix,
-                              model.output.outputDirectory};
-  const LakeState& startOfYear = population.snapshots[kStartOfYear];
-  const LakeState& endOfYear = population.snapshots[kEndOfYear];
-  std::vector<std::string> problems;
-  for (std::optional<std::string> problem :
-       {writeAgeSummaryFile(0, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[0], context),
-        writeAgeSummaryFile(1, kSimulationYears, endOfYear, scenario, level, repetition, kDetailNames[1], context),
-        writeSizeClassFile(startOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[2], context),
-        writeSizeClassFile(endOfYear, kSimulationYears, scenario, level, repetition, kDetailNames[3], context)}) {
-    if (problem) problems.push_back(std::move(*problem));
+// One simulation of the sweep, a repetition's baseline or one of its levels, with what it reads.
+struct Job {
+  int32_t scenario = 0;
+  int32_t repetition = 0;
+  int32_t level = -1;            // -1 for the baseline
+  int32_t repetitionIndex = 0;   // scenario x repetitions + repetition
+  int32_t levelIndex = -1;       // the level's place in the plan, -1 for the baseline
+  Management controls;
+  SpeciesBiology species{};
+  SpeciesStocking stocking{};
+};
+
+// The plan's simulations, in plan order, with the management each runs under: the steps of the sweep
+// before each simulation (baseline reset, habitat, repetition axis, level lever), taken on copies.
+std::vector<Job> planJobs(const Model& model) {
+  SweepRecords sweep = model.sweep;
+  SpeciesBiology species = model.population.currentSpecies;
+  const SpeciesStocking& stocking = model.population.currentStocking;
+  std::vector<Job> jobs;
+  jobs.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * (kLevels + 1)));
+  int32_t levelIndex = 0;
+  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
+    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
+    sweep.currentLevelLever = levelLever;
+    sweep.currentRepetitionAxis = axis;
+    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+      resetForBaseline(sweep, species, model.settings.licenceDensity, levelLever);
+      applyHabitat(species, sweep.controls, sweep.savedRecruitment);
+      const int32_t repetitionIndex = i * sweep.repetitionCount + j;
+      jobs.push_back(Job{i, j, -1, repetitionIndex, -1, sweep.controls, species, stocking});
+      if (sweep.repetitionCount > 1) setRepetitionAxis(sweep, species, stocking, axis, j);
+      for (int32_t k = 0; k < kLevels; ++k) {
+        sweep.controls.baselineRun = false;
+        setLevelLever(sweep, species, stocking, levelLever, k);
+        jobs.push_back(Job{i, j, k, repetitionIndex, levelIndex++, sweep.controls, species, stocking});
+      }
+    }
   }
-  return problems;
+  return jobs;
+}
+
+// What one level simulation leaves for the sweep's thread.
+struct LevelSlot {
+  PopulationRecords population;
+  AnglingRecords angling;
+  SimulationResult result;
+  // The texts of the four detail files, formatted by the worker.
+  std::array<std::string, kDetailKinds> details;
+};
+
+// Records a thread simulates baselines in.
+struct Scratch {
+  PopulationRecords population;
+  AnglingRecords angling;
+};
+
+void setSpecies(PopulationRecords& population, int32_t speciesIndex, const Job& job) {
+  population.speciesIndex = speciesIndex;
+  population.currentSpecies = job.species;
+  population.currentStocking = job.stocking;
+}
+
+// The simulations of one sweep on threads, baselines first, then the levels in plan order; a level
+// waits for its baseline. At most `slots` level results are held at a time: a level beyond the ones
+// the sweep's thread has taken is not started until a slot is free.
+class SimulationPool {
+ public:
+  SimulationPool(Model& model, std::vector<Job> jobs, int32_t threads)
+      : model_(model), jobs_(std::move(jobs)) {
+    for (std::size_t n = 0; n < jobs_.size(); ++n) {
+      if (jobs_[n].level < 0) order_.push_back(n);
+    }
+    for (std::size_t n = 0; n < jobs_.size(); ++n) {
+      if (jobs_[n].level >= 0) order_.push_back(n);
+    }
+    const std::size_t levels = order_.size() - static_cast<std::size_t>(std::count_if(
+                                                  jobs_.begin(), jobs_.end(), [](const Job& j) { return j.level < 0; }));
+    const std::size_t repetitions = jobs_.size() - levels;
+    baselineDone_.assign(repetitions, false);
+    baselineUtility_.assign(repetitions, {});
+    levelDone_.assign(levels, false);
+    const std::size_t slotCount = std::clamp<std::size_t>(2 * static_cast<std::size_t>(threads), 2, std::max<std::size_t>(levels, 2));
+    for (std::size_t s = 0; s < slotCount; ++s) slots_.push_back(std::make_unique<LevelSlot>());
+    ownScratch_ = std::make_unique<Scratch>();
+    for (int32_t t = 1; t < threads; ++t) {
+      workers_.emplace_back([this] { work(); });
+    }
+  }
+
+  ~SimulationPool() { stop(); }
+  SimulationPool(const SimulationPool&) = delete;
+  SimulationPool& operator=(const SimulationPool&) = delete;
+
+  // The results of level n (plan order); the sweep's thread runs simulations itself while it waits.
+  // Rethrows what a simulation threw.
+  LevelSlot& level(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!levelDone_[n] && !failure_) {
+      if (!runNextJob(lock, *ownScratch_)) changed_.wait(lock);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return *slots_[n % slots_.size()];
+  }
+
+  // The sweep's thread is done with level n; its slot may take a later level.
+  void release(std::size_t n) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      taken_ = n + 1;
+    }
+    changed_.notify_all();
+  }
+
+  // The reference utilities of repetition r's baseline, once it has run.
+  const std::array<double, kAnglerGroups>& baselineUtility(std::size_t r) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!baselineDone_[r] && !failure_) {
+      if (!runNextJob(lock, *ownScratch_)) changed_.wait(lock);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return baselineUtility_[r];
+  }
+
+  // Stops starting simulations and waits for the running ones.
+  void stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+  }
+
+ private:
+  void work() {
+    auto scratch = std::make_unique<Scratch>();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_ && !failure_ && next_ < order_.size()) {
+      if (!runNextJob(lock, *scratch)) changed_.wait(lock);
+    }
+  }
+
+  // Runs the next job in order when it may start (a level only with a free slot and its baseline run);
+  // false when there is none to run now. Called and returning with the lock held.
+  bool runNextJob(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
+    if (stopping_ || failure_ || next_ >= order_.size()) return false;
+    const Job& job = jobs_[order_[next_]];
+    if (job.level >= 0) {
+      const auto n = static_cast<std::size_t>(job.levelIndex);
+      if (n >= taken_ + slots_.size()) return false;
+      if (!baselineDone_[static_cast<std::size_t>(job.repetitionIndex)]) return false;
+    }
+    ++next_;
+    const std::array<double, kAnglerGroups> utility =
+        job.level >= 0 ? baselineUtility_[static_cast<std::size_t>(job.repetitionIndex)]
+                       : std::array<double, kAnglerGroups>{};
+    lock.unlock();
+    try {
+      if (job.level < 0) {
+        runBaseline(job, scratch);
+      } else {
+        runLevel(job, utility);
+      }
+    } catch (...) {
+      lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      changed_.notify_all();
+      return true;
+    }
+    lock.lock();
+    if (job.level < 0) {
+      baselineUtility_[static_cast<std::size_t>(job.repetitionIndex)] = scratch.angling.baselineUtility;
+      baselineDone_[static_cast<std::size_t>(job.repetitionIndex)] = true;
+    } else {
+      levelDone_[static_cast<std::size_t>(job.levelIndex)] = true;
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+  void runBaseline(const Job& job, Scratch& scratch) {
+    setSpecies(scratch.population, model_.population.speciesIndex, job);
+    simulateScenario(scratch.population, scratch.angling, job.controls, {}, &model_.burnIn);
+  }
+
+  void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
+    LevelSlot& slot = *slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    setSpecies(slot.population, model_.population.speciesIndex, job);
+    slot.angling.baselineUtility = utility;
+    YearRecorder recorder;
+    if (model_.keepTrajectories) recorder = trajectoryRecorder(model_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
+    slot.result = simulateScenario(slot.population, slot.angling, job.controls, recorder, &model_.burnIn);
+    if (model_.output.writeFiles) {
+      const DetailContext context{job.controls, job.species, model_.sweep.resultSuffix, model_.output.outputDirectory};
+      const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
+      const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
+      slot.details[0] = ageSummaryText(0, kSimulationYears, endOfYear, job.scenario, job.level, context);
+      slot.details[1] = ageSummaryText(1, kSimulationYears, endOfYear, job.scenario, job.level, context);
+      slot.details[2] = sizeClassText(startOfYear, kSimulationYears, job.scenario, job.level, context);
+      slot.details[3] = sizeClassText(endOfYear, kSimulationYears, job.scenario, job.level, context);
+    }
+  }
+
+  Model& model_;
+  const std::vector<Job> jobs_;
+  std::vector<std::size_t> order_;  // jobs in the order they start
+  std::vector<std::unique_ptr<LevelSlot>> slots_;
+  std::unique_ptr<Scratch> ownScratch_;
+  std::vector<std::thread> workers_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;   // the next job of order_ to start
+  std::size_t taken_ = 0;  // levels the sweep's thread is done with
+  std::vector<bool> baselineDone_;
+  std::vector<std::array<double, kAnglerGroups>> baselineUtility_;
+  std::vector<bool> levelDone_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+int32_t threadsFor(int32_t requested, std::size_t jobs) {
+  int32_t threads = requested;
+  if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::clamp<int32_t>(threads, 1, static_cast<int32_t>(std::max<std::size_t>(jobs, 1)));
 }
 
 // Hands every problem to the observer; false when it asks to stop.
@@ -48,20 +273,49 @@ bool reportProblems(const SweepObserver& observer, const std::vector<std::string
   return goOn;
 }
 
-}  // namespace
+std::vector<std::string> writeDetailTexts(const Model& model, const LevelSlot& slot, int32_t scenario,
+                                          int32_t level, int32_t repetition, ResultFileSet& files) {
+  const DetailContext context{model.sweep.controls, model.population.currentSpecies, model.sweep.resultSuffix,
+                              model.output.outputDirectory};
+  std::vector<std::string> problems;
+  for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
+    if (auto problem = writeDetailText(slot.details[kind], scenario, level, repetition, kDetailNames[kind], context,
+                                       files)) {
+      problems.push_back(std::move(*problem));
+    }
+  }
+  return problems;
+}
 
-bool runSweep(Model& model, const SweepObserver& observer) {
+// The sweep itself; the files go into model.output.files.
+bool sweepLevels(Model& model, const SweepObserver& observer) {
   startSweep(model.settings, model.sweep, model.population);
   SweepRecords& sweep = model.sweep;
   Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
   int32_t levelNumber = 0;
   bool goOn = true;
-  model.burnIn.kept = false;
+
+  std::vector<Job> jobs = planJobs(model);
   model.trajectories.clear();
   if (model.keepTrajectories) {
-    model.trajectories.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
+    model.trajectories.resize(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
+    for (const Job& job : jobs) {
+      if (job.level >= 0) {
+        startTrajectory(model.trajectories[static_cast<std::size_t>(job.levelIndex)],
+                        job.controls.mixedClasses ? kAnglerGroups : 1);
+      }
+    }
   }
+  // The burn-in of the first baseline, shared by every simulation that has the same one.
+  model.burnIn.kept = false;
+  if (!jobs.empty()) {
+    auto scratch = std::make_unique<Scratch>();
+    setSpecies(scratch->population, population.speciesIndex, jobs.front());
+    keepBurnIn(model.burnIn, scratch->population, scratch->angling, jobs.front().controls);
+  }
+  const std::size_t jobCount = jobs.size();
+  SimulationPool pool(model, std::move(jobs), threadsFor(model.threads, jobCount));
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
@@ -72,7 +326,7 @@ bool runSweep(Model& model, const SweepObserver& observer) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
       applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
-      simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn);
+      const auto repetitionIndex = static_cast<std::size_t>(i * sweep.repetitionCount + j);
       if (sweep.repetitionCount > 1) {
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
       } else {
@@ -81,34 +335,76 @@ bool runSweep(Model& model, const SweepObserver& observer) {
 
       for (int32_t k = 0; k < kLevels; ++k) {
         if (!goOn || (observer.levelStarts && !observer.levelStarts(levelNumber))) return false;
+        const auto n = static_cast<std::size_t>(levelNumber);
         ++levelNumber;
         controls.baselineRun = false;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        YearRecorder recorder;
-        if (model.keepTrajectories) {
-          Trajectory& trajectory = model.trajectories.emplace_back();
-          startTrajectory(trajectory, controls.mixedClasses ? kAnglerGroups : 1);
-          recorder = trajectoryRecorder(trajectory);
-        }
-        const SimulationResult level =
-            simulateScenarioKeepingBurnIn(population, model.angling, controls, model.burnIn, recorder);
+        const LevelSlot& slot = pool.level(n);
+        const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
         if (observer.console) observer.console("Sim # " + std::to_string(sweep.simulationCounter));
         ++sweep.simulationCounter;
-        captureLevelResults(k, j, population.snapshots[kEndOfYear], level.adultStockedDensity,
-                            population.currentSpecies, sweep, model.output);
-        if (observer.levelCaptured) observer.levelCaptured(i, j, k);
-        if (model.output.writeFiles) goOn = reportProblems(observer, writeDetailFiles(model, i, k, j)) && goOn;
+        captureLevelResults(k, j, endOfYear, slot.result.adultStockedDensity, population.currentSpecies, sweep,
+                            model.output);
+        if (observer.levelCaptured) {
+          observer.levelCaptured(i, j, k, LevelView{slot.population.snapshots[kStartOfYear], endOfYear});
+        }
+        if (model.output.writeFiles) {
+          goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j, model.output.files)) && goOn;
+        }
+        if (k == kLevels - 1 && j == sweep.repetitionCount - 1) {
+          // The scenario's tables name the classes of the groups of its last level. The sweep ends with
+          // the model as a sequential sweep leaves it: the last level's records and its baseline's
+          // reference utilities.
+          population.snapshots[kEndOfYear].groups = endOfYear.groups;
+          if (i == sweep.scenarioCount - 1) {
+            population.current = slot.population.current;
+            population.snapshots = slot.population.snapshots;
+            model.angling = slot.angling;
+            model.angling.baselineUtility = pool.baselineUtility(repetitionIndex);
+          }
+        }
+        pool.release(n);
       }
     }
     if (observer.scenarioDone) observer.scenarioDone(i);
     if (model.output.writeFiles) {
       // The groups of the end-of-year snapshot carry the class names of the angler tables.
       goOn = reportProblems(observer, writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
-                                                          population.snapshots[kEndOfYear].groups)) &&
+                                                          population.snapshots[kEndOfYear].groups,
+                                                          model.output.files)) &&
              goOn;
     }
   }
   return goOn;
+}
+
+// Removes the set's temporary files on every way out of a sweep, an exception included; after a
+// commit there are none left.
+struct DiscardOnExit {
+  ResultFileSet& files;
+  explicit DiscardOnExit(ResultFileSet& set) : files(set) {}
+  DiscardOnExit(const DiscardOnExit&) = delete;
+  DiscardOnExit& operator=(const DiscardOnExit&) = delete;
+  ~DiscardOnExit() { discardResultFiles(files); }
+};
+
+}  // namespace
+
+bool runSweep(Model& model, const SweepObserver& observer) {
+  if (!model.output.writeFiles) return sweepLevels(model, observer);
+  ResultFileSet& files = model.output.files;
+  startResultFiles(files);
+  const DiscardOnExit discard(files);
+  if (!sweepLevels(model, observer)) return false;
+  const bool writeFailed = !files.failure.empty();
+  if (commitResultFiles(files)) return true;
+  // The failed writes were reported as they happened; a failed move is new, and either way the files
+  // of an earlier sweep are still those in place.
+  std::string problem = writeFailed ? "the sweep's result files were not put in place, as one of them could not be "
+                                      "written"
+                                    : files.failure;
+  problem += "; the result files from before stay as they were";
+  return reportProblems(observer, {problem});
 }
 
 void runSweep(Model& model, std::atomic<int32_t>& progress) {

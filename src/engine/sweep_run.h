@@ -10,6 +10,12 @@
 
 namespace fennow {
 
+// The snapshots of a level simulation's last year (before angling and at the end of the year).
+struct LevelView {
+  const LakeState& startOfYear;
+  const LakeState& endOfYear;
+};
+
 // What a sweep reports while it runs, on the sweep's thread and in the order of the plan. Any member
 // may be empty.
 struct SweepObserver {
@@ -17,8 +23,9 @@ struct SweepObserver {
   std::function<bool(int32_t n)> levelStarts;
   // A console line, without its line end ("Sim # 3").
   std::function<void(const std::string& line)> console;
-  // After level k of repetition j of scenario i was captured; the model's snapshots hold its last year.
-  std::function<void(int32_t i, int32_t j, int32_t k)> levelCaptured;
+  // After level k of repetition j of scenario i was captured, with the level's snapshots of its last
+  // year; the model's management and species are those the level ran with.
+  std::function<void(int32_t i, int32_t j, int32_t k, const LevelView& level)> levelCaptured;
   // After the last repetition of scenario i, when the grids hold the whole scenario.
   std::function<void(int32_t i)> scenarioDone;
   // A result file that could not be written (the file and the reason); false stops the sweep at the
@@ -26,9 +33,12 @@ struct SweepObserver {
   std::function<bool(const std::string& problem)> fileFailed;
 };
 
-// Runs the whole sweep of model.settings, starting with startSweep. Writes the result files into
-// model.output.outputDirectory unless model.output.writeFiles is false. Returns false when the
-// observer stopped it.
+// Runs the whole sweep of model.settings, starting with startSweep, its simulations on model.threads
+// threads (0: one per core). Writes the result files into model.output.outputDirectory unless
+// model.output.writeFiles is false: under temporary names, all moved into place at the end when every
+// one was written, so a sweep that fails or is stopped leaves the files from before as they were (a set
+// not put in place is one more problem for fileFailed). The files, the observer's calls and the model
+// at the end are the same for every number of threads. Returns false when the observer stopped it.
 bool runSweep(Model& model, const SweepObserver& observer);
 
 // The sweep as the desktop host runs it: progress rises by one before each level simulation, each

@@ -116,9 +116,8 @@ void writeCohortColumns(std::string& out, const Cohort& cohort) {
   appendReal(out, cohort.fecIndiv);
 }
 
-std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state, int32_t scenario,
-                         int32_t level, int32_t repetition, std::string_view detailName,
-                         const DetailContext& context) {
+std::string ageSummaryText(int32_t origin, int32_t years, const LakeState& state, int32_t scenario, int32_t level,
+                           const DetailContext& context) {
   const bool stocked = origin == 1;
   const std::array<Cohort, kCohorts>& cohorts = stocked ? state.stocked : state.wild;
 
@@ -154,12 +153,11 @@ std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, co
     appendReal(text, value);
   }
   text += kLineEnd;
-  return writeResultFile(detailPath(detailName, repetition, context), text,
-                  startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
+  return text;
 }
 
-std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t years, int32_t scenario, int32_t level,
-                        int32_t repetition, std::string_view detailName, const DetailContext& context) {
+std::string sizeClassText(const LakeState& state, int32_t years, int32_t scenario, int32_t level,
+                          const DetailContext& context) {
   const int32_t maxAge = std::min<int32_t>(context.species.maxAge, kAges - 1);
   const std::size_t rows = maxAge < 0 ? 0 : static_cast<std::size_t>(maxAge + 1) * kLengthGroups;
 
@@ -186,8 +184,29 @@ std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t ye
       text += kLineEnd;
     }
   }
-  return writeResultFile(detailPath(detailName, repetition, context), text,
-                  startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
+  return text;
+}
+
+std::optional<std::string> writeDetailText(std::string_view text, int32_t scenario, int32_t level,
+                                           int32_t repetition, std::string_view detailName,
+                                           const DetailContext& context, ResultFileSet& files) {
+  return writeResultFile(files, detailPath(detailName, repetition, context), text,
+                         startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
+}
+
+std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state,
+                                               int32_t scenario, int32_t level, int32_t repetition,
+                                               std::string_view detailName, const DetailContext& context,
+                                               ResultFileSet& files) {
+  return writeDetailText(ageSummaryText(origin, years, state, scenario, level, context), scenario, level,
+                         repetition, detailName, context, files);
+}
+
+std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t years, int32_t scenario,
+                                              int32_t level, int32_t repetition, std::string_view detailName,
+                                              const DetailContext& context, ResultFileSet& files) {
+  return writeDetailText(sizeClassText(state, years, scenario, level, context), scenario, level, repetition,
+                         detailName, context, files);
 }
 
 }  // namespace fennow

@@ -60,10 +60,17 @@ void spawnArray(std::array<Cohort, kCohorts>& now, const std::array<Cohort, kCoh
   }
 }
 
-void placeRecruit(Cohort& c, const SpeciesBiology& species) {
+// The weight of a recruit, computed at most once per placement of a year-class.
+struct RecruitWeight {
+  double weight = 0.0;
+  bool known = false;
+};
+
+void placeRecruit(Cohort& c, const SpeciesBiology& species, RecruitWeight& recruit) {
   if (c.N > 0.0) {
     c.length = species.recruitLength;
-    c.weight = species.weightA * std::pow(species.recruitLength, species.weightB);
+    if (!recruit.known) recruit = RecruitWeight{species.weightA * std::pow(species.recruitLength, species.weightB), true};
+    c.weight = recruit.weight;
   }
   c.B = c.N * c.weight / 1000.0;
   c.L2 = c.length * c.N * c.length;
@@ -136,13 +143,14 @@ void recruit(LakeState& current, const SpeciesBiology& species, const SpeciesSto
 
 void placeRecruits(LakeState& current, const SpeciesBiology& species, const GroupValues& groupWeight) {
   const LakeHeader& h = current.header;
+  RecruitWeight recruit;
   for (int g = 0; g < kLengthGroups; ++g) {
     Cohort& wild = current.wild[cohortIndex(0, g)];
     Cohort& stocked = current.stocked[cohortIndex(0, g)];
     wild.N = h.recruitsWild * groupWeight[g];
     stocked.N = groupWeight[g] * h.recruitsStocked;
-    placeRecruit(wild, species);
-    placeRecruit(stocked, species);
+    placeRecruit(wild, species, recruit);
+    placeRecruit(stocked, species, recruit);
   }
 }
 

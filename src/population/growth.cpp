@@ -1,6 +1,8 @@
 #include "population/growth.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace fennow {
 
@@ -31,13 +33,33 @@ void recordGrowthRate(Cohort& record, int32_t age, double hMax, const SpeciesBio
   rateOf(record, hMax, reproductiveShare(species), age, species);
 }
 
-void growRecord(Cohort& record, const SpeciesBiology& species) {
+namespace {
+
+// The last length raised to the weight exponent: a wild and a stocked record of one cohort usually
+// reach the same length, and pow gives the same bits for the same argument.
+struct PowerOfLength {
+  double length = 0.0;
+  double power = 0.0;
+  bool known = false;
+};
+
+void growRecordWith(Cohort& record, const SpeciesBiology& species, PowerOfLength& last) {
   if (record.N > 0.0) {
     record.length = record.growthFraction * record.hMax + record.length;
-    record.weight = species.weightA * std::pow(record.length, species.weightB);
+    if (!last.known || std::bit_cast<std::uint64_t>(last.length) != std::bit_cast<std::uint64_t>(record.length)) {
+      last = PowerOfLength{record.length, std::pow(record.length, species.weightB), true};
+    }
+    record.weight = species.weightA * last.power;
   }
   record.B = record.N * record.weight / 1000.0;
   record.L2 = record.length * record.N * record.length;
+}
+
+}  // namespace
+
+void growRecord(Cohort& record, const SpeciesBiology& species) {
+  PowerOfLength none;
+  growRecordWith(record, species, none);
 }
 
 void growthRates(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
@@ -58,8 +80,9 @@ void growthRates(LakeState& current, const SpeciesBiology& species, const Specie
 void growInLength(LakeState& current, const SpeciesBiology& species) {
   for (int32_t a = 0; a <= species.maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
-      growRecord(current.wild[cohortIndex(a, i)], species);
-      growRecord(current.stocked[cohortIndex(a, i)], species);
+      PowerOfLength last;
+      growRecordWith(current.wild[cohortIndex(a, i)], species, last);
+      growRecordWith(current.stocked[cohortIndex(a, i)], species, last);
     }
   }
 }

@@ -69,6 +69,9 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
   hd.addedRecruitsStocked = s2 * stocking.relRecruitSurvival * stockedTotal;
 
   double stockedGrams = 0.0;  // weight of the fish stocked, g
+  // The weight of a fish at the hatching length, computed once.
+  double recruitWeight = 0.0;
+  bool recruitWeightKnown = false;
   for (int i = 0; i < kLengthGroups; ++i) {
     Cohort& wild = current.wild[cohortIndex(0, i)];
     Cohort& hatchery = current.stocked[cohortIndex(0, i)];
@@ -77,7 +80,11 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
     for (Cohort* c : {&wild, &hatchery}) {
       if (c->N > 0.0) {
         c->length = l0;
-        c->weight = species.weightA * std::pow(l0, species.weightB);
+        if (!recruitWeightKnown) {
+          recruitWeight = species.weightA * std::pow(l0, species.weightB);
+          recruitWeightKnown = true;
+        }
+        c->weight = recruitWeight;
       }
       c->B = c->weight * c->N / 1000.0;
       c->L2 = c->length * c->N * c->length;

@@ -331,6 +331,32 @@ SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords&
   return run.result;
 }
 
+namespace {
+
+// The burn-in years of the run, kept in burnIn.
+void simulateBurnIn(BurnIn& burnIn, const BurnInKey& key, ScenarioRun& run, PopulationRecords& population,
+                    AnglingRecords& angling, const Management& controls, const YearRecorder& recorder) {
+  burnIn.kept = false;
+  simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls, recorder, &burnIn);
+  burnIn.kept = true;
+  burnIn.key = key;
+  burnIn.header = population.current.header;
+  burnIn.wild = population.current.wild;
+  burnIn.stocked = population.current.stocked;
+  burnIn.ledgers = population.ledgers;
+}
+
+}  // namespace
+
+bool keepBurnIn(BurnIn& burnIn, PopulationRecords& population, AnglingRecords& angling,
+                const Management& controls) {
+  ScenarioRun run = setUpScenario(population, angling, controls);
+  burnIn.kept = false;
+  if (!hasBurnIn(population, run)) return false;
+  simulateBurnIn(burnIn, burnInKeyOf(population, run, controls), run, population, angling, controls, {});
+  return true;
+}
+
 SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
                                                const Management& controls, BurnIn& burnIn,
                                                const YearRecorder& recorder) {
@@ -340,14 +366,7 @@ SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, An
     if (burnIn.kept && burnIn.key == key) {
       resumeFromBurnIn(population, burnIn, recorder);
     } else {
-      burnIn.kept = false;
-      simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls, recorder, &burnIn);
-      burnIn.kept = true;
-      burnIn.key = key;
-      burnIn.header = population.current.header;
-      burnIn.wild = population.current.wild;
-      burnIn.stocked = population.current.stocked;
-      burnIn.ledgers = population.ledgers;
+      simulateBurnIn(burnIn, key, run, population, angling, controls, recorder);
     }
     simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, controls, recorder, nullptr);
   } else {

@@ -105,6 +105,13 @@ SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords&
                                   const Management& controls, const YearRecorder& recorder = {},
                                   const BurnIn* burnIn = nullptr);
 
+// The set-up and the burn-in years of the simulation of these records and management, kept in burnIn
+// when the simulation has a burn-in (false otherwise, and burnIn then holds none). The records are
+// left at the end of the years simulated; simulations that share the burn-in may then run on other
+// threads with it, read-only.
+bool keepBurnIn(BurnIn& burnIn, PopulationRecords& population, AnglingRecords& angling,
+                const Management& controls);
+
 // simulateScenario that also keeps its burn-in in burnIn when it has one and burnIn holds none that
 // matches.
 SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,

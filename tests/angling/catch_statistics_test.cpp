@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace fennow {
@@ -116,6 +121,97 @@ TEST(CatchStatistics, OnlyStockedFishCaught) {
   EXPECT_DOUBLE_EQ(group->meanLengthStocked, 42.0);
   EXPECT_DOUBLE_EQ(group->meanLength, 42.0);
   EXPECT_EQ(group->topLength, 44.0);
+}
+
+// The top lengths and trophies by the plain definition: the list (wild, stocked, or wild followed by
+// stocked) sorted longest first by a stable sort, the running catch walked in that order.
+struct PlainPass {
+  double top = 0.0;
+  double trophies = 0.0;
+};
+
+PlainPass plainPass(const AnglerGroup& group, bool wild, bool stocked) {
+  std::vector<RankEntry> list;
+  for (const CatchTable* table : {wild ? &group.wildCatch : nullptr, stocked ? &group.stockedCatch : nullptr}) {
+    if (table == nullptr) continue;
+    for (const auto& age : *table) {
+      for (const CatchRecord& r : age) list.push_back(RankEntry{r.length, r.catchN});
+    }
+  }
+  std::stable_sort(list.begin(), list.end(), compareLengthDescending);
+  double total = 0.0;
+  for (const RankEntry& e : list) total += e.catchN;
+  PlainPass pass;
+  double running = 0.0;
+  bool found = false;
+  for (const RankEntry& e : list) {
+    running += e.catchN;
+    if (!found && running >= 0.05 * total) {
+      pass.top = e.length;
+      found = true;
+    }
+    if (e.length >= group.params.trophyLength) pass.trophies += e.catchN;
+  }
+  return pass;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Lakes with many equal lengths (within and across wild and stocked), records without catch, a NaN
+// length in a record without catch, and catches so small that a twentieth of them is 0: the ranking
+// gives the stable sort's order in every case, down to the order in which trophies are added.
+TEST(CatchStatistics, RankingIsTheStableSortByLength) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> lengthPick(0, 7);
+  std::uniform_real_distribution<double> amount(0.0, 3.0);
+  std::bernoulli_distribution empty(0.4);
+  const std::array<double, 8> lengths{12.0, 30.0, 30.0, 45.5, 61.25, 80.0, 80.0, 97.0};
+  struct Case {
+    const char* what;
+    bool nanLength;
+    bool tiny;
+  };
+  for (const Case& c : {Case{"ordinary catches", false, false}, Case{"a NaN length without catch", true, false},
+                        Case{"a catch whose twentieth is 0", false, true}}) {
+    for (int lake = 0; lake < 40; ++lake) {
+      SCOPED_TRACE(testing::Message() << c.what << ", lake " << lake);
+      auto group = fishingGroup(3.0);
+      group->params.trophyLength = lengths[static_cast<std::size_t>(lake % 8)];
+      for (CatchTable* table : {&group->wildCatch, &group->stockedCatch}) {
+        for (auto& age : *table) {
+          for (CatchRecord& r : age) {
+            r.length = lengths[static_cast<std::size_t>(lengthPick(random))];
+            r.catchN = empty(random) ? 0.0 : amount(random);
+          }
+        }
+      }
+      if (c.tiny) {
+        for (CatchTable* table : {&group->wildCatch, &group->stockedCatch}) {
+          for (auto& age : *table) {
+            for (CatchRecord& r : age) r.catchN = 0.0;
+          }
+          for (int k = 0; k < 3; ++k) {
+            (*table)[static_cast<std::size_t>(lengthPick(random))][static_cast<std::size_t>(lengthPick(random))]
+                .catchN = std::numeric_limits<double>::denorm_min();
+          }
+        }
+      }
+      if (c.nanLength) {
+        group->wildCatch[5][5].catchN = 0.0;
+        group->wildCatch[5][5].length = std::numeric_limits<double>::quiet_NaN();
+      }
+      catchStatistics(*group, {3.0, 0.0, 0.0}, 0.0, 1000.0);
+      const PlainPass wild = plainPass(*group, true, false);
+      const PlainPass stocked = plainPass(*group, false, true);
+      const PlainPass both = plainPass(*group, true, true);
+      EXPECT_TRUE(sameBits(group->topLengthWild, wild.top)) << group->topLengthWild << " " << wild.top;
+      EXPECT_TRUE(sameBits(group->topLengthStocked, stocked.top));
+      EXPECT_TRUE(sameBits(group->topLength, both.top)) << group->topLength << " " << both.top;
+      EXPECT_TRUE(sameBits(group->trophyCatchWild, wild.trophies / 3.0 * 3.0));
+      EXPECT_TRUE(sameBits(group->trophyCatchStocked, stocked.trophies / 3.0 * 3.0));
+      EXPECT_TRUE(sameBits(group->trophyCatch, (stocked.trophies + wild.trophies) / 3.0 * 3.0));
+    }
+  }
 }
 
 TEST(GroupSums, AddSharesTimesTheGroupValues) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fennow/FennowModel.h"
 #include "fennow/engine.h"
@@ -164,36 +166,30 @@ TEST(Catalogue, PlansLeversAndColumnsFitTogether) {
   EXPECT_EQ(fennow_detail_name(4), nullptr);
 }
 
-// Each index setting has as many multipliers as the run accepts indexes, and its value at load
-// selects 1 (no change).
-TEST(Catalogue, IndexSettingsHaveOneMultiplierPerAcceptedIndex) {
-  fennow_engine* engine = fennow_engine_new(nullptr);
-  struct Field {
-    const char* name;
-    int32_t fennow_settings::*index;
+TEST(Catalogue, IndexSettingsListWhatTheirIndexesSelect) {
+  const std::pair<const char*, std::vector<double>> cases[] = {
+      {"habitat_dd_index", {0.5, 0.75, 1.0, 2.0}},
+      {"habitat_slope_index", {0.5, 0.75, 1.0, 2.0}},
+      {"growth_index", {0.6, 0.8, 1.0, 1.2}},
+      {"survival_index", {0.5, 0.75, 0.9, 1.0}},
+      {"stocking_interval_index", {1, 2, 3, 4, 5}},
   };
-  for (const Field field : {Field{"habitat_dd_index", &fennow_settings::habitat_dd_index},
-                            Field{"habitat_slope_index", &fennow_settings::habitat_slope_index},
-                            Field{"growth_index", &fennow_settings::growth_index},
-                            Field{"survival_index", &fennow_settings::survival_index}}) {
-    SCOPED_TRACE(field.name);
-    int32_t count = 0;
-    double value = 0.0;
-    while (fennow_setting_multiplier(field.name, count, &value) == FENNOW_OK) ++count;
-    EXPECT_EQ(count, 4);
-    fennow_settings settings = pikeType0();
-    ASSERT_EQ(fennow_setting_multiplier(field.name, settings.*field.index, &value), FENNOW_OK);
-    EXPECT_EQ(value, 1.0);
-    settings.*field.index = count;
-    EXPECT_EQ(fennow_engine_run(engine, &settings), FENNOW_E_SETTING);
-    EXPECT_NE(std::string(fennow_engine_error(engine)).find(std::string(field.name) + " is 4, accepted 0..3"),
-              std::string::npos);
+  for (const auto& [field, expected] : cases) {
+    std::vector<double> values(8, -1.0);
+    ASSERT_EQ(fennow_setting_values(field, values.data(), 8), static_cast<int32_t>(expected.size())) << field;
+    values.resize(expected.size());
+    EXPECT_EQ(values, expected) << field;
   }
-  double value = 0.0;
-  EXPECT_EQ(fennow_setting_multiplier("species_code", 0, &value), FENNOW_E_ARGUMENT);
-  EXPECT_EQ(fennow_setting_multiplier("growth_index", -1, &value), FENNOW_E_ARGUMENT);
-  EXPECT_EQ(fennow_setting_multiplier(nullptr, 0, &value), FENNOW_E_ARGUMENT);
-  fennow_engine_free(engine);
+  // A short buffer gets only what fits; the count is the whole.
+  double first[2] = {-1.0, -1.0};
+  EXPECT_EQ(fennow_setting_values("growth_index", first, 1), 4);
+  EXPECT_EQ(first[0], 0.6);
+  EXPECT_EQ(first[1], -1.0);
+  EXPECT_EQ(fennow_setting_values("growth_index", nullptr, 0), 4);
+  for (const char* other : {"species_code", "licence_density", "Growth_index", ""}) {
+    EXPECT_EQ(fennow_setting_values(other, first, 2), 0) << other;
+  }
+  EXPECT_EQ(fennow_setting_values(nullptr, first, 2), 0);
 }
 
 TEST(Catalogue, SettingsStartAtTheValuesAtLoadWithPike) {
