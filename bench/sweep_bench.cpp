@@ -124,18 +124,21 @@ void writeSweepOutput(Model& model) {
                               model.output.outputDirectory};
   const LakeState& start = population.snapshots[kStartOfYear];
   const LakeState& end = population.snapshots[kEndOfYear];
+  ResultFileSet& files = model.output.files;
+  startResultFiles(files);
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       for (int32_t k = 0; k < kLevels; ++k) {
         captureLevelResults(k, j, end, 0.0, population.currentSpecies, sweep, model.output);
-        writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context);
-        writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context);
-        writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context);
-        writeSizeClassFile(end, kSimulationYears, i, k, j, "Size_classes_EndYr", context);
+        writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context, files);
+        writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context, files);
+        writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context, files);
+        writeSizeClassFile(end, kSimulationYears, i, k, j, "Size_classes_EndYr", context, files);
       }
     }
-    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name, end.groups);
+    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name, end.groups, files);
   }
+  commitResultFiles(files);
 }
 
 std::unique_ptr<Model> simulatedType4Model(const std::string& outputDirectory) {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <sstream>
+#include <system_error>
 
 namespace fennow_cli::chart {
 namespace {
@@ -28,12 +29,14 @@ constexpr double kLegendGap = 22.0;
 constexpr double kLegendRow = 21.0;
 constexpr double kPanelRight = 16.0;
 constexpr double kYTitleRoom = 30.0;
+constexpr double kTitleLine = 17.0;        // from one line of a wrapped axis title to the next
 
 // Geometry of a heat panel.
 constexpr double kCellHeight = 38.0;
 constexpr double kScaleWidth = 16.0;
 
 constexpr double kPagePad = 20.0;
+constexpr double kMinPageWidth = 640.0;
 constexpr const char* kFontFamily = "DejaVu Sans, Verdana, Arial, Helvetica, sans-serif";
 constexpr const char* kMissingColour = "#d9d9d9";
 
@@ -53,6 +56,37 @@ double textWidth(std::string_view text, double size) {
 }
 
 bool finite(double value) { return std::isfinite(value); }
+
+// The text in lines of at most maxWidth pixels, broken at spaces (a single longer word keeps its line).
+std::vector<std::string> wrapped(const std::string& text, double size, double maxWidth) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, space - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && textWidth(longer, size) > maxWidth) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = space + 1;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+// An axis title in lines that fit along `length` pixels; none for an empty title.
+std::vector<std::string> titleLines(const std::string& title, double length) {
+  return title.empty() ? std::vector<std::string>{} : wrapped(title, kAxisTitleSize, length);
+}
+
+// The room the lines of a vertical title take beyond its first.
+double extraLines(const std::vector<std::string>& lines) {
+  return lines.size() > 1 ? kTitleLine * static_cast<double>(lines.size() - 1) : 0.0;
+}
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -163,6 +197,8 @@ struct Layout {
   double height = 0.0;
   std::vector<LegendEntry> legend;
   // heat panels
+  std::vector<std::string> yTitle;      // the y title in lines that fit beside the plot
+  std::vector<std::string> scaleTitle;  // heat panels: the colour scale's title in lines
   double cellWidth = 0.0;
   Axis scale;
   double scaleLow = 0.0;
@@ -179,22 +215,26 @@ Layout layoutFor(const Panel& panel, const std::optional<Axis>& sharedY) {
     layout.scaleHigh = values.empty() ? 1.0 : values.high;
     layout.scale = niceAxis(layout.scaleLow, layout.scaleHigh, false, 4);
     layout.cellWidth = cellWidth(heat);
-    layout.plotLeft = kYTitleRoom + rowLabelWidth(heat) + 12.0;
     layout.plotWidth = layout.cellWidth * static_cast<double>(heat.columns.size());
     layout.plotHeight = kCellHeight * static_cast<double>(std::max<std::size_t>(heat.rows.size(), 1));
+    layout.yTitle = titleLines(panel.yTitle, layout.plotHeight);
+    layout.plotLeft = kYTitleRoom + extraLines(layout.yTitle) + rowLabelWidth(heat) + 12.0;
     const double scaleHeight = std::max(layout.plotHeight, 120.0);
+    layout.scaleTitle = titleLines(heat.scaleTitle, scaleHeight);
     double scaleLabels = 0.0;
     for (const double t : layout.scale.ticks()) {
       scaleLabels = std::max(scaleLabels, textWidth(tickLabel(t, layout.scale.step), kTickSize));
     }
-    layout.width = layout.plotLeft + layout.plotWidth + 24.0 + kScaleWidth + 8.0 + scaleLabels + 34.0 + kPanelRight;
+    layout.width = layout.plotLeft + layout.plotWidth + 24.0 + kScaleWidth + 8.0 + scaleLabels + 34.0 +
+                   extraLines(layout.scaleTitle) + kPanelRight;
     layout.height = kPlotTop + std::max(layout.plotHeight, scaleHeight) + kBelowPlot;
     layout.width = std::max(layout.width, 40.0 + textWidth(panel.title, kPanelTitleSize));
     return layout;
   }
   layout.x = panel.xAxis ? *panel.xAxis : axisOr(xRange(panel), false);
   layout.y = sharedY ? *sharedY : axisOr(yRange(panel), panel.yFromZero);
-  layout.plotLeft = kYTitleRoom + tickWidth(layout.y) + 12.0;
+  layout.yTitle = titleLines(panel.yTitle, kPlotHeight);
+  layout.plotLeft = kYTitleRoom + extraLines(layout.yTitle) + tickWidth(layout.y) + 12.0;
   layout.legend = legendEntries(panel);
   const double legend = layout.legend.empty() ? 0.0 : kLegendGap + legendWidth(layout.legend);
   layout.width = layout.plotLeft + kPlotWidth + legend + kPanelRight;
@@ -243,12 +283,19 @@ void panelTitle(std::ostringstream& svg, const Panel& panel, double left) {
   text(svg, left, 24.0, kPanelTitleSize, panel.title, "class=\"panel-title\" font-weight=\"bold\"");
 }
 
-void yTitle(std::ostringstream& svg, const std::string& title, double top, double height) {
-  const double x = 18.0;
-  const double y = top + height / 2.0;
-  svg << "<text class=\"y-title\" x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\""
-      << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(x) << " "
-      << number(y) << ")\">" << xmlEscaped(title) << "</text>\n";
+// A title along a vertical axis, its lines read from left to right.
+void verticalTitle(std::ostringstream& svg, const char* kind, const std::vector<std::string>& lines, double x,
+                   double y) {
+  for (const std::string& line : lines) {
+    svg << "<text class=\"" << kind << "\" x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\""
+        << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(x) << " "
+        << number(y) << ")\">" << xmlEscaped(line) << "</text>\n";
+    x += kTitleLine;
+  }
+}
+
+void yTitle(std::ostringstream& svg, const std::vector<std::string>& lines, double top, double height) {
+  verticalTitle(svg, "y-title", lines, 18.0, top + height / 2.0);
 }
 
 struct Box {
@@ -337,7 +384,7 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
       << "\" height=\"" << number(height) << "\" fill=\"none\" stroke=\"#555555\"/>\n";
   text(svg, left + width / 2.0, top + height + 46.0, kAxisTitleSize, panel.xTitle,
        "class=\"x-title\" text-anchor=\"middle\"");
-  yTitle(svg, panel.yTitle, top, height);
+  yTitle(svg, layout.yTitle, top, height);
 
   const bool hasData = !yRange(panel).empty();
   if (!hasData) {
@@ -493,7 +540,7 @@ void heatPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout
   svg << "</g>\n";
   text(svg, left + layout.plotWidth / 2.0, top + layout.plotHeight + 46.0, kAxisTitleSize, panel.xTitle,
        "class=\"x-title\" text-anchor=\"middle\"");
-  yTitle(svg, panel.yTitle, top, layout.plotHeight);
+  yTitle(svg, layout.yTitle, top, layout.plotHeight);
 
   // The colour scale: a stack of thin bands from the lowest value (bottom) to the highest (top).
   const double barLeft = left + layout.plotWidth + 24.0;
@@ -519,11 +566,7 @@ void heatPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout
     text(svg, barLeft + kScaleWidth + 8.0, y + 4.5, kTickSize, label, "fill=\"#333333\"");
     labelRight = std::max(labelRight, barLeft + kScaleWidth + 8.0 + textWidth(label, kTickSize));
   }
-  const double titleX = labelRight + 16.0;
-  const double titleY = top + barHeight / 2.0;
-  svg << "<text class=\"scale-title\" x=\"" << number(titleX) << "\" y=\"" << number(titleY) << "\" font-size=\""
-      << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(titleX) << " "
-      << number(titleY) << ")\">" << xmlEscaped(heat.scaleTitle) << "</text>\n";
+  verticalTitle(svg, "scale-title", layout.scaleTitle, labelRight + 16.0, top + barHeight / 2.0);
   svg << "</g>\n";
 }
 
@@ -609,6 +652,7 @@ std::string tickLabel(double value, double step) {
 
 std::string shortNumber(double value) {
   if (std::isnan(value)) return "-";
+  if (value == 0.0) return "0";  // no "-0"
   char label[32];
   std::snprintf(label, sizeof label, "%.4g", value);
   return label;
@@ -657,10 +701,19 @@ std::string renderSvg(const Page& page) {
   const std::size_t columns =
       page.columns > 0 ? page.columns : count <= 3 ? std::max<std::size_t>(count, 1) : count == 4 ? 2 : 3;
   const std::size_t rows = std::max<std::size_t>((count + columns - 1) / columns, 1);
-  const double head = 16.0 + (page.title.empty() ? 0.0 : 26.0) + 19.0 * static_cast<double>(page.notes.size()) + 8.0;
-  double width = static_cast<double>(std::min(columns, std::max<std::size_t>(count, 1))) * cellWidth + kPagePad;
-  width = std::max(width, 2.0 * kPagePad + textWidth(page.title, kPageTitleSize));
-  for (const std::string& note : page.notes) width = std::max(width, 2.0 * kPagePad + textWidth(note, kNoteSize));
+  // The panels set the width; a title or note wider than them is wrapped rather than widening the page.
+  const double width =
+      std::max(static_cast<double>(std::min(columns, std::max<std::size_t>(count, 1))) * cellWidth + kPagePad,
+               kMinPageWidth);
+  const double textRoom = width - 2.0 * kPagePad;
+  const std::vector<std::string> titleLines =
+      page.title.empty() ? std::vector<std::string>{} : wrapped(page.title, kPageTitleSize, textRoom);
+  std::vector<std::string> noteLines;
+  for (const std::string& note : page.notes) {
+    for (std::string& line : wrapped(note, kNoteSize, textRoom)) noteLines.push_back(std::move(line));
+  }
+  const double head = 16.0 + 26.0 * static_cast<double>(titleLines.size()) +
+                      19.0 * static_cast<double>(noteLines.size()) + 8.0;
   const double height = head + static_cast<double>(rows) * cellHeight + 8.0;
 
   std::ostringstream svg;
@@ -671,12 +724,12 @@ std::string renderSvg(const Page& page) {
   svg << "<title>" << xmlEscaped(page.title) << "</title>\n";
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   double y = 16.0;
-  if (!page.title.empty()) {
-    y += 20.0;
-    text(svg, kPagePad, y, kPageTitleSize, page.title, "class=\"page-title\" font-weight=\"bold\"");
-    y += 6.0;
+  for (std::size_t i = 0; i < titleLines.size(); ++i) {
+    y += i == 0 ? 20.0 : 26.0;
+    text(svg, kPagePad, y, kPageTitleSize, titleLines[i], "class=\"page-title\" font-weight=\"bold\"");
   }
-  for (const std::string& note : page.notes) {
+  if (!titleLines.empty()) y += 6.0;
+  for (const std::string& note : noteLines) {
     y += 19.0;
     text(svg, kPagePad, y, kNoteSize, note, "class=\"note\" fill=\"#444444\"");
   }
@@ -697,12 +750,21 @@ std::string renderSvg(const Page& page) {
   return svg.str();
 }
 
-bool writeSvg(const Page& page, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << renderSvg(page);
-  out.close();
-  return static_cast<bool>(out);
+std::optional<std::string> writeFile(const std::string& path, std::string_view text) {
+  // C streams, because they keep errno: the reason a user needs when the file cannot be written.
+  const auto reason = [] { return errno != 0 ? std::generic_category().message(errno) : "the write failed"; };
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return reason();
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  std::optional<std::string> failure;
+  if (!written) failure = reason();
+  if (std::fclose(file) != 0 && !failure) failure = reason();
+  return failure;
+}
+
+std::optional<std::string> writeSvg(const Page& page, const std::string& path) {
+  return writeFile(path, renderSvg(page));
 }
 
 }  // namespace fennow_cli::chart

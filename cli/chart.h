@@ -111,9 +111,13 @@ std::string shortNumber(double value);
 // Text with the five XML special characters escaped.
 std::string xmlEscaped(std::string_view text);
 
-// The SVG document of the page.
+// The SVG document of the page. A title or note wider than the panels is wrapped at spaces.
 std::string renderSvg(const Page& page);
-// Writes renderSvg(page) to path; false when the file cannot be written.
-bool writeSvg(const Page& page, const std::string& path);
+
+// Writes text into the file at path, created or replaced. nullopt when it was written, else the
+// system's reason ("Is a directory", "No space left on device").
+std::optional<std::string> writeFile(const std::string& path, std::string_view text);
+// Writes renderSvg(page) to path; the system's reason when the file cannot be written.
+std::optional<std::string> writeSvg(const Page& page, const std::string& path);
 
 }  // namespace fennow_cli::chart

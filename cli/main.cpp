@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -56,8 +57,8 @@ int presentResults(const SettingsOptions& options, const TableData& table) {
   }
   std::cout.flush();
   if (!options.plotPath.empty()) {
-    if (!chart::writeSvg(resultsPage(results), options.plotPath)) {
-      std::cerr << "fennow: cannot write the chart " << options.plotPath << "\n";
+    if (const std::optional<std::string> reason = chart::writeSvg(resultsPage(results), options.plotPath)) {
+      std::cerr << "fennow: cannot write the chart " << options.plotPath << ": " << *reason << "\n";
       return kExitFailed;
     }
     std::cerr << "fennow: chart written to " << options.plotPath << "\n";
@@ -205,6 +206,9 @@ int main(int argc, char** argv) {
       const std::filesystem::path chartFolder = std::filesystem::path(options.plotPath).parent_path();
       if (!chartFolder.empty() && !std::filesystem::is_directory(chartFolder)) {
         throw CLI::ValidationError("--plot: there is no directory " + chartFolder.string() + " for the chart");
+      }
+      if (!options.plotPath.empty() && std::filesystem::is_directory(options.plotPath)) {
+        throw CLI::ValidationError("--plot: " + options.plotPath + " is a directory; give the name of a file in it");
       }
     }
   } catch (const CLI::ParseError& error) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -147,6 +146,9 @@ EngineHandle runSweep(const ViewOptions& options, bool trajectories) {
 
 // ---- Text output ---------------------------------------------------------------------------------
 
+// A number in a table: as `fennow run` prints it, with a negative zero shown as 0.
+std::string cellText(double value) { return value == 0.0 ? "0" : formatValue(value); }
+
 std::string percentText(double percent) {
   if (std::isnan(percent)) return "n/a";
   char text[32];
@@ -224,8 +226,8 @@ ViewContext contextOf(const RunChoice& choice) {
 }
 
 bool writeChart(const chart::Page& page, const std::string& path) {
-  if (!chart::writeSvg(page, path)) {
-    std::cerr << "fennow: cannot write the chart " << path << "\n";
+  if (const std::optional<std::string> reason = chart::writeSvg(page, path)) {
+    std::cerr << "fennow: cannot write the chart " << path << ": " << *reason << "\n";
     return false;
   }
   std::cerr << "fennow: chart written to " << path << "\n";
@@ -242,9 +244,15 @@ int trajectoryView(const ViewOptions& options, const fennow_engine* engine, cons
     if (options.csvPath == "-") {
       views::writeTrajectoryCsv(engine, shape, std::cout);
     } else {
-      std::ofstream out(options.csvPath, std::ios::binary | std::ios::trunc);
-      if (!out || !views::writeTrajectoryCsv(engine, shape, out) || !(out.close(), out)) {
-        std::cerr << "fennow: cannot write the trajectories " << options.csvPath << "\n";
+      std::ostringstream text;
+      std::optional<std::string> reason;
+      if (!views::writeTrajectoryCsv(engine, shape, text)) {
+        reason = "the engine kept no trajectories";
+      } else {
+        reason = chart::writeFile(options.csvPath, text.str());
+      }
+      if (reason) {
+        std::cerr << "fennow: cannot write the trajectories " << options.csvPath << ": " << *reason << "\n";
         status = kExitFailed;
       } else {
         std::cerr << "fennow: trajectories written to " << options.csvPath << "\n";
@@ -269,8 +277,8 @@ int trajectoryView(const ViewOptions& options, const fennow_engine* engine, cons
     TextTable table(titles);
     for (int k = 0; k < views::kLevelCount; ++k) {
       const std::vector<double> values = views::trajectoryValues(engine, scenario, r, k, label);
-      std::vector<std::string> row{std::to_string(k), formatValue(sc.leverValues[static_cast<std::size_t>(k)])};
-      for (const int year : kYears) row.push_back(formatValue(values[static_cast<std::size_t>(year - 1)]));
+      std::vector<std::string> row{std::to_string(k), cellText(sc.leverValues[static_cast<std::size_t>(k)])};
+      for (const int year : kYears) row.push_back(cellText(values[static_cast<std::size_t>(year - 1)]));
       table.add(row);
     }
     table.print(std::cout);
@@ -307,8 +315,8 @@ int tradeoffView(const ViewOptions& options, const fennow_engine* engine, const 
       TextTable table({"level", leverColumnTitle(sc), x, y});
       for (int k = 0; k < views::kLevelCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), formatValue(sc.leverValues[i]),
-                   formatValue(xs[i]), formatValue(ys[i])});
+        table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), cellText(sc.leverValues[i]),
+                   cellText(xs[i]), cellText(ys[i])});
       }
       table.print(std::cout);
     }
@@ -350,12 +358,12 @@ int gridView(const ViewOptions& options, const fennow_engine* engine, const view
     for (int k = 0; k < views::kLevelCount; ++k) titles.push_back(std::to_string(k));
     TextTable table(titles);
     std::vector<std::string> levers{leverColumnTitle(sc)};
-    for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(formatValue(sc.leverValues[static_cast<std::size_t>(k)]));
+    for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(cellText(sc.leverValues[static_cast<std::size_t>(k)]));
     table.add(levers);
     for (int r = 0; r < shape.repetitions; ++r) {
       const views::LevelArray values = views::levelValues(engine, label, s, r);
-      std::vector<std::string> row{formatValue(sc.axis.values[r])};
-      for (const double v : values) row.push_back(formatValue(v));
+      std::vector<std::string> row{cellText(sc.axis.values[r])};
+      for (const double v : values) row.push_back(cellText(v));
       table.add(row);
     }
     table.print(std::cout);
@@ -407,17 +415,33 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
     for (int k = 0; k < views::kLevelCount; ++k) {
       const auto i = static_cast<std::size_t>(k);
       std::vector<std::string> row{std::to_string(k) + (k == options.statusQuo ? "*" : " "),
-                                   formatValue(sc.leverValues[i])};
+                                   cellText(sc.leverValues[i])};
       for (const views::ComparedVariable& v : block.variables) {
-        row.push_back(formatValue(v.values[i]));
+        row.push_back(cellText(v.values[i]));
         row.push_back(k == options.statusQuo ? "" : percentText(v.percent[i]));
       }
       table.add(row);
     }
     table.print(std::cout);
+    // A difference from 0 has no size in percent: say which columns show n/a for that reason.
+    std::vector<std::string> zero;
+    for (const views::ComparedVariable& v : block.variables) {
+      const double reference = v.values[static_cast<std::size_t>(options.statusQuo)];
+      const bool anyOther = std::any_of(v.values.begin(), v.values.end(),
+                                        [&](double value) { return !std::isnan(value) && value != reference; });
+      if (reference == 0.0 && anyOther) zero.push_back(v.label);
+    }
+    if (!zero.empty()) {
+      std::string names;
+      for (std::size_t i = 0; i < zero.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == zero.size() ? " and " : ", ") + zero[i];
+      }
+      std::cout << "n/a: " << names << (zero.size() == 1 ? " is" : " are")
+                << " 0 at the status quo, so a difference from it has no percentage.\n";
+    }
   }
-  std::cout << "\n* status quo. %: difference from the status quo in percent of its size; n/a where the "
-               "status quo is 0 or a value is missing.\n";
+  std::cout << "\n* status quo. %: difference from the status quo in percent of its size (a rise is positive also "
+               "from a negative status quo); n/a where the status quo is 0, or a value is missing.\n";
   return 0;
 }
 
@@ -564,7 +588,9 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       ->type_name("LIST");
   addStatusQuo(*compare, c);
   addScenario(*compare, c, "show only this scenario, 1 to 6 [all]");
-  compare->add_flag("--csv", c.csv, "print comma-separated values instead of the table");
+  compare->add_flag("--csv", c.csv,
+                    "print comma-separated values instead of the table: one row per scenario, repetition, level and "
+                    "variable; percent_difference is empty where the status quo is 0");
   compare->footer(viewFooter());
   commands[3].command = compare;
 }
@@ -617,10 +643,13 @@ void checkView(ViewCommand& view) {
   }
   for (const std::string* path : {&options.plotPath, &options.csvPath}) {
     if (path->empty() || *path == "-") continue;
+    const std::string option = path == &options.plotPath ? "--plot" : "--csv";
     const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-      throw CLI::ValidationError(std::string(path == &options.plotPath ? "--plot" : "--csv") +
-                                 ": there is no directory " + folder.string() + " for " + *path);
+      throw CLI::ValidationError(option + ": there is no directory " + folder.string() + " for " + *path);
+    }
+    if (std::filesystem::is_directory(*path)) {
+      throw CLI::ValidationError(option + ": " + *path + " is a directory; give the name of a file in it");
     }
   }
 }

@@ -105,11 +105,28 @@ std::string leverValueWords(const views::ScenarioShape& scenario, int level) {
 chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                            const std::string& label, int scenario) {
   const views::ScenarioShape& s = scenarioOf(shape, scenario);
-  chart::Page page = pageFor(context, variableTitle(label) + " year by year");
-  page.notes.push_back(shape.repetitions > 1 ? scenarioTitle(shape, scenario) + "; one line per level"
-                                             : "one line per level of the lever");
+  chart::Page page = pageFor(context, label + " year by year");
+  page.notes.insert(page.notes.begin(), variableTitle(label));
   page.sharedY = true;
   page.columns = std::min<std::size_t>(static_cast<std::size_t>(shape.repetitions), 2);
+
+  // What only the angling model computes has no value in the burn-in: the axis then starts shortly
+  // before the anglers arrive, so that their first years get the width of the chart.
+  std::vector<std::vector<double>> values;
+  bool burnInValues = false;
+  for (int r = 0; r < shape.repetitions; ++r) {
+    for (int k = 0; k < views::kLevelCount; ++k) {
+      values.push_back(views::trajectoryValues(engine, scenario, r, k, label));
+      for (int year = 1; year < views::kFirstAnglingYear; ++year) {
+        burnInValues = burnInValues || !std::isnan(values.back()[static_cast<std::size_t>(year - 1)]);
+      }
+    }
+  }
+  const chart::Axis years = burnInValues ? chart::Axis{0.0, 150.0, 25.0} : chart::Axis{95.0, 150.0, 5.0};
+  page.notes.push_back((shape.repetitions > 1 ? scenarioTitle(shape, scenario) + "; one line per level"
+                                              : std::string("one line per level of the lever")) +
+                       (burnInValues ? "" : "; the angling model computes it from year 101 on, when the anglers arrive"));
+
   for (int r = 0; r < shape.repetitions; ++r) {
     chart::Panel panel;
     panel.title = shape.repetitions > 1 ? "Repetition " + std::to_string(r) + ": " + repetitionWords(shape, scenario, r)
@@ -117,16 +134,17 @@ chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape&
     panel.xTitle = "year";
     panel.yTitle = variableAxisTitle(label);
     panel.legendTitle = std::string(s.lever.words) + ", level";
-    panel.xAxis = chart::Axis{0.0, 150.0, 25.0};
-    panel.bands.push_back({1.0, static_cast<double>(views::kFirstAnglingYear - 1), "burn-in without anglers"});
+    panel.xAxis = years;
+    panel.bands.push_back({std::max(1.0, years.low), static_cast<double>(views::kFirstAnglingYear - 1),
+                           "burn-in without anglers"});
     panel.rules.push_back({static_cast<double>(views::kFirstAnglingYear), "anglers arrive (year 101)"});
-    std::vector<double> years;
-    for (int year = 1; year <= views::kYearCount; ++year) years.push_back(year);
+    std::vector<double> yearNumbers;
+    for (int year = 1; year <= views::kYearCount; ++year) yearNumbers.push_back(year);
     for (int k = 0; k < views::kLevelCount; ++k) {
       chart::Series line;
       line.name = std::to_string(k) + ": " + leverValueWords(s, k);
-      line.x = years;
-      line.y = views::trajectoryValues(engine, scenario, r, k, label);
+      line.x = yearNumbers;
+      line.y = std::move(values[static_cast<std::size_t>(r * views::kLevelCount + k)]);
       line.colour = chart::orderedColour(static_cast<std::size_t>(k), views::kLevelCount);
       line.marker = chart::Marker::None;
       line.lineWidth = 1.8;
@@ -179,6 +197,7 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
     page.panels.push_back(std::move(panel));
     return page;
   }
+  page.columns = std::min<std::size_t>(chosen.size(), 2);  // three panels in a row are too wide to read
   for (const int s : chosen) {
     const views::ScenarioShape& sc = scenarioOf(shape, s);
     chart::Panel panel = panelFor(scenarioTitle(shape, s) + " (" + sc.lever.unit + ")");
@@ -195,7 +214,8 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
 
 chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                      const std::string& label, int scenario) {
-  chart::Page page = pageFor(context, variableTitle(label) + " by level and repetition");
+  chart::Page page = pageFor(context, label + " by level and repetition");
+  page.notes.insert(page.notes.begin(), variableTitle(label));
   page.columns = 1;
   for (const int s : chosenScenarios(shape, scenario)) {
     const views::ScenarioShape& sc = scenarioOf(shape, s);

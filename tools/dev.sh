@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Developer commands for FennowModel.
-#   tools/dev.sh setup         install what the build and the tests need: Debian packages, then the web
-#                              explorer's npm packages (npm ci in web/)
+#   tools/dev.sh setup         install what the build and the tests need: Debian packages (R and the R
+#                              package's dependencies among them), then the web explorer's npm packages
+#                              (npm ci in web/)
 #   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
@@ -11,6 +12,7 @@
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
 #   tools/dev.sh r-build       copy the library's sources into the R package r/ and build it (build/r/)
 #   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
+#                              or on any value of three sweeps that differs from the C++ library's
 #   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
@@ -69,7 +71,7 @@ ensure_web() {
 }
 
 setup() {
-  ensure_packages
+  ensure_packages "${packages[@]}" "${r_packages[@]}"
   ensure_web
 }
 
@@ -380,6 +382,46 @@ r_check() {
     return 1
   fi
   echo "r-check: $status"
+  r_same_values
+}
+
+# Every value of three sweeps, in hexadecimal floating point, from the package R CMD check installed
+# and from the C++ library's CI build (or, when there is none, a build of the library alone): they
+# must be identical.
+r_same_values() {
+  local lib="$repo/build/r/fennow.Rcheck"
+  local build="$repo/build/ci"
+  if [[ ! -f "$build/libFennowModel.so" ]]; then
+    build="$repo/build/r/library"
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF \
+      -DFENNOW_BUILD_CLI=OFF -DFENNOW_BUILD_EXAMPLES=OFF >/dev/null
+    cmake --build "$build" --target FennowModel >/dev/null
+  fi
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  cc -O2 -I"$repo/include" "$repo/tools/engine_values.c" -L"$build" -lFennowModel -Wl,-rpath,"$build" -lm \
+    -o "$work/engine_values"
+  local sweeps=(
+    'species = "pike"'
+    'species = "perch"; scenario_type = 4; class_mix = c(50, 30, 20); angler_class = "class2"'
+    'species = "eel-stocked"; scenario_type = 7; licences = 2.5; stocking_interval = 3; habitat_capacity = 2; growth = 0.8; survival = 0.75'
+  )
+  local sweep values=0
+  for sweep in "${sweeps[@]}"; do
+    local args=()
+    IFS=';' read -ra args <<<"$sweep"
+    R_LIBS="$lib" Rscript "$repo/tools/engine_values.R" "$work/settings" "${args[@]}" | LC_ALL=C sort >"$work/r.txt"
+    # shellcheck disable=SC2046
+    "$work/engine_values" $(cat "$work/settings") | LC_ALL=C sort >"$work/c.txt"
+    if ! cmp -s "$work/r.txt" "$work/c.txt"; then
+      echo "r-check: the R package and the C++ library differ for fennow_sweep($sweep):" >&2
+      diff "$work/c.txt" "$work/r.txt" | head -5 >&2
+      return 1
+    fi
+    values=$((values + $(wc -l <"$work/c.txt")))
+  done
+  echo "r-check: $values values of ${#sweeps[@]} sweeps identical bit for bit in the R package and the C++ library"
 }
 
 usage() {

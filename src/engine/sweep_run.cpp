@@ -310,21 +310,21 @@ bool reportProblems(const SweepObserver& observer, const std::vector<std::string
 }
 
 std::vector<std::string> writeDetailTexts(const Model& model, const LevelSlot& slot, int32_t scenario,
-                                          int32_t level, int32_t repetition) {
+                                          int32_t level, int32_t repetition, ResultFileSet& files) {
   const DetailContext context{model.sweep.controls, model.population.currentSpecies, model.sweep.resultSuffix,
                               model.output.outputDirectory};
   std::vector<std::string> problems;
   for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
-    if (auto problem = writeDetailText(slot.details[kind], scenario, level, repetition, kDetailNames[kind], context)) {
+    if (auto problem = writeDetailText(slot.details[kind], scenario, level, repetition, kDetailNames[kind], context,
+                                       files)) {
       problems.push_back(std::move(*problem));
     }
   }
   return problems;
 }
 
-}  // namespace
-
-bool runSweep(Model& model, const SweepObserver& observer) {
+// The sweep itself; the files go into model.output.files.
+bool sweepLevels(Model& model, const SweepObserver& observer) {
   startSweep(model.settings, model.sweep, model.population);
   SweepRecords& sweep = model.sweep;
   Management& controls = sweep.controls;
@@ -391,7 +391,9 @@ bool runSweep(Model& model, const SweepObserver& observer) {
         if (observer.levelCaptured) {
           observer.levelCaptured(i, j, k, LevelView{slot.population.snapshots[kStartOfYear], endOfYear});
         }
-        if (model.output.writeFiles) goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j)) && goOn;
+        if (model.output.writeFiles) {
+          goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j, model.output.files)) && goOn;
+        }
         if (k == kLevels - 1 && j == sweep.repetitionCount - 1) {
           // The scenario's tables name the classes of the groups of its last level. The sweep ends with
           // the model as a sequential sweep leaves it: the last level's records and its baseline's
@@ -411,11 +413,41 @@ bool runSweep(Model& model, const SweepObserver& observer) {
     if (model.output.writeFiles) {
       // The groups of the end-of-year snapshot carry the class names of the angler tables.
       goOn = reportProblems(observer, writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
-                                                          population.snapshots[kEndOfYear].groups)) &&
+                                                          population.snapshots[kEndOfYear].groups,
+                                                          model.output.files)) &&
              goOn;
     }
   }
   return goOn;
+}
+
+// Removes the set's temporary files on every way out of a sweep, an exception included; after a
+// commit there are none left.
+struct DiscardOnExit {
+  ResultFileSet& files;
+  explicit DiscardOnExit(ResultFileSet& set) : files(set) {}
+  DiscardOnExit(const DiscardOnExit&) = delete;
+  DiscardOnExit& operator=(const DiscardOnExit&) = delete;
+  ~DiscardOnExit() { discardResultFiles(files); }
+};
+
+}  // namespace
+
+bool runSweep(Model& model, const SweepObserver& observer) {
+  if (!model.output.writeFiles) return sweepLevels(model, observer);
+  ResultFileSet& files = model.output.files;
+  startResultFiles(files);
+  const DiscardOnExit discard(files);
+  if (!sweepLevels(model, observer)) return false;
+  const bool writeFailed = !files.failure.empty();
+  if (commitResultFiles(files)) return true;
+  // The failed writes were reported as they happened; a failed move is new, and either way the files
+  // of an earlier sweep are still those in place.
+  std::string problem = writeFailed ? "the sweep's result files were not put in place, as one of them could not be "
+                                      "written"
+                                    : files.failure;
+  problem += "; the result files from before stay as they were";
+  return reportProblems(observer, {problem});
 }
 
 void runSweep(Model& model, std::atomic<int32_t>& progress) {

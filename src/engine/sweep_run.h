@@ -35,8 +35,10 @@ struct SweepObserver {
 
 // Runs the whole sweep of model.settings, starting with startSweep, its simulations on model.threads
 // threads (0: one per core). Writes the result files into model.output.outputDirectory unless
-// model.output.writeFiles is false. The files, the observer's calls and the model at the end are the
-// same for every number of threads. Returns false when the observer stopped it.
+// model.output.writeFiles is false: under temporary names, all moved into place at the end when every
+// one was written, so a sweep that fails or is stopped leaves the files from before as they were (a set
+// not put in place is one more problem for fileFailed). The files, the observer's calls and the model
+// at the end are the same for every number of threads. Returns false when the observer stopped it.
 bool runSweep(Model& model, const SweepObserver& observer);
 
 // The sweep as the desktop host runs it: progress rises by one before each level simulation, each

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/float_environment.h"
@@ -15,10 +16,9 @@
 namespace {
 
 // The one process-wide engine, writing into the output directory below the working directory, and the
-// records only the desktop host reads back. The engine's model holds the stored settings.
+// records only the desktop host reads back, the stored settings among them.
 struct Desktop {
   std::unique_ptr<fennow_engine> engine = fennow::makeEngine(fennow::kDefaultOutputDirectory);
-  fennow::RunSettings& settings = engine->model->settings;
   fennow::HostRecords host;
 };
 
@@ -40,7 +40,9 @@ FENNOW_API void setParams(int32_t speciesCode, double licenceDensity, int32_t sc
                           int32_t seriesCount, int32_t seriesColumn0, int32_t seriesColumn1,
                           int32_t seriesColumn2, int32_t seriesColumn3, int32_t seriesColumn4,
                           int32_t seriesColumn5) {
-  fennow::storeParams(desktop().settings, speciesCode, licenceDensity, scenarioType,
+  fennow::HostRecords& host = desktop().host;
+  const std::lock_guard<std::mutex> lock(host.lock);
+  fennow::storeParams(host.stored, speciesCode, licenceDensity, scenarioType,
                       stockingIntervalIndex, habitatDdSameIndex, habitatSlopeSameIndex, growthIndex,
                       survivalIndex, classMix, class1Percent, class2Percent, class3Percent, anglerClass,
                       outputVariable, seriesCount, seriesColumn0, seriesColumn1, seriesColumn2,
@@ -48,11 +50,15 @@ FENNOW_API void setParams(int32_t speciesCode, double licenceDensity, int32_t sc
 }
 
 FENNOW_API void setParam(int32_t outputVariable, int32_t anglerClass) {
-  fennow::storeParam(desktop().settings, outputVariable, anglerClass);
+  fennow::HostRecords& host = desktop().host;
+  const std::lock_guard<std::mutex> lock(host.lock);
+  fennow::storeParam(host.stored, outputVariable, anglerClass);
 }
 
 FENNOW_API double getSeries(int32_t a, int32_t b, int32_t index) {
-  return fennow::seriesValue(desktop().host.series, a, b, index);
+  fennow::HostRecords& host = desktop().host;
+  const std::lock_guard<std::mutex> lock(host.lock);
+  return fennow::seriesValue(host.series, a, b, index);
 }
 
 FENNOW_API int32_t getStep(void) {
@@ -60,7 +66,9 @@ FENNOW_API int32_t getStep(void) {
 }
 
 FENNOW_API double getLength(int32_t kind) {
-  return fennow::speciesLength(desktop().settings, desktop().host, kind);
+  fennow::HostRecords& host = desktop().host;
+  const std::lock_guard<std::mutex> lock(host.lock);
+  return fennow::speciesLength(host.stored, host, kind);
 }
 
 FENNOW_API int32_t getAgeMaturation(int32_t speciesCode) {
@@ -68,7 +76,9 @@ FENNOW_API int32_t getAgeMaturation(int32_t speciesCode) {
 }
 
 FENNOW_API int32_t getMaxDensity(int32_t kind) {
-  return fennow::speciesMaxDensity(desktop().settings, kind);
+  fennow::HostRecords& host = desktop().host;
+  const std::lock_guard<std::mutex> lock(host.lock);
+  return fennow::speciesMaxDensity(host.stored, kind);
 }
 
 FENNOW_API int32_t runModelFile(bool run) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -203,7 +204,10 @@ bool readBackSeries(const std::string& resultName, const RunSettings& settings, 
     }
   }
   in.reset();
-  host.series = series;
+  {
+    const std::lock_guard<std::mutex> lock(host.lock);
+    host.series = series;
+  }
   if (missingRows > 0) {
     std::cerr << "runModelFile: " << resultName << " ended before all requested rows were read; "
               << missingRows << " rows read as not a number\n";
@@ -219,7 +223,22 @@ std::string composeResultSuffix(const RunSettings& settings) {
 }
 
 int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep) {
+  // One call at a time: a second one touches neither the counter nor a file of the running one.
+  bool idle = false;
+  if (!host.running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
+    std::cerr << "runModelFile: another runModelFile call is still running; this call did nothing\n";
+    return -1;
+  }
+  struct Release {
+    std::atomic<bool>& running;
+    ~Release() { running.store(false, std::memory_order_release); }
+  } const release{host.running};
+
   Model& model = *engine.model;
+  {
+    const std::lock_guard<std::mutex> lock(host.lock);
+    model.settings = host.stored;
+  }
   const RunSettings& settings = model.settings;
   std::atomic<int32_t>& progress = host.progress;
 
@@ -239,7 +258,10 @@ int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const S
 
   // 0.0 when the mean-length table does not open.
   const MeanLengthRead meanLength = readMeanLength(names.meanLength, settings.scenarioType);
-  host.meanLengthStocked = meanLength.value;
+  {
+    const std::lock_guard<std::mutex> lock(host.lock);
+    host.meanLengthStocked = meanLength.value;
+  }
   if (!meanLength.problem.empty()) {
     failRead(progress, names.meanLength, meanLength.problem);
     return -1;

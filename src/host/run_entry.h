@@ -20,6 +20,10 @@ std::string composeResultSuffix(const RunSettings& settings);
 
 // Returns 0 when the result table was read, -1 otherwise (the counter then ends at -100).
 //
+// One call runs at a time: a call while another runs returns -1 at once with a line on standard
+// error, and touches neither the counter nor a file. A call runs with a copy of host.stored taken
+// when it starts (into the engine's model), so settings stored while it runs take effect at the next.
+//
 // The counter is set to 1 and the call sleeps 200 ms before anything else, also before a rejection.
 // Settings that cannot be used are then rejected with one line on standard error, counter -100 and -1,
 // before resultSuffix, the mean length, the series or any file is touched: with run, the sweep settings
@@ -34,7 +38,7 @@ std::string composeResultSuffix(const RunSettings& settings);
 // Counter: 1, 2 .. 1 + levels, 1001 (with run), then +1 for the opened table and per data row read,
 // then -1 (or -100).
 // The sweep runs on the desktop layer's engine (its output directory is also where the read-back
-// looks); its model holds the settings.
+// looks).
 int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const SleepFor& sleep);
 
 }  // namespace fennow

@@ -189,23 +189,24 @@ std::string sizeClassText(const LakeState& state, int32_t years, int32_t scenari
 
 std::optional<std::string> writeDetailText(std::string_view text, int32_t scenario, int32_t level,
                                            int32_t repetition, std::string_view detailName,
-                                           const DetailContext& context) {
-  return writeResultFile(detailPath(detailName, repetition, context), text,
+                                           const DetailContext& context, ResultFileSet& files) {
+  return writeResultFile(files, detailPath(detailName, repetition, context), text,
                          startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
 }
 
 std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state,
                                                int32_t scenario, int32_t level, int32_t repetition,
-                                               std::string_view detailName, const DetailContext& context) {
+                                               std::string_view detailName, const DetailContext& context,
+                                               ResultFileSet& files) {
   return writeDetailText(ageSummaryText(origin, years, state, scenario, level, context), scenario, level,
-                         repetition, detailName, context);
+                         repetition, detailName, context, files);
 }
 
 std::optional<std::string> writeSizeClassFile(const LakeState& state, int32_t years, int32_t scenario,
                                               int32_t level, int32_t repetition, std::string_view detailName,
-                                              const DetailContext& context) {
+                                              const DetailContext& context, ResultFileSet& files) {
   return writeDetailText(sizeClassText(state, years, scenario, level, context), scenario, level, repetition,
-                         detailName, context);
+                         detailName, context, files);
 }
 
 }  // namespace fennow

@@ -25,7 +25,7 @@ void appendRealField(std::string& out, double value) {
 
 std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
                            std::string_view fileSuffix, const OutputRecords& output,
-                           const SweepRecords& sweep, std::string_view speciesName) {
+                           const SweepRecords& sweep, std::string_view speciesName, ResultFileSet& files) {
   const std::string path = output.outputDirectory + tableFileName(speciesName, variableName, fileSuffix);
 
   const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
@@ -71,19 +71,20 @@ std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t
     for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
     text += kLineEnd;
   }
-  return writeResultFile(path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
+  return writeResultFile(files, path, text, scenario == 0 ? FileMode::Replace : FileMode::Append);
 }
 
 std::vector<std::string> writeScenarioTables(int32_t scenario, const OutputRecords& output,
                                              const SweepRecords& sweep, std::string_view speciesName,
-                                             const std::array<AnglerGroup, kAnglerGroups>& groups) {
+                                             const std::array<AnglerGroup, kAnglerGroups>& groups,
+                                             ResultFileSet& files) {
   std::vector<std::string> problems;
   const auto note = [&problems](std::optional<std::string> problem) {
     if (problem) problems.push_back(std::move(*problem));
   };
   for (int v = 0; v < kLakeVariableCount; ++v) {
     note(writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix,
-                               output, sweep, speciesName));
+                               output, sweep, speciesName, files));
   }
   const int groupsInUse = sweep.controls.mixedClasses ? kAnglerGroups : 1;
   for (int g = 0; g < groupsInUse; ++g) {
@@ -91,7 +92,7 @@ std::vector<std::string> writeScenarioTables(int32_t scenario, const OutputRecor
     fileSuffix += sweep.resultSuffix;
     for (int v = 0; v < kAnglerVariableCount; ++v) {
       note(writeFinalOutputTable(output.anglerGrids[g][v], scenario, kAnglerVariables[v].name, fileSuffix,
-                                 output, sweep, speciesName));
+                                 output, sweep, speciesName, files));
     }
   }
   return problems;

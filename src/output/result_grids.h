@@ -9,6 +9,7 @@
 #include "core/lake_state.h"
 #include "core/species.h"
 #include "core/dimensions.h"
+#include "output/result_file.h"
 
 namespace fennow {
 
@@ -43,6 +44,8 @@ struct OutputRecords {
   std::string outputDirectory = kDefaultOutputDirectory;
   // False: the sweep writes no result files at all (an engine without an output directory).
   bool writeFiles = true;
+  // The files of the running sweep, under temporary names until the sweep has succeeded.
+  ResultFileSet files;
 };
 
 }  // namespace fennow

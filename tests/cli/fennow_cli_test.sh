@@ -157,6 +157,26 @@ EOF
   leftovers=$(ls -A | tr '\n' ' ')
   [ "$leftovers" = "tables traj.csv traj.svg " ] || fail "trajectory wrote more than asked: $leftovers"
 
+  # A variable of the angling model: its years from 101 on fill the chart; a file that cannot be written
+  # is named with the system's reason.
+  "$fennow" trajectory --variable WTP --scenario 4 --plot wtp.svg --csv /dev/full >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "trajectory --csv /dev/full exited $rc, expected 1"
+  expect_contains "$err" "cannot write the trajectories /dev/full: No space left on device" "the system's reason"
+  python3 - wtp.svg <<'EOF' || fail "wtp.svg"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+panel = ET.parse(sys.argv[1]).getroot().find(".//s:g[@class='panel']", ns)
+series = panel.findall("s:g[@class='series']", ns)
+assert len(series) == 11, len(series)
+for s in series:
+    points = [p for line in s.findall("s:polyline", ns) for p in line.get("points").split()]
+    assert len(points) == 50, len(points)
+ticks = [t.text for t in panel.findall("s:g[@class='ticks']/s:text", ns)]
+assert ticks[0] == "95" and "150" in ticks, ticks
+EOF
+  rm -f wtp.svg
+
   # Trade-off: one series per scenario, a marker per level, the status quo ringed in each.
   "$fennow" tradeoff --x Harvest_D --y WTP --status-quo 2 --plot trade.svg >"$out" 2>"$err" || fail "tradeoff exited $?"
   expect_contains "$out" "   2*" "status quo marked"
@@ -212,6 +232,9 @@ EOF
   expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"
   expect_contains "$out" "   3*" "status quo marked"
   expect_absent "$out" "Scenario 1 of 6" "--scenario"
+  # WTP and net benefit are 0 at the first minimum size limit level: their n/a is explained.
+  "$fennow" compare --scenario 1 >"$out" 2>"$err" || fail "compare exited $?"
+  expect_contains "$out" "n/a: WTPGeneric and Net_Benefit are 0 at the status quo" "the n/a explained"
   [ -e output ] && fail "a view wrote result files without --output-dir"
   ;;
 
@@ -244,6 +267,7 @@ trajectory --variable Foo|--variable: 'Foo' is not a trajectory variable of this
 trajectory --variable WTPClass2|(an angler variable alone, or followed by the class name of a group in use: Generic)
 trajectory -t 1 --scenario 4|--scenario: scenario type 1 has 3 scenarios; accepted values: 1 to 3
 trajectory --csv missing-dir/t.csv|--csv: there is no directory missing-dir
+trajectory --plot .|--plot: . is a directory; give the name of a file in it
 tradeoff --x Harvest_D|--y is required
 tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output variable of this sweep
 tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10

@@ -1,8 +1,15 @@
 // The data behind the views and the chart module, without running a sweep.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "chart.h"
 #include "view_data.h"
@@ -115,6 +122,43 @@ TEST(Chart, DrawsEverySeriesPointAndCell) {
   EXPECT_NE(svg.find("Harvest &amp; &lt;trophies&gt;"), std::string::npos);
   EXPECT_EQ(svg.find("nan"), std::string::npos);
   EXPECT_EQ(svg.find("inf"), std::string::npos);
+}
+
+TEST(Chart, WrapsALongTitleInsteadOfWideningThePage) {
+  chart::Page page;
+  page.title = "Pike: WTPGeneric (willingness to pay of the angler class for the change against the baseline, "
+               "100 money units per angler) year by year";
+  page.notes = {"a short note"};
+  chart::Panel panel;
+  chart::Series series;
+  series.name = "level 0";
+  series.x = {1.0, 2.0};
+  series.y = {1.0, 2.0};
+  panel.series.push_back(series);
+  page.panels = {panel};
+  const std::string svg = chart::renderSvg(page);
+  EXPECT_GE(occurrences(svg, "class=\"page-title\""), 2u);
+  const std::size_t at = svg.find("width=\"") + 7;
+  EXPECT_LT(std::stod(svg.substr(at)), 900.0);  // the panel and its legend, not the title's length
+  EXPECT_NE(svg.find("against the baseline,"), std::string::npos);  // nothing of it lost
+}
+
+TEST(ChartFile, WritesTheFileOrGivesTheSystemsReason) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("fennow_chart_file_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "chart.svg";
+  EXPECT_EQ(chart::writeFile(file.string(), "<svg/>\n"), std::nullopt);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<svg/>\n");
+  const std::optional<std::string> directory = chart::writeFile(folder.string(), "x");
+  ASSERT_TRUE(directory.has_value());
+  EXPECT_EQ(*directory, std::generic_category().message(EISDIR));
+  const std::optional<std::string> missing = chart::writeFile((folder / "no" / "chart.svg").string(), "x");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(*missing, std::generic_category().message(ENOENT));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

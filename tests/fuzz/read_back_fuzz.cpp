@@ -21,6 +21,7 @@
 
 #include "host/read_back.h"
 #include "host/run_entry.h"
+#include "engine/engine_run.h"
 #include "engine/model.h"
 #include "core/species.h"
 
@@ -95,7 +96,7 @@ void checkLines(const uint8_t* data, std::size_t size) {
 
 struct Target {
   std::string directory;
-  std::unique_ptr<Model> model = std::make_unique<Model>();
+  std::unique_ptr<fennow_engine> engine;
   std::unique_ptr<HostRecords> host = std::make_unique<HostRecords>();
   std::ostringstream discarded;
 };
@@ -110,7 +111,7 @@ Target& target() {
     if (made == nullptr) made = mkdtemp(fallback);
     require(made != nullptr, "no temporary directory");
     created->directory = std::string(made) + "/";
-    created->model->output.outputDirectory = created->directory;
+    created->engine = makeEngine(created->directory);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(target().directory, ignored);
@@ -124,7 +125,7 @@ Target& target() {
 
 void checkReadBack(const uint8_t* data, std::size_t size) {
   Target& t = target();
-  RunSettings& s = t.model->settings;
+  RunSettings& s = t.host->stored;
   const auto at = [&](std::size_t i) { return i < size ? data[i] : 0; };
   s.speciesCode = 1 + at(0) % 13;
   s.scenarioType = at(1) % 8;
@@ -139,7 +140,7 @@ void checkReadBack(const uint8_t* data, std::size_t size) {
     std::ofstream(prefix + part + composeResultSuffix(s) + ".txt", std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const int32_t result = runModelFile(*t.model, *t.host, false, [](int32_t) {});
+  const int32_t result = runModelFile(*t.engine, *t.host, false, [](int32_t) {});
   require(result == 0, "a readable table failed the read-back");
   require(t.host->progress.load() == -1, "the counter did not end at -1");
   t.discarded.str({});

@@ -210,6 +210,91 @@ TEST(ExportsByName, HostLoadsTheLibraryCallsEveryExportAndRunsASweep) {
 }
 
 
+// Host threads at once: a second runModelFile while a sweep runs returns -1 at once with a line on
+// standard error, and the counter, polled from a third thread, shows the one run's values only;
+// settings stored during the run leave its files as they are and take effect at the next call.
+TEST(ExportsByName, ACallWhileASweepRunsDoesNothingAndSettingsWaitForTheNextCall) {
+  void* const library = dlopen(FENNOW_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const auto setParams = lookUp<SetParamsFn>(library, "setParams");
+  const auto getStep = lookUp<GetStepFn>(library, "getStep");
+  const auto runModelFile = lookUp<RunModelFileFn>(library, "runModelFile");
+  ASSERT_NE(setParams, nullptr);
+  ASSERT_NE(getStep, nullptr);
+  ASSERT_NE(runModelFile, nullptr);
+
+  fennow::testing::TempOutputDirectory directory;
+  const std::filesystem::path output = directory.path() / "output";
+  std::filesystem::create_directory(output);
+  const std::filesystem::path workingDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  std::ostringstream console;
+  std::ostringstream errors;
+  std::streambuf* const standardOutput = std::cout.rdbuf(console.rdbuf());
+  std::streambuf* const standardError = std::cerr.rdbuf(errors.rdbuf());
+
+  // Pike, type 0, licence density 5, as the reference sweep.
+  setParams(5, 5.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 6, 3, 3, 3, 3, 3, 3);
+  std::atomic<bool> done{false};
+  int32_t first = 0;
+  std::thread sweep([&] {
+    first = runModelFile(true);
+    done.store(true);
+  });
+  std::vector<int32_t> seen;
+  std::thread poller([&] {
+    seen.push_back(getStep());
+    while (!done.load()) {
+      const int32_t value = getStep();
+      if (value != seen.back()) seen.push_back(value);
+    }
+  });
+  // Once the sweep is under way: another density, and a call of its own.
+  while (getStep() < 2 || getStep() > 67) std::this_thread::yield();
+  setParams(5, 7.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 6, 3, 3, 3, 3, 3, 3);
+  const int32_t second = runModelFile(false);
+  const bool stillRunning = !done.load();
+  sweep.join();
+  poller.join();
+  if (getStep() != seen.back()) seen.push_back(getStep());
+  const std::string errorsDuringTheRun = errors.str();
+  const std::string consoleOfTheRun = console.str();
+  // The next call uses the density stored during the run: a table this sweep did not write.
+  const int32_t next = runModelFile(false);
+  std::cout.rdbuf(standardOutput);
+  std::cerr.rdbuf(standardError);
+  std::filesystem::current_path(workingDirectory);
+
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, -1);
+  EXPECT_TRUE(stillRunning);
+  EXPECT_EQ(errorsDuringTheRun, "runModelFile: another runModelFile call is still running; this call did nothing\n");
+  for (std::size_t n = 1; n < seen.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << seen[n - 1] << " -> " << seen[n]);
+    EXPECT_TRUE(inRunSequence(seen[n], true));
+    if (seen[n] != -1) {
+      EXPECT_GT(seen[n], seen[n - 1]);
+    }
+  }
+  EXPECT_EQ(seen.back(), -1);
+  const std::vector<std::string> lines = fennow::testing::splitLines(consoleOfTheRun);
+  ASSERT_EQ(lines.size(), 67u);
+  EXPECT_EQ(lines[66], "reading file: output/Pike_final_output_Nd_lake_Harv_regsvar0lic5.txt");
+  const std::filesystem::path expected = std::filesystem::path(__FILE__).parent_path() / "data" / "pike_type0";
+  for (const auto& entry : std::filesystem::directory_iterator(expected)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_TRUE(fennow::testing::readFile(output / entry.path().filename()) ==
+                fennow::testing::readFile(entry.path()));
+  }
+  int written = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(output)) ++written;
+  EXPECT_EQ(written, 40);
+
+  EXPECT_EQ(next, -1);
+  EXPECT_NE(console.str().find("reading file: output/Pike_final_output_Nd_lake_Harv_regsvar0lic7.txt"),
+            std::string::npos);
+}
+
 #if defined(__GLIBC__)
 // A host thread that rounds upward and traps on every floating-point exception: the run computes as
 // on any other thread (the very files of the reference sweep), raises no trap, and gives the thread

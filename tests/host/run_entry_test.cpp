@@ -85,7 +85,7 @@ struct ReadBack : ::testing::Test {
     s.seriesCount = 1;
     s.seriesColumn = {3, 3, 3, 3, 3, 3};
   }
-  RunSettings& settings() { return model->settings; }
+  RunSettings& settings() { return host->stored; }
   double series(int a, int b, int index) const {
     return host->series.values[static_cast<std::size_t>(seriesPosition(a, b, index))];
   }
@@ -93,7 +93,7 @@ struct ReadBack : ::testing::Test {
     std::ofstream(directory.path() / name, std::ios::binary) << text;
   }
   std::string tableName(const std::string& part) const {
-    return "Pike_final_output_" + part + composeResultSuffix(model->settings) + ".txt";
+    return "Pike_final_output_" + part + composeResultSuffix(host->stored) + ".txt";
   }
   // Runs the call without waiting; records the counter at every pause and what goes to the two streams.
   int32_t run(bool sweep = false) {
@@ -222,6 +222,39 @@ TEST_F(ReadBack, TakesXFromTheChosenColumnAndYFromTheRepetitions) {
   // 1, then the opened table and its 33 rows; the last pause comes just before the end.
   EXPECT_EQ(pausesAt, (std::vector<int32_t>{1, 1 + 1 + 33}));
   EXPECT_EQ(host->progress.load(), -1);
+}
+
+// A call while another runs (here from the running call's first pause, as a second host thread would)
+// returns -1 at once with a line on standard error and touches neither the counter nor the series;
+// settings stored meanwhile take effect at the next call.
+TEST_F(ReadBack, ASecondCallWhileOneRunsDoesNothingAndStoredSettingsWaitForTheNextCall) {
+  write(tableName("Nd_lake"), tableText(1, 4, distinct));
+  int32_t second = 0;
+  int32_t counterBefore = 0;
+  int32_t counterAfter = 0;
+  std::string secondErrors;
+  int pauses = 0;
+  const int32_t first = runModelFile(*engine, *host, false, [&](int32_t) {
+    if (pauses++ > 0) return;
+    settings().seriesColumn = {1, 1, 1, 1, 1, 1};
+    counterBefore = host->progress.load();
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    second = runModelFile(*engine, *host, false, [](int32_t) {});
+    secondErrors = err.text() + out.text();
+    counterAfter = host->progress.load();
+  });
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(secondErrors, "runModelFile: another runModelFile call is still running; this call did nothing\n");
+  EXPECT_EQ(counterBefore, 1);
+  EXPECT_EQ(counterAfter, 1);
+  EXPECT_EQ(host->progress.load(), -1);
+  // The running call read column 3 (field 4), as stored when it started.
+  EXPECT_EQ(series(1, 0, 5), distinct(0, 5, 4));
+
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(series(1, 0, 5), distinct(0, 5, 2));
 }
 
 TEST_F(ReadBack, TripleTheYValuesOfTheCatchRateVariableNine) {

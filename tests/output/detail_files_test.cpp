@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "output_test_support.h"
+#include "written_in_place.h"
 
 namespace fennow {
 namespace {
@@ -66,11 +67,15 @@ class DetailFileTest : public ::testing::Test {
   }
   std::optional<std::string> writeAgeSummary(int32_t origin, int32_t scenario, int32_t level,
                                              int32_t repetition = 0) {
-    return writeAgeSummaryFile(origin, 150, *state, scenario, level, repetition,
-                        origin == 0 ? "Wild_N_L_EndYr" : "Stocked_N_L_EndYr", context());
+    return testing::writtenInPlace([&](ResultFileSet& files) {
+      return writeAgeSummaryFile(origin, 150, *state, scenario, level, repetition,
+                                 origin == 0 ? "Wild_N_L_EndYr" : "Stocked_N_L_EndYr", context(), files);
+    });
   }
   std::optional<std::string> writeSizeClasses(int32_t scenario, int32_t level, int32_t repetition = 0) {
-    return writeSizeClassFile(*state, 150, scenario, level, repetition, "Size_classes_EndYr", context());
+    return testing::writtenInPlace([&](ResultFileSet& files) {
+      return writeSizeClassFile(*state, 150, scenario, level, repetition, "Size_classes_EndYr", context(), files);
+    });
   }
   std::vector<std::string> lines(const std::string& detailName, int32_t repetition = 0) const {
     return splitLines(readFile(directory.path() / ("Pike_final_output_" + detailName + "_Harv_regsvar0lic5_line" +

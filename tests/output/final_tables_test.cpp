@@ -7,6 +7,7 @@
 #include "engine/model.h"
 #include "output/catalogue.h"
 #include "output_test_support.h"
+#include "written_in_place.h"
 
 namespace fennow {
 namespace {
@@ -40,8 +41,10 @@ class FinalTableTest : public ::testing::Test {
   }
 
   std::optional<std::string> write(int32_t scenario) {
-    return writeFinalOutputTable(grid, scenario, "Nd_lake", model->sweep.resultSuffix, model->output, model->sweep,
-                          "Pike");
+    return testing::writtenInPlace([&](ResultFileSet& files) {
+      return writeFinalOutputTable(grid, scenario, "Nd_lake", model->sweep.resultSuffix, model->output,
+                                   model->sweep, "Pike", files);
+    });
   }
   std::vector<std::string> lines() const {
     return splitLines(readFile(directory.path() / "Pike_final_output_Nd_lake_Harv_regsvar1lic5.txt"));
@@ -164,8 +167,10 @@ class ScenarioTablesTest : public FinalTableTest {
     groups[2].params.className = mixed == 1 ? "Class3" : single;
   }
   std::vector<std::string> writeAll(int32_t scenario) {
-    return writeScenarioTables(scenario, model->output, model->sweep, "Pike",
-                        model->population.snapshots[kEndOfYear].groups);
+    return testing::writtenInPlace([&](ResultFileSet& files) {
+      return writeScenarioTables(scenario, model->output, model->sweep, "Pike",
+                                 model->population.snapshots[kEndOfYear].groups, files);
+    });
   }
   static std::string fileName(std::string_view variable, std::string_view className) {
     return "Pike_final_output_" + std::string(variable) + std::string(className) + "_Harv_regsvar1lic5.txt";

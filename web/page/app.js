@@ -36,13 +36,15 @@ const runner = new SweepRunner(({ levels_done: done, levels_total: total }) => s
 
 // The catalogue's description of a table or trajectory label ("WTPClass1": the variable WTP of the
 // Class1 anglers).
-// `full` names it in the catalogue's words, `short` (for axes) drops what follows a colon.
+// `full` names it in the catalogue's words; `short` (for axes) and `name` (for table headings) keep
+// the words before any explanation (a colon, "for ...", a comma) and leave the angler class to the
+// selector.
 function describe(label, variables = catalogue.variables) {
   const named = (v, angler) => {
     const suffix = angler ? `, ${angler} anglers` : '';
-    const short = v.words.split(':')[0].replace(/ of the angler class$/, '');
+    const core = v.words.split(/:| for |, /)[0].replace(' of the angler class', '');
     return {
-      ...v, angler, full: `${v.words} (${v.unit})${suffix}`, short: `${short} (${v.unit})${suffix}`, name: `${short}${suffix}`,
+      ...v, angler, full: `${v.words} (${v.unit})${suffix}`, short: `${core} (${v.unit})`, name: `${core}${suffix}`,
     };
   };
   const exact = variables.find((v) => v.label === label);

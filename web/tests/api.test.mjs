@@ -97,6 +97,7 @@ test('bad requests get 400 naming the setting and its accepted values', async ()
     [{ species_code: 10 }, 'species_code', /accepted values/],
     [{ licence_density: -1 }, 'licence_density', /0 or more/],
     [{ licence_density: '5' }, 'licence_density', /accepted values/],
+    [{ licence_density: 1e300 }, 'licence_density', /accepted a number whose result file names fit in 255 bytes/],
     [{ scenario_type: 8 }, 'scenario_type', /accepted values: 0 .*7 /],
     [{ growth_index: 1.5 }, 'growth_index', /accepted values/],
     [{ class_mix: 2 }, 'class_mix', /accepted values/],
@@ -146,11 +147,11 @@ test('a burst of sweeps is queued up to its bound, the rest is turned away, and 
   const statuses = answers.map((r) => r.status);
   assert.ok(statuses.filter((s) => s === 503).length >= 8, `some turned away: ${statuses}`);
   assert.ok(statuses.every((s) => s === 202 || s === 503), `${statuses}`);
-  const started = Date.now();
-  assert.equal((await api('/api/catalogue')).status, 200);
-  assert.ok(Date.now() - started < 1000, 'the server answers while sweeps run');
-  // Cancelling frees the queue again.
   const ids = await Promise.all(answers.filter((r) => r.status === 202).map(async (r) => (await r.json()).id));
+  // The server answers while sweeps run: the last one accepted still waits after these answers.
+  assert.equal((await api('/api/catalogue')).status, 200);
+  assert.equal((await (await api(`/api/sweeps/${ids.at(-1)}`)).json()).state, 'queued');
+  // Cancelling frees the queue again.
   for (const id of ids) assert.equal((await api(`/api/sweeps/${id}`, { method: 'DELETE' })).status, 200);
   const states = await Promise.all(ids.map(finished));
   assert.ok(states.every((s) => ['cancelled', 'done'].includes(s.state)), states.map((s) => s.state).join());
