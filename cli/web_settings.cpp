@@ -1,5 +1,6 @@
 #include "web_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -31,18 +32,14 @@ std::string multiplierText(double value) {
   return text;
 }
 
-// The multipliers that the index settings select, in index order (as the engine header gives them).
-constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
-constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};
-constexpr std::array<double, 4> kSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
-
-std::vector<Choice> multiplierChoices(const std::array<double, 4>& table, std::string_view unchanged,
-                                      std::string_view suffix) {
+// The choices of an index setting, in the engine's words: "× 0.75", and the unchanged one marked.
+std::vector<Choice> multiplierChoices(const char* field, std::string_view unchanged) {
+  std::array<double, 16> values{};
+  const int32_t count = std::min<int32_t>(fennow_setting_values(field, values.data(), values.size()), values.size());
   std::vector<Choice> choices;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    std::string words = "× " + multiplierText(table[i]);
-    words += table[i] == 1.0 ? std::string(unchanged) : std::string(suffix);
-    choices.push_back({static_cast<int32_t>(i), words});
+  for (int32_t i = 0; i < count; ++i) {
+    const double value = values[static_cast<std::size_t>(i)];
+    choices.push_back({i, "× " + multiplierText(value) + (value == 1.0 ? std::string(unchanged) : "")});
   }
   return choices;
 }
@@ -62,21 +59,25 @@ const std::vector<IndexSetting>& indexSettings() {
       if (fennow_plan(type, &info) == FENNOW_OK) plan.choices.push_back({type, info.words});
     }
     list.push_back(plan);
-    IndexSetting interval{"stocking_interval_index", "stocking interval", {{0, "stocking every year"}}};
-    for (int32_t years = 2; years <= 5; ++years) {
-      interval.choices.push_back({years - 1, "stocking every " + std::to_string(years) + " years"});
+    IndexSetting interval{"stocking_interval_index", "stocking interval", {}};
+    std::array<double, 16> years{};
+    const int32_t intervals =
+        std::min<int32_t>(fennow_setting_values("stocking_interval_index", years.data(), years.size()), years.size());
+    for (int32_t i = 0; i < intervals; ++i) {
+      const std::string every = multiplierText(years[static_cast<std::size_t>(i)]);
+      interval.choices.push_back({i, every == "1" ? "stocking every year" : "stocking every " + every + " years"});
     }
     list.push_back(interval);
     list.push_back({"habitat_dd_index", "habitat productivity (recruits per spawner)",
-                    multiplierChoices(kHabitatMultipliers, " (no change)", "")});
+                    multiplierChoices("habitat_dd_index", " (no change)")});
     list.push_back({"habitat_slope_index", "habitat capacity for young fish (with productivity unchanged)",
-                    multiplierChoices(kHabitatMultipliers, " (no change)", "")});
+                    multiplierChoices("habitat_slope_index", " (no change)")});
     list.push_back({"growth_index", "growth relative to the species' usual growth",
-                    multiplierChoices(kGrowthMultipliers, " (usual growth)", "")});
+                    multiplierChoices("growth_index", " (usual growth)")});
     list.push_back({"survival_index", "survival of stocked fish relative to wild fish",
-                    multiplierChoices(kSurvivalMultipliers, " (as well as wild fish)", "")});
+                    multiplierChoices("survival_index", " (as well as wild fish)")});
     IndexSetting angler{"angler_class", "angler class (without a mix)", {}};
-    for (int32_t c = 0; c < 4; ++c) {
+    for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) {
       angler.choices.push_back({c, std::string(fennow_angler_class_name(c)) + " anglers"});
     }
     list.push_back(angler);
@@ -122,7 +123,13 @@ int32_t* fieldOf(fennow_settings& settings, std::string_view name) {
   return nullptr;
 }
 
-constexpr std::string_view kClassPercentWords = "shares of Class1, Class2 and Class3 anglers in percent";
+// "Class1, Class2 and Class3": the angler classes of a mix (stored classes 1 to 3).
+std::string mixedClasses() {
+  return std::string(fennow_angler_class_name(1)) + ", " + fennow_angler_class_name(2) + " and " +
+         fennow_angler_class_name(3);
+}
+
+std::string classPercentWords() { return "shares of " + mixedClasses() + " anglers in percent"; }
 
 std::string settingNames() {
   std::string names;
@@ -149,12 +156,12 @@ std::optional<SettingProblem> readField(fennow_settings& settings, const std::st
     } else {
       return SettingProblem{name, "class_mix: " + shown(value) +
                                       " is not a choice of anglers; accepted values: 0 or false (one angler class), "
-                                      "1 or true (a mix of Class1, Class2 and Class3)"};
+                                      "1 or true (a mix of " + mixedClasses() + ")"};
     }
     return std::nullopt;
   }
   if (name == "class_percent") {
-    const std::string rejection = "class_percent: " + shown(value) + " is not three " + std::string(kClassPercentWords) +
+    const std::string rejection = "class_percent: " + shown(value) + " is not three " + classPercentWords() +
                                   "; accepted values: an array of three whole numbers, each 0 to 100";
     if (!value.is_array() || value.size() != 3) return SettingProblem{name, rejection};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -190,6 +197,13 @@ std::variant<fennow_settings, SettingProblem> settingsFromJson(const json& body)
   }
   for (const auto& [name, value] : body.items()) {
     if (std::optional<SettingProblem> problem = readField(settings, name, value)) return *problem;
+  }
+  // The engine's own rules last (the licence density must fit the result file names): the reason
+  // starts with the setting's name, "licence_density is 1e+300, accepted ...".
+  char reason[512];
+  if (fennow_settings_check(&settings, reason, sizeof reason) != FENNOW_OK) {
+    const std::string text(reason);
+    return SettingProblem{text.substr(0, text.find_first_of(" [")), text};
   }
   return settings;
 }
@@ -244,9 +258,9 @@ json settingDescriptions() {
                   {"default", defaults.class_mix},
                   {"choices",
                    {{{"value", 0}, {"words", "one angler class"}},
-                    {{"value", 1}, {"words", "a mix of Class1, Class2 and Class3 anglers"}}}}});
+                    {{"value", 1}, {"words", "a mix of " + mixedClasses() + " anglers"}}}}});
   list.push_back({{"name", "class_percent"},
-                  {"words", kClassPercentWords},
+                  {"words", classPercentWords()},
                   {"kind", "percentages"},
                   {"default", values["class_percent"]},
                   {"minimum", 0},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Developer commands for FennowModel.
-#   tools/dev.sh setup         install what the build and the tests need: Debian packages, then the web
-#                              explorer's npm packages (npm ci in web/)
+#   tools/dev.sh setup         install what the build and the tests need: Debian packages (R and the R
+#                              package's dependencies among them), then the web explorer's npm packages
+#                              (npm ci in web/)
 #   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
@@ -70,7 +71,7 @@ ensure_web() {
 }
 
 setup() {
-  ensure_packages
+  ensure_packages "${packages[@]}" "${r_packages[@]}"
   ensure_web
 }
 

@@ -76,6 +76,14 @@ typedef struct fennow_settings {
 /* The values at load (those of FennowModel.h's setParams at load, with species Pike). */
 FENNOW_API void fennow_settings_init(fennow_settings* settings);
 
+/*
+ * Checks the settings as fennow_engine_run does, without an engine and without running: FENNOW_OK, or
+ * FENNOW_E_SETTING (FENNOW_E_ARGUMENT for NULL) with the reason, one sentence naming the setting and
+ * its accepted values, written to message like snprintf (message may be NULL when size is 0). May be
+ * called from any thread at any time.
+ */
+FENNOW_API int fennow_settings_check(const fennow_settings* settings, char* message, size_t size);
+
 /* ---- Engine ------------------------------------------------------------------------------------ */
 typedef struct fennow_engine fennow_engine;
 
@@ -91,8 +99,9 @@ FENNOW_API void fennow_engine_free(fennow_engine* engine);
 
 /*
  * Progress: called before the first level simulation with (0, total) and after each level
- * simulation, in the order of the sweep plan, with the levels done and the levels in all. Returning
- * non-zero cancels the run before the next level simulation starts.
+ * simulation, in the order of the sweep plan, with the levels done and the levels in all (the
+ * simulations run on worker threads, settings->threads, but are reported in plan order). Returning
+ * non-zero cancels the run: no later level is taken in and no further simulation is started.
  */
 typedef int (*fennow_progress_fn)(void* user, int32_t levels_done, int32_t levels_total);
 /* The console lines of a sweep ("Sim # 0", ...), one call per line, without the line end. */
@@ -115,7 +124,7 @@ FENNOW_API void fennow_engine_set_log(fennow_engine* engine, fennow_log_fn fn, v
  * moved into place together once the whole sweep has succeeded, so the previous set stays whole.
  */
 FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* settings);
-/* Asks a running sweep to stop before its next level simulation; any thread. */
+/* Asks a running sweep to stop: no further level is taken in or simulation started; any thread. */
 FENNOW_API void fennow_engine_cancel(fennow_engine* engine);
 /* Levels done and in all of the running or last run; any thread. Either pointer may be NULL. */
 FENNOW_API void fennow_engine_progress(const fennow_engine* engine, int32_t* levels_done,
@@ -252,6 +261,14 @@ FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* o
 
 /* "Generic", "Class1", "Class2", "Class3" for the stored class 0..3; NULL otherwise. */
 FENNOW_API const char* fennow_angler_class_name(int32_t angler_class);
+/*
+ * What an index setting selects, in index order: the multipliers of "habitat_dd_index" and
+ * "habitat_slope_index", of "growth_index" and of "survival_index" (the share stocked fish survive as
+ * well as wild fish), and the years between stocking events of "stocking_interval_index". Writes up to
+ * size values and returns how many the setting has (its indexes are 0 to that less one); 0 for any
+ * other name or NULL.
+ */
+FENNOW_API int32_t fennow_setting_values(const char* field, double* values, int32_t size);
 /* The detail kinds 0..3: "Wild_N_L_EndYr", "Stocked_N_L_EndYr", "Size_classes_StartYr",
    "Size_classes_EndYr"; NULL otherwise. */
 FENNOW_API const char* fennow_detail_name(int32_t kind);

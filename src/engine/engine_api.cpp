@@ -2,10 +2,12 @@
 // library's own tables. Nothing crosses the boundary as an exception.
 #include "fennow/engine.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,7 @@
 #include "output/file_names.h"
 #include "output/trajectory.h"
 #include "core/species.h"
+#include "sweep/run_settings.h"
 #include "sweep/sweep_plan.h"
 
 namespace {
@@ -112,6 +115,20 @@ FENNOW_API int32_t fennow_engine_version(void) { return FENNOW_ENGINE_VERSION; }
 
 FENNOW_API void fennow_settings_init(fennow_settings* settings) {
   if (settings != nullptr) *settings = initialSettings();
+}
+
+FENNOW_API int fennow_settings_check(const fennow_settings* settings, char* message, size_t size) {
+  // The licence density is formatted into the file names it is checked against.
+  const FloatEnvironmentGuard floatEnvironment;
+  if (settings == nullptr) return FENNOW_E_ARGUMENT;
+  try {
+    const std::optional<std::string> problem = settingsProblem(*settings);
+    if (!problem) return FENNOW_OK;
+    copyName(*problem, message, size);
+    return FENNOW_E_SETTING;
+  } catch (...) {
+    return FENNOW_E_MEMORY;
+  }
 }
 
 // ---- Engine -------------------------------------------------------------------------------------
@@ -334,6 +351,31 @@ FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* o
 FENNOW_API const char* fennow_angler_class_name(int32_t angler_class) {
   if (!validIndex(angler_class, kAnglerClassCount)) return nullptr;
   return text(kAnglerClassNames[static_cast<std::size_t>(angler_class)]);
+}
+
+// survival_index selects the same entry of four tables; they hold the same values.
+static_assert(kEggSurvivalMultipliers == kRecruitSurvivalMultipliers &&
+              kEggSurvivalMultipliers == kImmatureSurvivalMultipliers &&
+              kEggSurvivalMultipliers == kMatureSurvivalMultipliers);
+
+FENNOW_API int32_t fennow_setting_values(const char* field, double* values, int32_t size) {
+  if (field == nullptr) return 0;
+  const std::string_view name(field);
+  std::array<double, kStockingIntervals> years{};
+  for (std::size_t i = 0; i < years.size(); ++i) years[i] = static_cast<double>(i + 1);
+  std::span<const double> table;
+  if (name == "habitat_dd_index" || name == "habitat_slope_index") {
+    table = kHabitatMultipliers;
+  } else if (name == "growth_index") {
+    table = kGrowthMultipliers;
+  } else if (name == "survival_index") {
+    table = kEggSurvivalMultipliers;
+  } else if (name == "stocking_interval_index") {
+    table = years;
+  }
+  const auto count = static_cast<int32_t>(table.size());
+  for (int32_t i = 0; values != nullptr && i < count && i < size; ++i) values[i] = table[static_cast<std::size_t>(i)];
+  return count;
 }
 
 FENNOW_API const char* fennow_detail_name(int32_t kind) {

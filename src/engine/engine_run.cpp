@@ -353,6 +353,14 @@ fennow_settings initialSettings() {
   return settings;
 }
 
+std::optional<std::string> settingsProblem(const fennow_settings& settings) {
+  std::string problem;
+  int32_t threads = 0;
+  const std::optional<RunSettings> run = runSettingsOf(settings, problem, threads);
+  if (!run) return problem;
+  return sweepSettingsProblem(*run, SettingNames::Engine);
+}
+
 int runEngine(fennow_engine& engine, const fennow_settings& settings) {
   return guardedRun(engine, [&] {
     std::string problem;

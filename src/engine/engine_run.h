@@ -26,6 +26,10 @@ struct DesktopRun {
 // The values of fennow_settings_init: those of the desktop settings at load, with Pike.
 fennow_settings initialSettings();
 
+// Why fennow_engine_run would turn these settings away (the record cannot be read, or a setting is
+// outside its range), in the engine's names; nothing when they can run.
+std::optional<std::string> settingsProblem(const fennow_settings& settings);
+
 // Validates the settings (a record that cannot be read or a setting outside its range: FENNOW_E_SETTING,
 // nothing changed), checks that the output directory exists (FENNOW_E_IO, nothing changed), runs the
 // whole sweep on the engine's model, keeps the results in memory and, with an output directory, writes

@@ -65,7 +65,7 @@ std::optional<std::string> sweepSettingsProblem(const RunSettings& settings, Set
   const Check checks[] = {
       {"speciesCode", "species_code", settings.speciesCode, 1, 13},
       {"scenarioType", "scenario_type", settings.scenarioType, 0, 7},
-      {"stockingIntervalIndex", "stocking_interval_index", settings.stockingIntervalIndex, 0, 4},
+      {"stockingIntervalIndex", "stocking_interval_index", settings.stockingIntervalIndex, 0, kStockingIntervals - 1},
       {"habitatDdSameIndex", "habitat_dd_index", settings.habitatDdSameIndex, 0, 3},
       {"habitatSlopeSameIndex", "habitat_slope_index", settings.habitatSlopeSameIndex, 0, 3},
       {"growthIndex", "growth_index", settings.growthIndex, 0, 3},

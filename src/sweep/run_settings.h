@@ -29,6 +29,9 @@ struct RunSettings {
   std::array<int32_t, kSeriesColumns> seriesColumn{};
 };
 
+// Stocking intervals: index i stocks every i + 1 years.
+inline constexpr int32_t kStockingIntervals = 5;
+
 // Multipliers selected by the index settings.
 inline constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
 inline constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};

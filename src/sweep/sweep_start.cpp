@@ -89,7 +89,7 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
                             static_cast<double>(settings.class3Percent) / 100.0};
   }
 
-  if (validIndex(settings.stockingIntervalIndex, 5))
+  if (validIndex(settings.stockingIntervalIndex, kStockingIntervals))
     controls.stockingInterval = settings.stockingIntervalIndex + 1;
 
   SpeciesStocking& stocking = population.currentStocking;

@@ -97,6 +97,7 @@ test('bad requests get 400 naming the setting and its accepted values', async ()
     [{ species_code: 10 }, 'species_code', /accepted values/],
     [{ licence_density: -1 }, 'licence_density', /0 or more/],
     [{ licence_density: '5' }, 'licence_density', /accepted values/],
+    [{ licence_density: 1e300 }, 'licence_density', /accepted a number whose result file names fit in 255 bytes/],
     [{ scenario_type: 8 }, 'scenario_type', /accepted values: 0 .*7 /],
     [{ growth_index: 1.5 }, 'growth_index', /accepted values/],
     [{ class_mix: 2 }, 'class_mix', /accepted values/],

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fennow/FennowModel.h"
 #include "fennow/engine.h"
@@ -162,6 +164,32 @@ TEST(Catalogue, PlansLeversAndColumnsFitTogether) {
   EXPECT_STREQ(fennow_angler_class_name(2), "Class2");
   EXPECT_EQ(fennow_angler_class_name(4), nullptr);
   EXPECT_EQ(fennow_detail_name(4), nullptr);
+}
+
+TEST(Catalogue, IndexSettingsListWhatTheirIndexesSelect) {
+  const std::pair<const char*, std::vector<double>> cases[] = {
+      {"habitat_dd_index", {0.5, 0.75, 1.0, 2.0}},
+      {"habitat_slope_index", {0.5, 0.75, 1.0, 2.0}},
+      {"growth_index", {0.6, 0.8, 1.0, 1.2}},
+      {"survival_index", {0.5, 0.75, 0.9, 1.0}},
+      {"stocking_interval_index", {1, 2, 3, 4, 5}},
+  };
+  for (const auto& [field, expected] : cases) {
+    std::vector<double> values(8, -1.0);
+    ASSERT_EQ(fennow_setting_values(field, values.data(), 8), static_cast<int32_t>(expected.size())) << field;
+    values.resize(expected.size());
+    EXPECT_EQ(values, expected) << field;
+  }
+  // A short buffer gets only what fits; the count is the whole.
+  double first[2] = {-1.0, -1.0};
+  EXPECT_EQ(fennow_setting_values("growth_index", first, 1), 4);
+  EXPECT_EQ(first[0], 0.6);
+  EXPECT_EQ(first[1], -1.0);
+  EXPECT_EQ(fennow_setting_values("growth_index", nullptr, 0), 4);
+  for (const char* other : {"species_code", "licence_density", "Growth_index", ""}) {
+    EXPECT_EQ(fennow_setting_values(other, first, 2), 0) << other;
+  }
+  EXPECT_EQ(fennow_setting_values(nullptr, first, 2), 0);
 }
 
 TEST(Catalogue, SettingsStartAtTheValuesAtLoadWithPike) {

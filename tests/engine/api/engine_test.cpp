@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -231,6 +232,8 @@ TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) 
   EXPECT_EQ(log.back(), "Sim # 65");
   const Files before = filesIn(directory.path());
   EXPECT_EQ(before.size(), 40u);
+  EXPECT_EQ(fennow_settings_check(&settings, nullptr, 0), FENNOW_OK);
+  EXPECT_EQ(fennow_settings_check(nullptr, nullptr, 0), FENNOW_E_ARGUMENT);
 
   struct Case {
     const char* what;
@@ -247,6 +250,9 @@ TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) 
        "threads is -2, accepted 0 (all cores) or more; nothing was run"},
       {"record", [](fennow_settings& s) { s.struct_size = 0; }, FENNOW_E_SETTING,
        "settings->struct_size is 0; fill the record with fennow_settings_init first"},
+      {"file names", [](fennow_settings& s) { s.licence_density = 1e300; }, FENNOW_E_SETTING,
+       "licence_density is 1e+300, accepted a number whose result file names fit in 255 bytes (this one gives "
+       "373); nothing was run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,6 +261,14 @@ TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) 
     log.clear();
     EXPECT_EQ(fennow_engine_run(engine, &bad), c.code);
     EXPECT_STREQ(fennow_engine_error(engine), c.message);
+    // The check without a run gives the same reason, and a short buffer its beginning.
+    char reason[256];
+    EXPECT_EQ(fennow_settings_check(&bad, reason, sizeof reason), FENNOW_E_SETTING);
+    EXPECT_EQ(std::string(c.message).rfind(reason, 0), 0u) << reason;
+    EXPECT_GT(std::string_view(reason).size(), 20u);
+    char start[8];
+    EXPECT_EQ(fennow_settings_check(&bad, start, sizeof start), FENNOW_E_SETTING);
+    EXPECT_EQ(std::string(reason).substr(0, 7), start);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(fennow_engine_table_count(engine), 36);  // the previous run's results stay
   }
