@@ -29,6 +29,7 @@ constexpr double kLegendGap = 22.0;
 constexpr double kLegendRow = 21.0;
 constexpr double kPanelRight = 16.0;
 constexpr double kYTitleRoom = 30.0;
+constexpr double kTitleLine = 17.0;        // from one line of a wrapped axis title to the next
 
 // Geometry of a heat panel.
 constexpr double kCellHeight = 38.0;
@@ -75,6 +76,16 @@ std::vector<std::string> wrapped(const std::string& text, double size, double ma
   }
   if (!line.empty() || lines.empty()) lines.push_back(line);
   return lines;
+}
+
+// An axis title in lines that fit along `length` pixels; none for an empty title.
+std::vector<std::string> titleLines(const std::string& title, double length) {
+  return title.empty() ? std::vector<std::string>{} : wrapped(title, kAxisTitleSize, length);
+}
+
+// The room the lines of a vertical title take beyond its first.
+double extraLines(const std::vector<std::string>& lines) {
+  return lines.size() > 1 ? kTitleLine * static_cast<double>(lines.size() - 1) : 0.0;
 }
 
 struct Range {
@@ -186,6 +197,8 @@ struct Layout {
   double height = 0.0;
   std::vector<LegendEntry> legend;
   // heat panels
+  std::vector<std::string> yTitle;      // the y title in lines that fit beside the plot
+  std::vector<std::string> scaleTitle;  // heat panels: the colour scale's title in lines
   double cellWidth = 0.0;
   Axis scale;
   double scaleLow = 0.0;
@@ -202,22 +215,26 @@ Layout layoutFor(const Panel& panel, const std::optional<Axis>& sharedY) {
     layout.scaleHigh = values.empty() ? 1.0 : values.high;
     layout.scale = niceAxis(layout.scaleLow, layout.scaleHigh, false, 4);
     layout.cellWidth = cellWidth(heat);
-    layout.plotLeft = kYTitleRoom + rowLabelWidth(heat) + 12.0;
     layout.plotWidth = layout.cellWidth * static_cast<double>(heat.columns.size());
     layout.plotHeight = kCellHeight * static_cast<double>(std::max<std::size_t>(heat.rows.size(), 1));
+    layout.yTitle = titleLines(panel.yTitle, layout.plotHeight);
+    layout.plotLeft = kYTitleRoom + extraLines(layout.yTitle) + rowLabelWidth(heat) + 12.0;
     const double scaleHeight = std::max(layout.plotHeight, 120.0);
+    layout.scaleTitle = titleLines(heat.scaleTitle, scaleHeight);
     double scaleLabels = 0.0;
     for (const double t : layout.scale.ticks()) {
       scaleLabels = std::max(scaleLabels, textWidth(tickLabel(t, layout.scale.step), kTickSize));
     }
-    layout.width = layout.plotLeft + layout.plotWidth + 24.0 + kScaleWidth + 8.0 + scaleLabels + 34.0 + kPanelRight;
+    layout.width = layout.plotLeft + layout.plotWidth + 24.0 + kScaleWidth + 8.0 + scaleLabels + 34.0 +
+                   extraLines(layout.scaleTitle) + kPanelRight;
     layout.height = kPlotTop + std::max(layout.plotHeight, scaleHeight) + kBelowPlot;
     layout.width = std::max(layout.width, 40.0 + textWidth(panel.title, kPanelTitleSize));
     return layout;
   }
   layout.x = panel.xAxis ? *panel.xAxis : axisOr(xRange(panel), false);
   layout.y = sharedY ? *sharedY : axisOr(yRange(panel), panel.yFromZero);
-  layout.plotLeft = kYTitleRoom + tickWidth(layout.y) + 12.0;
+  layout.yTitle = titleLines(panel.yTitle, kPlotHeight);
+  layout.plotLeft = kYTitleRoom + extraLines(layout.yTitle) + tickWidth(layout.y) + 12.0;
   layout.legend = legendEntries(panel);
   const double legend = layout.legend.empty() ? 0.0 : kLegendGap + legendWidth(layout.legend);
   layout.width = layout.plotLeft + kPlotWidth + legend + kPanelRight;
@@ -266,12 +283,19 @@ void panelTitle(std::ostringstream& svg, const Panel& panel, double left) {
   text(svg, left, 24.0, kPanelTitleSize, panel.title, "class=\"panel-title\" font-weight=\"bold\"");
 }
 
-void yTitle(std::ostringstream& svg, const std::string& title, double top, double height) {
-  const double x = 18.0;
-  const double y = top + height / 2.0;
-  svg << "<text class=\"y-title\" x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\""
-      << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(x) << " "
-      << number(y) << ")\">" << xmlEscaped(title) << "</text>\n";
+// A title along a vertical axis, its lines read from left to right.
+void verticalTitle(std::ostringstream& svg, const char* kind, const std::vector<std::string>& lines, double x,
+                   double y) {
+  for (const std::string& line : lines) {
+    svg << "<text class=\"" << kind << "\" x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\""
+        << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(x) << " "
+        << number(y) << ")\">" << xmlEscaped(line) << "</text>\n";
+    x += kTitleLine;
+  }
+}
+
+void yTitle(std::ostringstream& svg, const std::vector<std::string>& lines, double top, double height) {
+  verticalTitle(svg, "y-title", lines, 18.0, top + height / 2.0);
 }
 
 struct Box {
@@ -360,7 +384,7 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
       << "\" height=\"" << number(height) << "\" fill=\"none\" stroke=\"#555555\"/>\n";
   text(svg, left + width / 2.0, top + height + 46.0, kAxisTitleSize, panel.xTitle,
        "class=\"x-title\" text-anchor=\"middle\"");
-  yTitle(svg, panel.yTitle, top, height);
+  yTitle(svg, layout.yTitle, top, height);
 
   const bool hasData = !yRange(panel).empty();
   if (!hasData) {
@@ -516,7 +540,7 @@ void heatPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout
   svg << "</g>\n";
   text(svg, left + layout.plotWidth / 2.0, top + layout.plotHeight + 46.0, kAxisTitleSize, panel.xTitle,
        "class=\"x-title\" text-anchor=\"middle\"");
-  yTitle(svg, panel.yTitle, top, layout.plotHeight);
+  yTitle(svg, layout.yTitle, top, layout.plotHeight);
 
   // The colour scale: a stack of thin bands from the lowest value (bottom) to the highest (top).
   const double barLeft = left + layout.plotWidth + 24.0;
@@ -542,11 +566,7 @@ void heatPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout
     text(svg, barLeft + kScaleWidth + 8.0, y + 4.5, kTickSize, label, "fill=\"#333333\"");
     labelRight = std::max(labelRight, barLeft + kScaleWidth + 8.0 + textWidth(label, kTickSize));
   }
-  const double titleX = labelRight + 16.0;
-  const double titleY = top + barHeight / 2.0;
-  svg << "<text class=\"scale-title\" x=\"" << number(titleX) << "\" y=\"" << number(titleY) << "\" font-size=\""
-      << number(kAxisTitleSize) << "\" text-anchor=\"middle\" transform=\"rotate(-90 " << number(titleX) << " "
-      << number(titleY) << ")\">" << xmlEscaped(heat.scaleTitle) << "</text>\n";
+  verticalTitle(svg, "scale-title", layout.scaleTitle, labelRight + 16.0, top + barHeight / 2.0);
   svg << "</g>\n";
 }
 
@@ -632,6 +652,7 @@ std::string tickLabel(double value, double step) {
 
 std::string shortNumber(double value) {
   if (std::isnan(value)) return "-";
+  if (value == 0.0) return "0";  // no "-0"
   char label[32];
   std::snprintf(label, sizeof label, "%.4g", value);
   return label;

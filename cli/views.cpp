@@ -197,6 +197,7 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
     page.panels.push_back(std::move(panel));
     return page;
   }
+  page.columns = std::min<std::size_t>(chosen.size(), 2);  // three panels in a row are too wide to read
   for (const int s : chosen) {
     const views::ScenarioShape& sc = scenarioOf(shape, s);
     chart::Panel panel = panelFor(scenarioTitle(shape, s) + " (" + sc.lever.unit + ")");
@@ -213,7 +214,8 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
 
 chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                      const std::string& label, int scenario) {
-  chart::Page page = pageFor(context, variableTitle(label) + " by level and repetition");
+  chart::Page page = pageFor(context, label + " by level and repetition");
+  page.notes.insert(page.notes.begin(), variableTitle(label));
   page.columns = 1;
   for (const int s : chosenScenarios(shape, scenario)) {
     const views::ScenarioShape& sc = scenarioOf(shape, s);
