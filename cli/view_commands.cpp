@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "fennow/engine.h"
+#include "interrupt.h"
 #include "options.h"
 #include "sweep_run.h"
 #include "view_data.h"
@@ -106,8 +107,8 @@ int showProgress(void* user, int32_t done, int32_t total) {
 }
 
 // Runs the sweep in memory (and into the output directory, when given). nullptr after a failure,
-// which it has reported.
-EngineHandle runSweep(const ViewOptions& options, bool trajectories) {
+// which it has reported; interrupted tells whether Ctrl-C stopped it.
+EngineHandle runSweep(const ViewOptions& options, bool trajectories, bool& interrupted) {
   const char* directory = options.outputDirectory.empty() ? nullptr : options.outputDirectory.c_str();
   if (directory != nullptr) {
     std::error_code error;
@@ -126,13 +127,28 @@ EngineHandle runSweep(const ViewOptions& options, bool trajectories) {
   ProgressLine progress;
   fennow_engine_set_progress(engine.get(), showProgress, &progress);
   const fennow_settings settings = engineSettings(options.choice, trajectories);
-  const int code = fennow_engine_run(engine.get(), &settings);
+  int code = FENNOW_E_INTERNAL;
+  {
+    const CancelOnInterrupt cancelOnInterrupt(engine.get());
+    code = fennow_engine_run(engine.get(), &settings);
+    interrupted = cancelOnInterrupt.interrupted();
+  }
   int32_t done = 0;
   int32_t total = 0;
   fennow_engine_progress(engine.get(), &done, &total);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
   if (progress.terminal && progress.lastShown >= 0) std::cerr << "\n";
+  if (interrupted) {
+    std::cerr << "fennow: interrupted: "
+              << (code == FENNOW_OK ? std::string("the sweep had just ended") : fennow_engine_error(engine.get()));
+    if (directory != nullptr) {
+      std::cerr << (code == FENNOW_OK ? "; its result files are in " : "; the result files in ")
+                << options.outputDirectory << (code == FENNOW_OK ? "" : " are those from before it");
+    }
+    std::cerr << "\n";
+    return nullptr;
+  }
   if (code != FENNOW_OK) {
     std::cerr << "fennow: the sweep did not run: " << fennow_engine_error(engine.get()) << "\n";
     return nullptr;
@@ -662,7 +678,9 @@ int runView(const ViewCommand& view) {
     const int total = options.choice.classPercent[0] + options.choice.classPercent[1] + options.choice.classPercent[2];
     if (total != 100) std::cerr << "fennow: note: the angler class shares add up to " << total << " %\n";
   }
-  const EngineHandle engine = runSweep(options, view.kind == ViewKind::Trajectory);
+  bool interrupted = false;
+  const EngineHandle engine = runSweep(options, view.kind == ViewKind::Trajectory, interrupted);
+  if (interrupted) return kExitInterrupted;
   if (!engine) return kExitFailed;
   const std::optional<views::SweepShape> shape = views::sweepShape(engine.get(), options.choice.scenarioType);
   if (!shape) {

@@ -286,6 +286,7 @@ json statusJson(const SweepStatus& status) {
             {"settings", settingsToJson(status.settings)}};
   if (!status.error.empty()) body["error"] = status.error;
   if (status.result != nullptr) {
+    body["run_milliseconds"] = status.runMilliseconds;
     const SweepResult& result = *status.result;
     json scenarios = json::array();
     for (std::size_t s = 0; s < result.scenarios.size(); ++s) {

@@ -159,7 +159,10 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
   double legalWild = 0.0;
   double legalStocked = 0.0;
   bool lengthsOrdered = true;
-  for (int a = 0; a < kAges; ++a) {
+  // The records of a group that has not fished since they were last cleared are all zero: they add
+  // nothing to the sums and rank nothing, so they are not read.
+  const int ages = group.catchRecorded ? kAges : 0;
+  for (int a = 0; a < ages; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
       const int c = cohortIndex(a, i);
       const CatchRecord& w = group.wildCatch[a][i];
