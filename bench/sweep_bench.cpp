@@ -1,16 +1,25 @@
-// A whole type-4 sweep (Pike, one angler group, 12 baselines and 132 level simulations) without the
-// run entry's pauses, and its parts: the simulations alone, and the capture and writers alone, once
+// Whole Pike sweeps through the engine, type 0 (66 level simulations) and type 4 (12 baselines and 132
+// level simulations, one angler group), on one thread and on every core, without the run entry's
+// pauses; the run ends with the speed-up of every core over one thread, measured in that same run.
+// Then the parts of a type-4 sweep: the simulations alone, and the capture and writers alone, once
 // with the files written and once with an output directory that does not exist (formatting only).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "engine/engine_run.h"
 #include "host/run_entry.h"
 #include "engine/model.h"
 #include "output/capture.h"
@@ -69,16 +78,7 @@ std::unique_ptr<Model> type4Model(const std::string& outputDirectory) {
   return model;
 }
 
-void BM_Type4Sweep(benchmark::State& state) {
-  BenchDirectory directory;
-  auto model = type4Model((directory.path / "").string());
-  Quiet quiet;
-  std::atomic<int32_t> progress{1};
-  for (auto _ : state) runSweep(*model, progress);
-  state.counters["simulations"] = 144;
-}
-
-// The same sweep keeping the yearly trajectory of each of its level simulations.
+// The same sweep keeping the yearly trajectory of each of its level simulations, on every core.
 void BM_Type4SweepWithTrajectories(benchmark::State& state) {
   BenchDirectory directory;
   auto model = type4Model((directory.path / "").string());
@@ -167,8 +167,103 @@ void BM_Type4OutputFormattedOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Type4Sweep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Type4SweepWithTrajectories)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Type4SweepWithTrajectories)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Type4SimulationsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Type4OutputWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Type4OutputFormattedOnly)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A whole Pike sweep through the engine, as the command-line host runs it (one angler group, the
+// result files written, the results kept in memory), on the given number of threads. Wall time.
+void sweepOnThreads(benchmark::State& state, int32_t scenarioType, int32_t threads) {
+  BenchDirectory directory;
+  const std::unique_ptr<fennow_engine> engine = makeEngine(directory.path.string());
+  fennow_settings settings = initialSettings();
+  settings.scenario_type = scenarioType;
+  settings.threads = threads;
+  for (auto _ : state) {
+    if (runEngine(*engine, settings) != FENNOW_OK) {
+      state.SkipWithError(engine->error.c_str());
+      break;
+    }
+  }
+  state.counters["threads"] = threads;
+}
+
+int32_t allCores() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// The figures the summary compares, by benchmark name.
+struct SweepFigure {
+  std::string label;
+  std::string oneThread;
+  std::string allThreads;
+};
+
+// The console report, then the speed-up of each sweep on all cores over one thread, from this run.
+class SpeedUpReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit SpeedUpReporter(std::vector<SweepFigure> figures) : figures_(std::move(figures)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // Milliseconds whatever the unit.
+      const double perUnit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      milliseconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / perUnit * 1e3;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::ostream& out = GetOutputStream();
+    out << "\nOn " << allCores() << " cores (wall time):\n";
+    const auto found = [&](const std::string& name) { return milliseconds_.find(name); };
+    if (const auto one = found("BM_PikeWithFryStocking"); one != milliseconds_.end()) {
+      out << "  one simulation (Pike, fry stocking)  " << fixed(one->second) << " ms\n";
+    }
+    for (const SweepFigure& figure : figures_) {
+      const auto one = found(figure.oneThread);
+      const auto all = found(figure.allThreads);
+      if (one == milliseconds_.end() || all == milliseconds_.end()) continue;
+      out << "  " << figure.label << "  1 thread " << fixed(one->second) << " ms, " << allCores() << " threads "
+          << fixed(all->second) << " ms, speed-up " << fixed(one->second / all->second) << "x\n";
+    }
+    out << std::flush;
+  }
+
+ private:
+  static std::string fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+  }
+
+  std::vector<SweepFigure> figures_;
+  std::map<std::string, double> milliseconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<SweepFigure> figures;
+  for (const auto& [scenarioType, label] : {std::pair{0, "type-0 sweep (66 simulations) "},
+                                            std::pair{4, "type-4 sweep (144 simulations)"}}) {
+    SweepFigure& figure = figures.emplace_back();
+    figure.label = label;
+    for (const int32_t threads : {1, allCores()}) {
+      const std::string name = "BM_Type" + std::to_string(scenarioType) + "Sweep/threads:" + std::to_string(threads);
+      (threads == 1 ? figure.oneThread : figure.allThreads) = name;
+      benchmark::RegisterBenchmark(name.c_str(), [scenarioType = scenarioType, threads](benchmark::State& state) {
+        sweepOnThreads(state, scenarioType, threads);
+      })->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SpeedUpReporter reporter(std::move(figures));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

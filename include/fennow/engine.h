@@ -45,6 +45,10 @@ extern "C" {
 #define FENNOW_E_NO_RESULT (-7) /* the engine has no results (no run yet, or the last run failed) */
 #define FENNOW_E_INTERNAL (-8)  /* an unexpected failure inside the library */
 
+/* Every scenario of a sweep sets its lever to this many levels, one level simulation each; a final
+   output table has this many rows per scenario. */
+#define FENNOW_LEVELS 11
+
 /* The version of this interface; raised when calls or fields are added. */
 #define FENNOW_ENGINE_VERSION 1
 FENNOW_API int32_t fennow_engine_version(void);
@@ -99,8 +103,9 @@ FENNOW_API void fennow_engine_free(fennow_engine* engine);
 
 /*
  * Progress: called before the first level simulation with (0, total) and after each level
- * simulation, in the order of the sweep plan, with the levels done and the levels in all. Returning
- * non-zero cancels the run before the next level simulation starts.
+ * simulation, in the order of the sweep plan, with the levels done and the levels in all (the
+ * simulations run on worker threads, settings->threads, but are reported in plan order). Returning
+ * non-zero cancels the run: no later level is taken in and no further simulation is started.
  */
 typedef int (*fennow_progress_fn)(void* user, int32_t levels_done, int32_t levels_total);
 /* The console lines of a sweep ("Sim # 0", ...), one call per line, without the line end. */
@@ -123,7 +128,7 @@ FENNOW_API void fennow_engine_set_log(fennow_engine* engine, fennow_log_fn fn, v
  * moved into place together once the whole sweep has succeeded, so the previous set stays whole.
  */
 FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* settings);
-/* Asks a running sweep to stop before its next level simulation; any thread. */
+/* Asks a running sweep to stop: no further level is taken in or simulation started; any thread. */
 FENNOW_API void fennow_engine_cancel(fennow_engine* engine);
 /* Levels done and in all of the running or last run; any thread. Either pointer may be NULL. */
 FENNOW_API void fennow_engine_progress(const fennow_engine* engine, int32_t* levels_done,

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/float_environment.h"
 #include "output/capture.h"
 #include "output/catalogue.h"
 #include "output/detail_files.h"
@@ -97,30 +98,48 @@ void setSpecies(PopulationRecords& population, int32_t speciesIndex, const Job& 
   population.currentStocking = job.stocking;
 }
 
-// The simulations of one sweep on threads, baselines first, then the levels in plan order; a level
-// waits for its baseline. At most `slots` level results are held at a time: a level beyond the ones
-// the sweep's thread has taken is not started until a slot is free.
+// What every simulation of a sweep reads besides its job, fixed before the first one starts and
+// read-only while they run.
+struct SharedInputs {
+  int32_t speciesIndex = 0;
+  const BurnIn* burnIn = nullptr;
+  bool writeFiles = false;
+  std::string resultSuffix;
+  std::string outputDirectory;
+  // With trajectories, one per level in plan order; each is written by the one worker of its level.
+  Trajectory* trajectories = nullptr;
+};
+
+// The simulations of one sweep, baselines first, then the levels in plan order; a level waits for its
+// baseline. At most `slots` level results are held at a time: a level beyond the ones the sweep's
+// thread has taken is not started until a slot is free. With one thread the sweep's own thread runs
+// every simulation when it needs its result; with more, that many workers run them while the sweep's
+// thread only captures and writes, so writing overlaps the simulations.
 class SimulationPool {
  public:
-  SimulationPool(Model& model, std::vector<Job> jobs, int32_t threads)
-      : model_(model), jobs_(std::move(jobs)) {
+  SimulationPool(SharedInputs shared, std::vector<Job> jobs, int32_t threads)
+      : shared_(std::move(shared)), jobs_(std::move(jobs)) {
+    std::size_t levels = 0;
     for (std::size_t n = 0; n < jobs_.size(); ++n) {
       if (jobs_[n].level < 0) order_.push_back(n);
     }
     for (std::size_t n = 0; n < jobs_.size(); ++n) {
-      if (jobs_[n].level >= 0) order_.push_back(n);
+      if (jobs_[n].level >= 0) {
+        order_.push_back(n);
+        ++levels;
+      }
     }
-    const std::size_t levels = order_.size() - static_cast<std::size_t>(std::count_if(
-                                                  jobs_.begin(), jobs_.end(), [](const Job& j) { return j.level < 0; }));
-    const std::size_t repetitions = jobs_.size() - levels;
-    baselineDone_.assign(repetitions, false);
-    baselineUtility_.assign(repetitions, {});
+    baselineDone_.assign(jobs_.size() - levels, false);
+    baselineUtility_.assign(jobs_.size() - levels, {});
     levelDone_.assign(levels, false);
-    const std::size_t slotCount = std::clamp<std::size_t>(2 * static_cast<std::size_t>(threads), 2, std::max<std::size_t>(levels, 2));
+    // Enough results ahead that a sweep's thread held up for a while (writing, or waiting for a core)
+    // does not leave the workers idle.
+    const std::size_t slotCount =
+        std::clamp<std::size_t>(3 * static_cast<std::size_t>(threads), 2, std::max<std::size_t>(levels, 2));
     for (std::size_t s = 0; s < slotCount; ++s) slots_.push_back(std::make_unique<LevelSlot>());
     ownScratch_ = std::make_unique<Scratch>();
-    for (int32_t t = 1; t < threads; ++t) {
-      workers_.emplace_back([this] { work(); });
+    if (threads > 1) {
+      for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     }
   }
 
@@ -128,12 +147,12 @@ class SimulationPool {
   SimulationPool(const SimulationPool&) = delete;
   SimulationPool& operator=(const SimulationPool&) = delete;
 
-  // The results of level n (plan order); the sweep's thread runs simulations itself while it waits.
-  // Rethrows what a simulation threw.
+  // The results of level n (plan order), once it has run. Rethrows what a simulation threw.
   LevelSlot& level(std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
+    awaited_ = n;
     while (!levelDone_[n] && !failure_) {
-      if (!runNextJob(lock, *ownScratch_)) changed_.wait(lock);
+      if (!workers_.empty() || !runNextJob(lock, *ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return *slots_[n % slots_.size()];
@@ -145,14 +164,14 @@ class SimulationPool {
       const std::lock_guard<std::mutex> lock(mutex_);
       taken_ = n + 1;
     }
-    changed_.notify_all();
+    jobReady_.notify_one();
   }
 
   // The reference utilities of repetition r's baseline, once it has run.
-  const std::array<double, kAnglerGroups>& baselineUtility(std::size_t r) {
+  std::array<double, kAnglerGroups> baselineUtility(std::size_t r) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!baselineDone_[r] && !failure_) {
-      if (!runNextJob(lock, *ownScratch_)) changed_.wait(lock);
+      if (!workers_.empty() || !runNextJob(lock, *ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return baselineUtility_[r];
@@ -164,32 +183,41 @@ class SimulationPool {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    jobReady_.notify_all();
     for (std::thread& worker : workers_) {
       if (worker.joinable()) worker.join();
     }
+    workers_.clear();
   }
 
  private:
   void work() {
+    // Threads do not take the caller's floating-point state on every platform: each pins its own.
+    const FloatEnvironmentGuard floatEnvironment;
     auto scratch = std::make_unique<Scratch>();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_ && !failure_ && next_ < order_.size()) {
-      if (!runNextJob(lock, *scratch)) changed_.wait(lock);
+      if (!runNextJob(lock, *scratch)) jobReady_.wait(lock);
     }
   }
 
-  // Runs the next job in order when it may start (a level only with a free slot and its baseline run);
-  // false when there is none to run now. Called and returning with the lock held.
-  bool runNextJob(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
+  // Whether the next job in order may start: a level only with a free slot and its baseline run.
+  bool nextMayStart() const {
     if (stopping_ || failure_ || next_ >= order_.size()) return false;
     const Job& job = jobs_[order_[next_]];
-    if (job.level >= 0) {
-      const auto n = static_cast<std::size_t>(job.levelIndex);
-      if (n >= taken_ + slots_.size()) return false;
-      if (!baselineDone_[static_cast<std::size_t>(job.repetitionIndex)]) return false;
-    }
+    if (job.level < 0) return true;
+    return static_cast<std::size_t>(job.levelIndex) < taken_ + slots_.size() &&
+           baselineDone_[static_cast<std::size_t>(job.repetitionIndex)];
+  }
+
+  // Runs the next job in order when it may start; false when there is none to run now. Called and
+  // returning with the lock held. Only the sweep's thread is woken for a result, and only when it is
+  // the one it waits for; a worker is woken for each job that may start.
+  bool runNextJob(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
+    if (!nextMayStart()) return false;
+    const Job& job = jobs_[order_[next_]];
     ++next_;
+    if (nextMayStart()) jobReady_.notify_one();
     const std::array<double, kAnglerGroups> utility =
         job.level >= 0 ? baselineUtility_[static_cast<std::size_t>(job.repetitionIndex)]
                        : std::array<double, kAnglerGroups>{};
@@ -203,34 +231,40 @@ class SimulationPool {
     } catch (...) {
       lock.lock();
       if (!failure_) failure_ = std::current_exception();
-      changed_.notify_all();
+      resultReady_.notify_all();
+      jobReady_.notify_all();
       return true;
     }
     lock.lock();
     if (job.level < 0) {
       baselineUtility_[static_cast<std::size_t>(job.repetitionIndex)] = scratch.angling.baselineUtility;
       baselineDone_[static_cast<std::size_t>(job.repetitionIndex)] = true;
+      // The sweep's thread may wait for it at the end; the levels of the repetition may start now.
+      resultReady_.notify_all();
+      if (nextMayStart()) jobReady_.notify_one();
     } else {
       levelDone_[static_cast<std::size_t>(job.levelIndex)] = true;
+      if (static_cast<std::size_t>(job.levelIndex) == awaited_) resultReady_.notify_all();
     }
-    changed_.notify_all();
     return true;
   }
 
-  void runBaseline(const Job& job, Scratch& scratch) {
-    setSpecies(scratch.population, model_.population.speciesIndex, job);
-    simulateScenario(scratch.population, scratch.angling, job.controls, {}, &model_.burnIn);
+  void runBaseline(const Job& job, Scratch& scratch) const {
+    setSpecies(scratch.population, shared_.speciesIndex, job);
+    simulateScenario(scratch.population, scratch.angling, job.controls, {}, shared_.burnIn);
   }
 
   void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
     LevelSlot& slot = *slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
-    setSpecies(slot.population, model_.population.speciesIndex, job);
+    setSpecies(slot.population, shared_.speciesIndex, job);
     slot.angling.baselineUtility = utility;
     YearRecorder recorder;
-    if (model_.keepTrajectories) recorder = trajectoryRecorder(model_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
-    slot.result = simulateScenario(slot.population, slot.angling, job.controls, recorder, &model_.burnIn);
-    if (model_.output.writeFiles) {
-      const DetailContext context{job.controls, job.species, model_.sweep.resultSuffix, model_.output.outputDirectory};
+    if (shared_.trajectories != nullptr) {
+      recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
+    }
+    slot.result = simulateScenario(slot.population, slot.angling, job.controls, recorder, shared_.burnIn);
+    if (shared_.writeFiles) {
+      const DetailContext context{job.controls, job.species, shared_.resultSuffix, shared_.outputDirectory};
       const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
       const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
       slot.details[0] = ageSummaryText(0, kSimulationYears, endOfYear, job.scenario, job.level, context);
@@ -240,7 +274,7 @@ class SimulationPool {
     }
   }
 
-  Model& model_;
+  const SharedInputs shared_;
   const std::vector<Job> jobs_;
   std::vector<std::size_t> order_;  // jobs in the order they start
   std::vector<std::unique_ptr<LevelSlot>> slots_;
@@ -248,9 +282,11 @@ class SimulationPool {
   std::vector<std::thread> workers_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;   // the next job of order_ to start
-  std::size_t taken_ = 0;  // levels the sweep's thread is done with
+  std::condition_variable jobReady_;     // workers: the next job may start, or the pool stops
+  std::condition_variable resultReady_;  // the sweep's thread: the result it waits for is there
+  std::size_t next_ = 0;                 // the next job of order_ to start
+  std::size_t taken_ = 0;                // levels the sweep's thread is done with
+  std::size_t awaited_ = 0;              // the level the sweep's thread waits for
   std::vector<bool> baselineDone_;
   std::vector<std::array<double, kAnglerGroups>> baselineUtility_;
   std::vector<bool> levelDone_;
@@ -314,8 +350,15 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
     setSpecies(scratch->population, population.speciesIndex, jobs.front());
     keepBurnIn(model.burnIn, scratch->population, scratch->angling, jobs.front().controls);
   }
+  SharedInputs shared;
+  shared.speciesIndex = population.speciesIndex;
+  shared.burnIn = &model.burnIn;
+  shared.writeFiles = model.output.writeFiles;
+  shared.resultSuffix = sweep.resultSuffix;
+  shared.outputDirectory = model.output.outputDirectory;
+  shared.trajectories = model.keepTrajectories ? model.trajectories.data() : nullptr;
   const std::size_t jobCount = jobs.size();
-  SimulationPool pool(model, std::move(jobs), threadsFor(model.threads, jobCount));
+  SimulationPool pool(std::move(shared), std::move(jobs), threadsFor(model.threads, jobCount));
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
