@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "fennow/engine.h"
+#include "interrupt.h"
 #include "options.h"
 #include "results.h"
 #include "serve.h"
@@ -82,9 +83,23 @@ int runCommand(const SettingsOptions& options) {
   }
   noteClassShares(choice);
   const SweepOutcome outcome = runSweepWithProgress(choice, std::string(kOutputDirectory).c_str(), options.verbose);
+  if (outcome.interrupted) {
+    // Cancelled, no file of this sweep is in place; ended anyway, its files all are.
+    if (outcome.code == FENNOW_OK) {
+      std::cerr << "fennow: interrupted: the sweep had just ended; its result files are in " << kOutputDirectory
+                << "/\n";
+    } else {
+      std::cerr << "fennow: interrupted: " << fennow_engine_error(outcome.engine.get()) << "; the result files in "
+                << kOutputDirectory << "/ are those from before it\n";
+    }
+    return kExitInterrupted;
+  }
   if (outcome.code != FENNOW_OK) {
     std::cerr << "fennow: the sweep did not run to its end: "
-              << (outcome.engine ? fennow_engine_error(outcome.engine.get()) : "out of memory") << "\n";
+              << (outcome.engine ? fennow_engine_error(outcome.engine.get()) : "out of memory");
+    // A sweep that could not write its files leaves none of them in place, and shows no table.
+    if (outcome.code == FENNOW_E_IO) std::cerr << "; the result files in " << kOutputDirectory << "/ are those from before it";
+    std::cerr << "\n";
     return kExitFailed;
   }
   // The results come from memory; the files in output/ hold the same numbers.
@@ -213,6 +228,20 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() != 0 && app.get_subcommands().empty()) {
+      // No subcommand was recognised: name the ones there are.
+      std::string names;
+      for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+      }
+      if (argc > 1 && argv[1][0] != '-') {
+        std::cerr << "fennow: '" << argv[1] << "' is not a subcommand; the subcommands are: " << names << "\n";
+      } else {
+        std::cerr << error.what() << "; the subcommands are: " << names << "\n";
+      }
+      std::cerr << "Run with --help for more information.\n";
+      return kExitUsage;
+    }
     const int code = app.exit(error);
     return code == 0 ? 0 : kExitUsage;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,20 @@ std::optional<fennow_species_info> speciesByCode(int code) {
 std::string className(int anglerClass) {
   const char* name = fennow_angler_class_name(anglerClass);
   return name != nullptr ? name : "?";
+}
+
+std::vector<std::string> mixedClassNames() {
+  // The stored classes after Generic (0), one per group of a mix.
+  std::vector<std::string> names;
+  for (int32_t c = 1; fennow_angler_class_name(c) != nullptr; ++c) names.emplace_back(fennow_angler_class_name(c));
+  return names;
+}
+
+std::string mixedClassList() {
+  const std::vector<std::string> names = mixedClassNames();
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
 }
 
 std::string leverLabel(Lever lever) {
@@ -107,6 +122,24 @@ SweepPlan sweepPlan(int scenarioType) {
   return plan;
 }
 
+std::vector<double> settingMultipliers(std::string_view field) {
+  const std::string name(field);
+  std::vector<double> values(static_cast<std::size_t>(fennow_setting_values(name.c_str(), nullptr, 0)));
+  fennow_setting_values(name.c_str(), values.data(), static_cast<int32_t>(values.size()));
+  return values;
+}
+
+std::string multiplierList(std::string_view field, std::string_view unchanged) {
+  const std::vector<double> values = settingMultipliers(field);
+  std::string list;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += i + 1 == values.size() ? " or " : ", ";
+    list += formatValue(values[i]);
+    if (values[i] == 1.0) list += unchanged;
+  }
+  return list;
+}
+
 int effectiveSeriesCount(const RunChoice& choice) {
   if (choice.seriesCount > 0) return choice.seriesCount;
   return static_cast<int>(sweepPlan(choice.scenarioType).levers.size());
@@ -159,7 +192,42 @@ std::string resultTablePath(const RunChoice& choice) {
   return path;
 }
 
+namespace {
+
+// The longest name among the result files a sweep of the choice writes, from the library's names.
+int longestResultFileName(const RunChoice& choice) {
+  const fennow_settings settings = engineSettings(choice, false);
+  int longest = 0;
+  const auto measure = [&](const std::string& label, int32_t repetition) {
+    char unused[1];
+    longest = std::max(longest, fennow_result_file_name(&settings, label.c_str(), repetition, unused, sizeof unused));
+  };
+  for (int32_t v = 0; v < fennow_variable_count(); ++v) {
+    fennow_variable_info variable{};
+    if (fennow_variable(v, &variable) != FENNOW_OK) continue;
+    if (variable.per_angler_class == 0) {
+      measure(variable.label, -1);
+      continue;
+    }
+    for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) {
+      measure(std::string(variable.label) + fennow_angler_class_name(c), -1);
+    }
+  }
+  for (int32_t kind = 0; fennow_detail_name(kind) != nullptr; ++kind) measure(fennow_detail_name(kind), 3);
+  return longest;
+}
+
+// The longest file name most file systems hold, in bytes.
+constexpr int kMaxFileName = 255;
+
+}  // namespace
+
 std::optional<std::string> crossCheck(const RunChoice& choice) {
+  if (const int longest = longestResultFileName(choice); longest > kMaxFileName) {
+    return "--licences: " + formatValue(choice.licenceDensity) + " gives result file names of " +
+           std::to_string(longest) + " bytes; accepted values: a number whose result file names fit in " +
+           std::to_string(kMaxFileName) + " bytes";
+  }
   if (choice.habitatProductivityIndex != 2 && choice.habitatCapacityIndex != 2) {
     return "--habitat-productivity and --habitat-capacity: the model applies one habitat change at a "
            "time; give only one of them";
@@ -177,8 +245,13 @@ std::optional<std::string> crossCheck(const RunChoice& choice) {
   }
   const VariableChoice* variable = findVariable(choice.variable);
   if (choice.classMix && variable != nullptr && variable->perAnglerClass && choice.anglerClassIndex == 0) {
-    return "--angler-class: with --class-mix the anglers are Class1, Class2 and Class3; choose one "
-           "of them (class1, class2, class3) for " + variable->key;
+    std::string keys;
+    for (std::string key : mixedClassNames()) {
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      keys += (keys.empty() ? "" : ", ") + key;
+    }
+    return "--angler-class: with --class-mix the anglers are " + mixedClassList() + "; choose one of them (" +
+           keys + ") for " + variable->key;
   }
   return std::nullopt;
 }

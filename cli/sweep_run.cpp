@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "interrupt.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -114,7 +116,11 @@ SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDir
   fennow_engine_set_progress(outcome.engine.get(), onProgress, &watch);
   if (verbose) fennow_engine_set_log(outcome.engine.get(), onLogLine, nullptr);
   const fennow_settings settings = engineSettings(choice, false);
-  outcome.code = fennow_engine_run(outcome.engine.get(), &settings);
+  {
+    const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());
+    outcome.code = fennow_engine_run(outcome.engine.get(), &settings);
+    outcome.interrupted = cancelOnInterrupt.interrupted();
+  }
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int32_t done = 0;
   fennow_engine_progress(outcome.engine.get(), &done, nullptr);

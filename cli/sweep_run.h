@@ -18,10 +18,11 @@ struct SweepOutcome {
   Engine engine;        // holds the results when code is FENNOW_OK
   int code = FENNOW_E_INTERNAL;
   double seconds = 0.0;
+  bool interrupted = false;  // Ctrl-C came during the run (which it cancels, see interrupt.h)
 };
 
 // Runs the sweep of the choice on a new engine writing into outputDirectory (nullptr: no files). With
-// verbose the engine's console lines ("Sim # ...") go to standard output.
+// verbose the engine's console lines ("Sim # ...") go to standard output. Ctrl-C cancels the run.
 SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDirectory, bool verbose);
 
 }  // namespace fennow_cli

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "fennow/engine.h"
+#include "interrupt.h"
 #include "options.h"
 #include "sweep_run.h"
 #include "view_data.h"
@@ -38,7 +39,7 @@ using EngineHandle = Engine;
 
 // The class names of the angler groups the sweep will have, in group order.
 std::vector<std::string> classesInUse(const RunChoice& choice) {
-  if (choice.classMix) return {"Class1", "Class2", "Class3"};
+  if (choice.classMix) return mixedClassNames();
   return {className(choice.anglerClassIndex)};
 }
 
@@ -106,8 +107,8 @@ int showProgress(void* user, int32_t done, int32_t total) {
 }
 
 // Runs the sweep in memory (and into the output directory, when given). nullptr after a failure,
-// which it has reported.
-EngineHandle runSweep(const ViewOptions& options, bool trajectories) {
+// which it has reported; interrupted tells whether Ctrl-C stopped it.
+EngineHandle runSweep(const ViewOptions& options, bool trajectories, bool& interrupted) {
   const char* directory = options.outputDirectory.empty() ? nullptr : options.outputDirectory.c_str();
   if (directory != nullptr) {
     std::error_code error;
@@ -126,13 +127,28 @@ EngineHandle runSweep(const ViewOptions& options, bool trajectories) {
   ProgressLine progress;
   fennow_engine_set_progress(engine.get(), showProgress, &progress);
   const fennow_settings settings = engineSettings(options.choice, trajectories);
-  const int code = fennow_engine_run(engine.get(), &settings);
+  int code = FENNOW_E_INTERNAL;
+  {
+    const CancelOnInterrupt cancelOnInterrupt(engine.get());
+    code = fennow_engine_run(engine.get(), &settings);
+    interrupted = cancelOnInterrupt.interrupted();
+  }
   int32_t done = 0;
   int32_t total = 0;
   fennow_engine_progress(engine.get(), &done, &total);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
   if (progress.terminal && progress.lastShown >= 0) std::cerr << "\n";
+  if (interrupted) {
+    std::cerr << "fennow: interrupted: "
+              << (code == FENNOW_OK ? std::string("the sweep had just ended") : fennow_engine_error(engine.get()));
+    if (directory != nullptr) {
+      std::cerr << (code == FENNOW_OK ? "; its result files are in " : "; the result files in ")
+                << options.outputDirectory << (code == FENNOW_OK ? "" : " are those from before it");
+    }
+    std::cerr << "\n";
+    return nullptr;
+  }
   if (code != FENNOW_OK) {
     std::cerr << "fennow: the sweep did not run: " << fennow_engine_error(engine.get()) << "\n";
     return nullptr;
@@ -210,18 +226,20 @@ std::vector<int> chosenScenarios(const views::SweepShape& shape, int scenario) {
 
 ViewContext contextOf(const RunChoice& choice) {
   ViewContext context;
-  fennow_species_info species{};
-  context.species = fennow_species_by_code(choice.speciesCode, &species) == FENNOW_OK ? species.name : "?";
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  context.species = species ? species->name : "?";
   context.settings = "scenario type " + std::to_string(choice.scenarioType) + ", " +
                      formatValue(choice.licenceDensity) + " licences per ha, ";
   if (choice.classMix) {
-    context.settings += "anglers Class1 " + std::to_string(choice.classPercent[0]) + " %, Class2 " +
-                        std::to_string(choice.classPercent[1]) + " %, Class3 " +
-                        std::to_string(choice.classPercent[2]) + " %";
+    const std::vector<std::string> classes = mixedClassNames();
+    context.settings += "anglers";
+    for (std::size_t g = 0; g < classes.size() && g < choice.classPercent.size(); ++g) {
+      context.settings += (g == 0 ? " " : ", ") + classes[g] + " " + std::to_string(choice.classPercent[g]) + " %";
+    }
   } else {
     context.settings += className(choice.anglerClassIndex) + " anglers";
   }
-  if (choice.speciesCode > 10) context.settings += ", no natural reproduction";
+  if (species && species->natural_reproduction == 0) context.settings += ", no natural reproduction";
   return context;
 }
 
@@ -660,7 +678,9 @@ int runView(const ViewCommand& view) {
     const int total = options.choice.classPercent[0] + options.choice.classPercent[1] + options.choice.classPercent[2];
     if (total != 100) std::cerr << "fennow: note: the angler class shares add up to " << total << " %\n";
   }
-  const EngineHandle engine = runSweep(options, view.kind == ViewKind::Trajectory);
+  bool interrupted = false;
+  const EngineHandle engine = runSweep(options, view.kind == ViewKind::Trajectory, interrupted);
+  if (interrupted) return kExitInterrupted;
   if (!engine) return kExitFailed;
   const std::optional<views::SweepShape> shape = views::sweepShape(engine.get(), options.choice.scenarioType);
   if (!shape) {

@@ -5,6 +5,7 @@
 #   usage    bad option values exit 2 with a message naming the option, and nothing runs
 #   missing  a read-back without result tables exits 1 and says which table is missing
 #   views    trajectory, tradeoff, grid and compare: their CSV, tables and charts
+#   interrupted  Ctrl-C during a sweep and a sweep that cannot write its files leave the earlier files whole
 set -u
 case_name=$1
 fennow=$2
@@ -282,10 +283,51 @@ grid --plot g.svg|--scenario-type: scenario type 0 has no repetitions
 grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
-|A subcommand is required
+|A subcommand is required; the subcommands are: run, read, species, trajectory
+runn --species pike|fennow: 'runn' is not a subcommand; the subcommands are: run, read, species, trajectory
+run --licences 1e300|--licences: 1e+300 gives result file names of 373 bytes; accepted values: a number whose result file names fit in 255 bytes
+trajectory --licences 1e300|--licences: 1e+300 gives result file names of 373 bytes
 CASES
   leftovers=$(ls -A)
   [ -z "$leftovers" ] || fail "a rejected command wrote files: $leftovers"
+  ;;
+
+interrupted)
+  rm -rf "$workdir" "$logs" && mkdir -p "$workdir" "$logs" && cd "$workdir" || exit 1
+  # The files of an earlier sweep; the sweeps below write files of the same names with other numbers.
+  "$fennow" run -t 4 >/dev/null 2>"$err" || fail "the first sweep exited $?"
+  earlier=$(cd output && sha256sum -- * | sort)
+  [ "$(ls output | wc -l)" -eq 52 ] || fail "expected the 52 files of a type-4 sweep"
+  still_earlier() {  # description
+    [ "$(cd output && sha256sum -- * | sort)" = "$earlier" ] || fail "$1: the earlier result files changed"
+    if ls -A output | grep -q '^\.fennow-'; then fail "$1: temporary files left in output/"; fi
+    [ -s "$out" ] && fail "$1: a table was shown"
+  }
+
+  # Ctrl-C once the sweep is under way (emptied first: the check must not see the first sweep's lines).
+  : >"$err"
+  "$fennow" run -t 4 --growth 0.8 >"$out" 2>"$err" &
+  pid=$!
+  for _ in $(seq 1 2000); do
+    grep -q "running 132 level simulations" "$err" && break
+    sleep 0.005
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 130 ] || fail "Ctrl-C: exited $rc, expected 130"
+  expect_contains "$err" "fennow: interrupted: the run was cancelled after " "Ctrl-C"
+  expect_contains "$err" "; the result files in output/ are those from before it" "Ctrl-C"
+  still_earlier "Ctrl-C"
+
+  # No file may grow beyond 64 KiB, as on a full disk: the sweep stops at the first file it cannot write.
+  (trap '' XFSZ; ulimit -f 64; exec "$fennow" run -t 4 --growth 0.8) >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "a file not written: exited $rc, expected 1"
+  expect_contains "$err" "fennow: the sweep did not run to its end: cannot write result file output/Pike_final_output_" \
+    "a file not written"
+  expect_contains "$err" ": File too large; the result files in output/ are those from before it" "a file not written"
+  still_earlier "a file not written"
   ;;
 
 missing)

@@ -56,6 +56,10 @@ function describe(label, variables = catalogue.variables) {
   return { label, words: label, unit: '', full: label, short: label, name: label };
 }
 
+// An axis label and a shorter one for a small chart: the unit alone (the view's selector names the
+// variable).
+const axisLabels = (described) => [described.short, described.unit];
+
 function scenarioName(s) {
   return `${s.lever_words} sweep`;
 }
@@ -247,7 +251,7 @@ function leverValues(table, scenario) {
 async function loadPanels(state) {
   const table = await getJson(tableUrl(state.id, view.panelVariable));
   return () => {
-    const yLabel = describe(view.panelVariable).short;
+    const yLabel = axisLabels(describe(view.panelVariable));
     const container = $('panels');
     const wanted = state.scenarios.length;
     while (container.children.length > wanted) container.lastChild.remove();
@@ -283,7 +287,7 @@ async function loadTradeoff(state) {
       }
     });
     drawTradeoff($('tradeoff'), {
-      xLabel: describe(view.tradeoffX).short, yLabel: describe(view.tradeoffY).short, series, statusQuo: 0,
+      xLabel: describe(view.tradeoffX).short, yLabel: axisLabels(describe(view.tradeoffY)), series, statusQuo: 0,
     });
   };
 }
@@ -302,7 +306,7 @@ async function loadTrajectories(state) {
       return { name: `level ${l}: ${formatNumber(rows[0]?.[leverColumn])} ${scenario.unit}`, rows };
     });
     drawTrajectories($('trajectory'), {
-      yLabel: describe(view.trajectoryVariable, catalogue.trajectory_variables).short,
+      yLabel: axisLabels(describe(view.trajectoryVariable, catalogue.trajectory_variables)),
       years: levels[0].rows.map((row) => row[yearColumn]),
       levels: levels.map((l) => ({ name: l.name, y: l.rows.map((row) => row[valueColumn]) })),
       firstAnglingYear: catalogue.first_angling_year,
@@ -376,9 +380,10 @@ async function settingsChanged(event) {
     const generation = runner.generation;
     const { fetched, painted } = await drawViews(state, Object.keys(loaders), () => runner.isCurrent(generation));
     const milliseconds = performance.now() - started;
-    // The whole time, and its parts: the sweep, fetching the views' data, drawing, the next frame.
+    // The whole time, and its parts: the sweep (of which the engine's run on the server), fetching the
+    // views' data, drawing, the next frame.
     explorer.timings.push({
-      milliseconds, sweep: swept - started, fetch: fetched - swept, draw: painted - fetched,
+      milliseconds, sweep: swept - started, engine: state.run_milliseconds, fetch: fetched - swept, draw: painted - fetched,
       id: state.id, levels: state.levels_total,
     });
     explorer.draws += 1;
