@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,20 @@ std::optional<fennow_species_info> speciesByCode(int code) {
 std::string className(int anglerClass) {
   const char* name = fennow_angler_class_name(anglerClass);
   return name != nullptr ? name : "?";
+}
+
+std::vector<std::string> mixedClassNames() {
+  // The stored classes after Generic (0), one per group of a mix.
+  std::vector<std::string> names;
+  for (int32_t c = 1; fennow_angler_class_name(c) != nullptr; ++c) names.emplace_back(fennow_angler_class_name(c));
+  return names;
+}
+
+std::string mixedClassList() {
+  const std::vector<std::string> names = mixedClassNames();
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
 }
 
 std::string leverLabel(Lever lever) {
@@ -107,6 +122,24 @@ SweepPlan sweepPlan(int scenarioType) {
   return plan;
 }
 
+std::vector<double> settingMultipliers(std::string_view field) {
+  const std::string name(field);
+  std::vector<double> values(static_cast<std::size_t>(fennow_setting_values(name.c_str(), nullptr, 0)));
+  fennow_setting_values(name.c_str(), values.data(), static_cast<int32_t>(values.size()));
+  return values;
+}
+
+std::string multiplierList(std::string_view field, std::string_view unchanged) {
+  const std::vector<double> values = settingMultipliers(field);
+  std::string list;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += i + 1 == values.size() ? " or " : ", ";
+    list += formatValue(values[i]);
+    if (values[i] == 1.0) list += unchanged;
+  }
+  return list;
+}
+
 int effectiveSeriesCount(const RunChoice& choice) {
   if (choice.seriesCount > 0) return choice.seriesCount;
   return static_cast<int>(sweepPlan(choice.scenarioType).levers.size());
@@ -139,6 +172,7 @@ fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
   settings.class_mix = choice.classMix ? 1 : 0;
   for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
   settings.angler_class = choice.anglerClassIndex;
+  settings.threads = choice.jobs;
   settings.trajectories = trajectories ? 1 : 0;
   return settings;
 }
@@ -211,8 +245,13 @@ std::optional<std::string> crossCheck(const RunChoice& choice) {
   }
   const VariableChoice* variable = findVariable(choice.variable);
   if (choice.classMix && variable != nullptr && variable->perAnglerClass && choice.anglerClassIndex == 0) {
-    return "--angler-class: with --class-mix the anglers are Class1, Class2 and Class3; choose one "
-           "of them (class1, class2, class3) for " + variable->key;
+    std::string keys;
+    for (std::string key : mixedClassNames()) {
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      keys += (keys.empty() ? "" : ", ") + key;
+    }
+    return "--angler-class: with --class-mix the anglers are " + mixedClassList() + "; choose one of them (" +
+           keys + ") for " + variable->key;
   }
   return std::nullopt;
 }

@@ -15,12 +15,19 @@ namespace fennow_cli {
 
 // ---- Catalogue ---------------------------------------------------------------------------------
 
+// The levels of every scenario: the rows of a scenario's block in a result table.
+inline constexpr int kLevels = FENNOW_LEVELS;
+
 // The species in the order users see them, and one by its code.
 std::vector<fennow_species_info> catalogueSpecies();
 std::optional<fennow_species_info> speciesByCode(int code);
 
 // The angler class name of the stored class 0..3 ("Generic", "Class1", ...); "?" otherwise.
 std::string className(int anglerClass);
+// The classes of the three angler groups of a class mix, in group order ("Class1", "Class2", "Class3").
+std::vector<std::string> mixedClassNames();
+// The same as read in a sentence: "Class1, Class2 and Class3".
+std::string mixedClassList();
 
 // A lever 0..5: its table label ("MSL"), its words ("minimum size limit") and the result-table
 // column that shows its level (see ColumnChoice).
@@ -66,10 +73,11 @@ SweepPlan sweepPlan(int scenarioType);
 
 // ---- The user's choice ---------------------------------------------------------------------------
 
-// Multiplier choices of the index settings, in index order (documented in fennow/engine.h).
-inline constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
-inline constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};
-inline constexpr std::array<double, 4> kSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
+// What an index setting selects, in index order: the multipliers of "habitat_dd_index",
+// "growth_index", ..., the years of "stocking_interval_index"; empty for another field.
+std::vector<double> settingMultipliers(std::string_view field);
+// The multipliers as a user reads them: "0.5, 0.75, 1 or 2", with unchanged after the value 1.
+std::string multiplierList(std::string_view field, std::string_view unchanged = "");
 
 // Everything a run or a read-back needs.
 struct RunChoice {
@@ -87,6 +95,7 @@ struct RunChoice {
   int variable = 0;          // position in variableChoices(); 0 is Nd_lake
   int seriesCount = 0;                 // 0: one per scenario of the sweep
   std::vector<int> seriesColumns;      // given by the user; the rest follow the levers
+  int jobs = 0;                        // threads the sweep simulates on; 0: every core
 };
 
 // The series count and the six columns actually shown, after the defaults are filled in.

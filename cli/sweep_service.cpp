@@ -4,13 +4,12 @@
 #include <new>
 #include <utility>
 
+#include "settings.h"
 #include "web_settings.h"
 
 namespace fennow_cli::web {
 
 namespace {
-
-constexpr int32_t kLevels = 11;
 
 Table copyTable(const fennow_table& source) {
   Table table;

@@ -14,6 +14,7 @@
 
 #include "fennow/engine.h"
 #include "sweep_service.h"
+#include "settings.h"
 #include "view_data.h"
 #include "web_assets.h"
 #include "web_settings.h"
@@ -22,8 +23,6 @@ namespace fennow_cli::web {
 namespace {
 
 using nlohmann::json;
-
-constexpr int32_t kLevels = 11;
 
 // ---- Answers ---------------------------------------------------------------------------------------
 

@@ -45,6 +45,10 @@ extern "C" {
 #define FENNOW_E_NO_RESULT (-7) /* the engine has no results (no run yet, or the last run failed) */
 #define FENNOW_E_INTERNAL (-8)  /* an unexpected failure inside the library */
 
+/* Every scenario of a sweep sets its lever to this many levels, one level simulation each; a final
+   output table has this many rows per scenario. */
+#define FENNOW_LEVELS 11
+
 /* The version of this interface; raised when calls or fields are added. */
 #define FENNOW_ENGINE_VERSION 1
 FENNOW_API int32_t fennow_engine_version(void);

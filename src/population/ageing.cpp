@@ -127,12 +127,12 @@ void recruit(LakeState& current, const SpeciesBiology& species, const SpeciesSto
   h.effEggsStocked = (1.0 - stocking.stockedToWildEggs) * stockedOrigin;
 
   const double eggs = h.effEggsWild + h.effEggsStocked;
-  const double perEgg = species.rickerRecruitment == 1 ? h.srAlpha * std::exp(-eggs * h.srBeta)
-                                                       : h.srAlpha / (eggs * h.srBeta + 1.0);
+  const double perEgg = species.rickerRecruitment ? h.srAlpha * std::exp(-eggs * h.srBeta)
+                                                  : h.srAlpha / (eggs * h.srBeta + 1.0);
   h.recruitsPerEgg = perEgg;
   h.recruitsWild = perEgg * h.effEggsWild;
   h.recruitsStocked = h.effEggsStocked * stocking.relRecruitSurvival * perEgg;
-  if (species.naturalRecruitment == 0) {
+  if (!species.naturalRecruitment) {
     h.recruitsWild = 0.0;
     h.recruitsStocked = 0.0;
     h.recruitsPerEgg = h.srAlpha;
