@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
       "run", "simulate a sweep (each level a 150-year simulation), write its result tables to output/ and "
              "show one of them");
   addSettingsOptions(*run, runOptions);
+  addJobsOption(*run, runOptions.choice);
   run->footer(settingsFooter());
 
   SettingsOptions readOptions;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace fennow_cli {
 namespace {
@@ -309,6 +310,16 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
   command.add_flag("--csv", options.csv, "print the series as comma-separated values instead of the table");
   command.add_flag("--verbose", options.verbose,
                    "let the library's own console lines through (\"Sim # ...\", \"reading file: ...\")");
+}
+
+void addJobsOption(CLI::App& command, RunChoice& choice) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  command.add_option("-j,--jobs", choice.jobs,
+                     "threads to run the sweep's simulations on, 1 to 1024; the result files are the same "
+                     "for any number")
+      ->transform(integerRange(1, 1024, "a number of threads"))
+      ->type_name("N")
+      ->default_str("all " + std::to_string(cores) + " cores");
 }
 
 std::string settingsFooter() {

@@ -172,6 +172,7 @@ fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
   settings.class_mix = choice.classMix ? 1 : 0;
   for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
   settings.angler_class = choice.anglerClassIndex;
+  settings.threads = choice.jobs;
   settings.trajectories = trajectories ? 1 : 0;
   return settings;
 }

@@ -95,6 +95,7 @@ struct RunChoice {
   int variable = 0;          // position in variableChoices(); 0 is Nd_lake
   int seriesCount = 0;                 // 0: one per scenario of the sweep
   std::vector<int> seriesColumns;      // given by the user; the rest follow the levers
+  int jobs = 0;                        // threads the sweep simulates on; 0: every core
 };
 
 // The series count and the six columns actually shown, after the defaults are filled in.

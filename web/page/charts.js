@@ -111,6 +111,7 @@ export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
       width,
       height: 380,
       scales: { x: { time: false } },
+      legend: { live: false },
       axes: axes(xLabel, yLabel, 380),
       series: [
         { label: xLabel, value: (u, v) => formatNumber(v) },
@@ -163,6 +164,7 @@ export function drawTrajectories(element, { yLabel, years, levels, firstAnglingY
       width,
       height: 380,
       scales: { x: { time: false } },
+      legend: { live: false },
       axes: axes('year', yLabel, 380),
       hooks: { drawClear: [shade] },
       series: [
