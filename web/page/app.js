@@ -380,6 +380,7 @@ async function settingsChanged(event) {
   const started = event?.timeStamp ?? performance.now();
   const settings = readSettings();
   updateDependentFields(settings);
+  explorer.error = null; // the error of the latest change only
   document.body.classList.add('busy');
   try {
     const state = await runner.run(settings);
