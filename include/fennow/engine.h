@@ -93,7 +93,8 @@ typedef struct fennow_engine fennow_engine;
 
 /*
  * A new engine writing its result files into output_dir (UTF-8; any path, relative to the working
- * directory or absolute; the directory must exist when a sweep runs, the engine never creates it).
+ * directory or absolute, "" for the working directory itself; the directory must exist when a sweep
+ * runs, the engine never creates it).
  * NULL: the engine writes no files at all and keeps its results in memory only.
  * Returns NULL when out of memory.
  */
