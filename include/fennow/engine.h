@@ -141,6 +141,10 @@ FENNOW_API const char* fennow_engine_error(const fennow_engine* engine);
 
 /* ---- Results in memory ------------------------------------------------------------------------- */
 /*
+ * The result calls that return int give FENNOW_OK and fill *out, or FENNOW_E_ARGUMENT (a NULL engine or
+ * out, an index outside its range, an unknown label), FENNOW_E_BUSY (the engine is running a sweep) or
+ * FENNOW_E_NO_RESULT (no run yet, or the last run failed or was cancelled); *out is then unchanged.
+ *
  * A table of doubles: rows x columns, row-major. Pointers stay valid until the engine runs again or
  * is freed. A host copies it into a data frame with one loop over values.
  */
@@ -163,7 +167,10 @@ typedef struct fennow_table {
  * (e.g. "Nd_lake_MSL0"). The repetition cell of the file (the repeated setting's name and values)
  * is given by fennow_engine_axis instead. The numbers are those the files hold.
  */
+/* How many final output tables the last run keeps (36 with one angler group, 60 with a mix); 0 while
+   the engine runs or without results. */
 FENNOW_API int32_t fennow_engine_table_count(const fennow_engine* engine);
+/* Table index 0..count-1, in the order above. */
 FENNOW_API int fennow_engine_table(const fennow_engine* engine, int32_t index, fennow_table* out);
 /* By label: "Nd_lake" or "WTPGeneric" (variable label followed by the class name for angler tables). */
 FENNOW_API int fennow_engine_find_table(const fennow_engine* engine, const char* label, fennow_table* out);
@@ -174,6 +181,7 @@ typedef struct fennow_axis {
   int32_t repetitions;             /* 1..4 */
   double values[4];                /* the repeated setting's value per repetition (-1 without axis) */
 } fennow_axis;
+/* Scenario 0..scenarios-1 of the last run's plan (fennow_plan). */
 FENNOW_API int fennow_engine_axis(const fennow_engine* engine, int32_t scenario, fennow_axis* out);
 
 /*
@@ -196,6 +204,11 @@ FENNOW_API int fennow_engine_trajectory(const fennow_engine* engine, int32_t sce
                                         int32_t repetition, int32_t level, fennow_table* out);
 
 /* ---- Catalogue --------------------------------------------------------------------------------- */
+/*
+ * The catalogue calls that return int give FENNOW_OK and fill *out, or FENNOW_E_ARGUMENT for a NULL out
+ * or an index or code outside its range (*out is then unchanged). The texts they give are the
+ * library's own and stay valid as long as the library is loaded.
+ */
 typedef struct fennow_species_info {
   int32_t code;                    /* 1..9, 11..13 */
   const char* name;                /* "Pike": starts every result file name */
@@ -210,9 +223,11 @@ typedef struct fennow_species_info {
   int32_t max_fingerling_density;
   int32_t max_adult_density;
 } fennow_species_info;
-/* 12 species, index 0..11 in the order users see them (Pike first). */
+/* The number of species: 12. */
 FENNOW_API int32_t fennow_species_count(void);
+/* Species index 0..11, in the order users see them (Pike first). */
 FENNOW_API int fennow_species(int32_t index, fennow_species_info* out);
+/* A species by its code 1..9, 11..13 (not 10, which keeps the previous species in a run). */
 FENNOW_API int fennow_species_by_code(int32_t code, fennow_species_info* out);
 
 typedef struct fennow_lever_info {
@@ -223,11 +238,14 @@ typedef struct fennow_lever_info {
   int32_t column;                  /* its column index in a fennow_table (0-based) */
   const char* unit;                /* "cm", "fish per angler and day", "fish per ha" */
 } fennow_lever_info;
+/* The number of levers a sweep can move: 6. */
 FENNOW_API int32_t fennow_lever_count(void);
+/* Lever 0..5, the numbering of fennow_scenario_info's lever and axis_lever. */
 FENNOW_API int fennow_lever(int32_t lever, fennow_lever_info* out);
 
-/* The columns of a final output table before the repetitions (10), with their meaning. */
+/* The number of columns of a final output table before the repetitions: 10. */
 FENNOW_API int32_t fennow_settings_column_count(void);
+/* Column 0..9: its header label ("Lic_Nha", ...) and its meaning in words; NULL outside 0..9. */
 FENNOW_API const char* fennow_settings_column_label(int32_t column);
 FENNOW_API const char* fennow_settings_column_words(int32_t column);
 
@@ -244,9 +262,11 @@ typedef struct fennow_scenario_info {
   double repetition_levels[4];     /* the axis as a fraction of its range, per repetition */
   const char* axis_words;          /* what a repetition's axis value means; "" for none */
 } fennow_scenario_info;
-/* Scenario types 0..7. */
+/* The number of scenario types: 8 (types 0..7). */
 FENNOW_API int32_t fennow_scenario_type_count(void);
+/* The sweep plan of a scenario type 0..7. */
 FENNOW_API int fennow_plan(int32_t scenario_type, fennow_plan_info* out);
+/* Scenario 0..scenarios-1 of a scenario type's plan, in the order the sweep runs them. */
 FENNOW_API int fennow_plan_scenario(int32_t scenario_type, int32_t scenario, fennow_scenario_info* out);
 
 typedef struct fennow_variable_info {
@@ -256,11 +276,14 @@ typedef struct fennow_variable_info {
   int32_t per_angler_class;        /* 1: one table per angler group in use */
   int32_t output_variable;         /* the number runModelFile reads back, 1..14; 0 for none */
 } fennow_variable_info;
-/* The 36 variables of the final output tables, in the order a sweep writes them. */
+/* The number of variables of the final output tables: 36 (24 lake-level, then 12 per angler class). */
 FENNOW_API int32_t fennow_variable_count(void);
+/* Variable index 0..35, in the order a sweep writes the tables. */
 FENNOW_API int fennow_variable(int32_t index, fennow_variable_info* out);
-/* The variables of the trajectories, in their column order. */
+/* The number of variables of a trajectory (fennow_engine_trajectory), besides its "year" column. */
 FENNOW_API int32_t fennow_trajectory_variable_count(void);
+/* Trajectory variable index 0..count-1, in column order; words and unit are those of the final output
+   table of the same label. */
 FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* out);
 
 /* "Generic", "Class1", "Class2", "Class3" for the stored class 0..3; NULL otherwise. */
