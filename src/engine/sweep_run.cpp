@@ -136,10 +136,13 @@ class SimulationPool {
     // does not leave the workers idle.
     const std::size_t slotCount =
         std::clamp<std::size_t>(3 * static_cast<std::size_t>(threads), 2, std::max<std::size_t>(levels, 2));
-    for (std::size_t s = 0; s < slotCount; ++s) slots_.push_back(std::make_unique<LevelSlot>());
-    ownScratch_ = std::make_unique<Scratch>();
+    // The records are large: each slot is made by the first worker that uses it, so that the workers
+    // set them up in parallel rather than the sweep's thread before the first simulation.
+    slots_.resize(slotCount);
     if (threads > 1) {
       for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } else {
+      ownScratch_ = std::make_unique<Scratch>();
     }
   }
 
@@ -255,7 +258,10 @@ class SimulationPool {
   }
 
   void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
-    LevelSlot& slot = *slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    // Only this level's worker touches its slot until the sweep's thread takes the result.
+    std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    if (!owned) owned = std::make_unique<LevelSlot>();
+    LevelSlot& slot = *owned;
     setSpecies(slot.population, shared_.speciesIndex, job);
     slot.angling.baselineUtility = utility;
     YearRecorder recorder;

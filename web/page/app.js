@@ -64,9 +64,10 @@ function scenarioName(s) {
   return `${s.lever_words} sweep`;
 }
 
+// "minimum size limit in cm: 50.4" for the engine's axis words "the minimum size limit in cm".
 function repetitionName(s, r) {
   if (!s.axis) return '';
-  return `${s.axis_words} ${formatNumber(s.axis_values[r])}`;
+  return `${s.axis_words.replace(/^the /, '')}: ${formatNumber(s.axis_values[r])}`;
 }
 
 // ---- The form ----------------------------------------------------------------------------------------
@@ -192,12 +193,18 @@ function showDone(state, milliseconds) {
     `${species?.words ?? ''}: ${state.levels_total} simulations of 150 years, drawn in ${Math.round(milliseconds)} ms`;
 }
 
+// A message of the server: beside the setting it names, else below the form.
 function showMessage(text, setting) {
-  const message = $('message');
-  message.hidden = !text;
-  message.textContent = text ?? '';
   document.querySelectorAll('.field.bad').forEach((f) => f.classList.remove('bad'));
-  if (setting) $(`field-${setting}`)?.classList.add('bad');
+  document.querySelectorAll('.field-message').forEach((m) => m.remove());
+  const field = setting ? $(`field-${setting}`) : null;
+  const message = $('message');
+  message.hidden = !text || field != null;
+  message.textContent = field ? '' : text ?? '';
+  if (text && field) {
+    field.classList.add('bad');
+    field.append(Object.assign(document.createElement('div'), { className: 'field-message message', textContent: text }));
+  }
 }
 
 // ---- Views -------------------------------------------------------------------------------------------
@@ -373,6 +380,7 @@ async function settingsChanged(event) {
   const started = event?.timeStamp ?? performance.now();
   const settings = readSettings();
   updateDependentFields(settings);
+  explorer.error = null; // the error of the latest change only
   document.body.classList.add('busy');
   try {
     const state = await runner.run(settings);
@@ -397,7 +405,7 @@ async function settingsChanged(event) {
     document.body.classList.remove('busy');
     $('progress').hidden = true;
     explorer.error = error.message;
-    $('status-text').textContent = 'The sweep did not run.';
+    $('status-text').textContent = error.setting ? 'The sweep did not run: see the setting marked in red.' : 'The sweep did not run.';
     showMessage(error.message, error instanceof ApiError ? error.setting : null);
   }
 }

@@ -75,7 +75,7 @@ export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
       height: 210,
       scales: { x: { time: false } },
       axes: axes(xLabel, yLabel, 210),
-      legend: { show: series.length > 1 },
+      legend: { show: series.length > 1, live: false },
       series: [
         { label: xLabel, value: (u, v) => formatNumber(v) },
         ...series.map((s, i) => ({
