@@ -29,7 +29,9 @@ namespace {
 // fennow_settings_init gives Pike, the species users see first.
 constexpr int32_t kPikeCode = 5;
 
+// "" stays "": the file names alone, in the working directory.
 std::string withSeparator(std::string directory) {
+  if (directory.empty()) return directory;
 #if defined(_WIN32)
   constexpr char kSeparator = '\\';
   const bool ends = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
@@ -42,6 +44,7 @@ std::string withSeparator(std::string directory) {
 }
 
 bool directoryExists(const std::string& utf8) {
+  if (utf8.empty()) return true;  // the working directory
   std::error_code error;
   return std::filesystem::is_directory(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), error);
 }
