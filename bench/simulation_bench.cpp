@@ -7,32 +7,24 @@
 
 #include "engine/model.h"
 #include "simulation/simulation.h"
-#include "core/species.h"
+#include "sweep/sweep_start.h"
 
 namespace fennow {
 namespace {
 
 // The controls a sweep start and a baseline reset leave for a species code, with anglers at 5
-// licences per ha; the benchmarks then switch one kind of stocking on.
+// licences per ha (one Generic group, or a mix of 50, 30 and 20 %); the benchmarks then switch one
+// kind of stocking on.
 std::unique_ptr<Model> modelFor(int32_t code, bool mixedClasses) {
   auto model = std::make_unique<Model>();
-  const auto row = static_cast<std::size_t>(speciesRowForCode(code).value());
-  model->population.speciesIndex = static_cast<int32_t>(row);
-  model->population.currentSpecies = kSpeciesTable[row];
-  model->population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(code);
-  model->population.currentStocking = kStockingTable[row];
-  Management& c = model->sweep.controls;
-  c.referenceYear = referenceYearForCode(code);
-  c.excludeStocked = !isStockedOnlyCode(code);
-  c.mixedClasses = mixedClasses;
-  c.groupShares = mixedClasses ? std::array<double, 3>{0.5, 0.3, 0.2}
-                                    : std::array<double, 3>{1.0, 0.0, 0.0};
-  c.mslFraction = 0.42;
-  c.uslFraction = 2.0;
-  c.bagLimit = 10.0;
-  c.lakeLicenceDensity = 5.0;
-  c.licenceCost = 100.0;
-  c.baselineRun = true;
+  RunSettings& settings = model->settings;
+  settings.speciesCode = code;
+  settings.classMix = mixedClasses ? 1 : 0;
+  settings.class1Percent = 50;
+  settings.class2Percent = 30;
+  settings.class3Percent = 20;
+  startSweep(settings, model->sweep, model->population);
+  resetForBaseline(model->sweep, model->population.currentSpecies, settings.licenceDensity, kLeverMsl);
   return model;
 }
 

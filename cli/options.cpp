@@ -7,14 +7,10 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace fennow_cli {
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::optional<long> parseInteger(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -68,7 +64,8 @@ CLI::Validator integerRange(int low, int high, const std::string& what) {
 }
 
 // A multiplier given by its value, turned into its index in the table.
-CLI::Validator multiplier(const std::array<double, 4>& table, const std::string& what) {
+CLI::Validator multiplier(std::string_view field, const std::string& what) {
+  const std::vector<double> table = settingMultipliers(field);
   std::string accepted;
   for (const double value : table) accepted += (accepted.empty() ? "" : ", ") + formatValue(value);
   return mapping(
@@ -87,6 +84,67 @@ std::string speciesKeys() {
   std::string keys;
   for (const fennow_species_info& species : catalogueSpecies()) keys += (keys.empty() ? "" : ", ") + std::string(species.key);
   return keys;
+}
+
+// The species codes as ranges: "1 to 9 or 11 to 13".
+std::string speciesCodes() {
+  std::vector<int32_t> codes;
+  for (const fennow_species_info& species : catalogueSpecies()) codes.push_back(species.code);
+  std::sort(codes.begin(), codes.end());
+  std::string text;
+  for (std::size_t first = 0; first < codes.size();) {
+    std::size_t last = first;
+    while (last + 1 < codes.size() && codes[last + 1] == codes[last] + 1) ++last;
+    text += (text.empty() ? "" : " or ") + std::to_string(codes[first]);
+    if (last > first) text += " to " + std::to_string(codes[last]);
+    first = last + 1;
+  }
+  return text;
+}
+
+// The species a user can type: those of lakes with natural reproduction, then the stocked-only ones.
+std::string speciesHelp() {
+  std::string natural;
+  std::string stocked;
+  for (const fennow_species_info& species : catalogueSpecies()) {
+    std::string& list = species.natural_reproduction != 0 ? natural : stocked;
+    list += (list.empty() ? "" : ", ") + std::string(species.key);
+    if (species.natural_reproduction != 0 && std::string_view(species.words) != species.key) {
+      list += " (" + std::string(species.words) + ")";
+    }
+  }
+  return "fish species: " + natural + "; " + stocked +
+         " for a lake without natural reproduction, kept up by stocking; or the species code (see `fennow "
+         "species`)";
+}
+
+// The angler classes in the stored numbering.
+std::vector<std::string> anglerClassNames() {
+  std::vector<std::string> names;
+  for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) names.push_back(className(c));
+  return names;
+}
+
+// "a, b, c or d"
+std::string spokenList(const std::vector<std::string>& items, const std::string& lastJoin = " or ") {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? lastJoin : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string anglerClassHelp() {
+  std::vector<std::string> names;
+  for (const std::string& name : anglerClassNames()) names.push_back(lowerCase(name));
+  std::vector<std::string> tables;
+  for (const VariableChoice& v : variableChoices()) {
+    if (v.perAnglerClass && v.number > 0) tables.push_back(v.key);
+  }
+  return "angler class: " + spokenList(names) + " (0 to " + std::to_string(names.size() - 1) +
+         "). Without --class-mix one group of this class fishes the lake; it is also the class whose "
+         "table " + spokenList(tables) + " show";
 }
 
 CLI::Validator licenceValidator() {
@@ -111,7 +169,7 @@ CLI::Validator variableValidator() {
         const std::vector<VariableChoice>& choices = variableChoices();
         for (std::size_t i = 0; i < choices.size(); ++i) {
           const VariableChoice& v = choices[i];
-          if ((number && v.number > 0 && *number == v.number) || lower(text) == lower(v.key)) return std::to_string(i);
+          if ((number && v.number > 0 && *number == v.number) || lowerCase(text) == lowerCase(v.key)) return std::to_string(i);
         }
         return std::nullopt;
       },
@@ -121,9 +179,14 @@ CLI::Validator variableValidator() {
 // A class name (any case) or the stored class number 0..3.
 CLI::Validator anglerClassValidator() {
   std::vector<std::pair<std::string, std::string>> names;
-  for (int c = 0; c < 4; ++c) names.emplace_back(lower(className(c)), std::to_string(c));
+  std::string accepted;
+  for (const std::string& name : anglerClassNames()) {
+    accepted += (accepted.empty() ? "" : ", ") + lowerCase(name);
+    names.emplace_back(lowerCase(name), std::to_string(names.size()));
+  }
   return explained(CLI::CheckedTransformer(names, CLI::ignore_case),
-                   "is not an angler class; accepted values: generic, class1, class2, class3 (or 0 to 3)");
+                   "is not an angler class; accepted values: " + accepted + " (or 0 to " +
+                       std::to_string(names.size() - 1) + ")");
 }
 
 CLI::Validator columnValidator() {
@@ -134,13 +197,16 @@ CLI::Validator columnValidator() {
   return mapping(
       [](const std::string& text) -> std::optional<std::string> {
         const std::optional<long> number = parseInteger(text);
-        if (number && *number >= 1 && *number <= 11) return std::to_string(*number);
+        if (number && *number >= 1 && *number <= static_cast<long>(columnChoices().size())) {
+          return std::to_string(*number);
+        }
         for (const ColumnChoice& c : columnChoices()) {
-          if (!c.label.empty() && lower(text) == lower(std::string(c.label))) return std::to_string(c.column);
+          if (!c.label.empty() && lowerCase(text) == lowerCase(std::string(c.label))) return std::to_string(c.column);
         }
         return std::nullopt;
       },
-      "is not a result-table column; accepted values: 1 to 11 or a label: " + labels);
+      "is not a result-table column; accepted values: 1 to " + std::to_string(columnChoices().size()) +
+          " or a label: " + labels);
 }
 
 }  // namespace
@@ -151,68 +217,83 @@ CLI::Validator speciesValidator() {
   for (const fennow_species_info& species : catalogueSpecies()) keys.emplace_back(species.key, std::to_string(species.code));
   return explained(CLI::CheckedTransformer(keys, CLI::ignore_case),
                    "is not a species; accepted values: " + speciesKeys() +
-                       ", or a species code 1 to 9 or 11 to 13 (`fennow species` lists them)");
+                       ", or a species code " + speciesCodes() + " (`fennow species` lists them)");
+}
+
+// The value an index setting's option shows by default: the multiplier its index selects.
+std::string multiplierAt(std::string_view field, int index) {
+  const std::vector<double> values = settingMultipliers(field);
+  return index >= 0 && index < static_cast<int>(values.size()) ? formatValue(values[static_cast<std::size_t>(index)])
+                                                              : std::to_string(index);
+}
+
+// The range of the stocking interval in years: "1 to 5".
+std::string intervalYears(int& first, int& last) {
+  const std::vector<double> years = settingMultipliers("stocking_interval_index");
+  first = years.empty() ? 1 : static_cast<int>(years.front());
+  last = years.empty() ? 1 : static_cast<int>(years.back());
+  return std::to_string(first) + " to " + std::to_string(last);
 }
 
 void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix) {
-  command.add_option("-s,--species", choice.speciesCode,
-                     "fish species: pike, zander, perch, brown (trout), carp, rainbow (trout), eel, roach, "
-                     "bream; eel-stocked, carp-stocked, rainbow-stocked for a lake without natural "
-                     "reproduction, kept up by stocking; or the species code (see `fennow species`)")
+  // The options show the choice's values, which start at the library's values at load.
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  int firstYears = 1;
+  int lastYears = 1;
+  const std::string years = intervalYears(firstYears, lastYears);
+  command.add_option("-s,--species", choice.speciesCode, speciesHelp())
       ->transform(speciesValidator())
       ->type_name("NAME|CODE")
-      ->default_str("pike");
+      ->default_str(species ? species->key : std::to_string(choice.speciesCode));
   command.add_option("-l,--licences,--licence-density", choice.licenceDensity,
                      "angling licences issued per hectare, the same in every simulation of the sweep")
       ->check(licenceValidator())
       ->type_name("PER_HA")
-      ->default_str("5");
+      ->default_str(formatValue(choice.licenceDensity));
   command.add_option("-t,--scenario-type", choice.scenarioType,
-                     "which sweeps run, 0 to 7 (listed below): 0 one sweep of each lever; 1-3 size or bag "
-                     "limit sweeps repeated with stocking; 4-6 stocking sweeps repeated over size or bag "
-                     "limits; 7 size limit sweeps repeated over bag limits")
-      ->transform(integerRange(0, 7, "a scenario type"))
+                     "which sweeps run, 0 to " + std::to_string(fennow_scenario_type_count() - 1) +
+                         " (listed below)")
+      ->transform(integerRange(0, fennow_scenario_type_count() - 1, "a scenario type"))
       ->type_name("TYPE")
-      ->default_str("0");
+      ->default_str(std::to_string(choice.scenarioType));
   command.add_option("--stocking-interval", choice.stockingIntervalYears,
-                     "years between two stocking events, 1 to 5")
-      ->transform(integerRange(1, 5, "a stocking interval in years"))
+                     "years between two stocking events, " + years)
+      ->transform(integerRange(firstYears, lastYears, "a stocking interval in years"))
       ->type_name("YEARS")
-      ->default_str("1");
+      ->default_str(std::to_string(choice.stockingIntervalYears));
   command.add_option("--habitat-productivity", choice.habitatProductivityIndex,
                      "habitat change that multiplies the recruits per spawner (the stock-recruitment "
-                     "alpha) by M: 0.5, 0.75, 1 (no change) or 2")
-      ->transform(multiplier(kHabitatMultipliers, "a habitat multiplier"))
+                     "alpha) by M: " + multiplierList("habitat_dd_index", " (no change)"))
+      ->transform(multiplier("habitat_dd_index", "a habitat multiplier"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("habitat_dd_index", choice.habitatProductivityIndex));
   command.add_option("--habitat-capacity", choice.habitatCapacityIndex,
                      "habitat change that divides the density dependence of recruitment (the "
-                     "stock-recruitment beta) by M, so the lake holds M times as many young fish: 0.5, "
-                     "0.75, 1 (no change) or 2; only one habitat change at a time")
-      ->transform(multiplier(kHabitatMultipliers, "a habitat multiplier"))
+                     "stock-recruitment beta) by M, so the lake holds M times as many young fish: " +
+                         multiplierList("habitat_slope_index", " (no change)") +
+                         "; only one habitat change at a time")
+      ->transform(multiplier("habitat_slope_index", "a habitat multiplier"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("habitat_slope_index", choice.habitatCapacityIndex));
   command.add_option("--growth", choice.growthIndex,
-                     "growth of the fish relative to the species' usual growth: 0.6, 0.8, 1 or 1.2")
-      ->transform(multiplier(kGrowthMultipliers, "a growth multiplier"))
+                     "growth of the fish relative to the species' usual growth: " + multiplierList("growth_index"))
+      ->transform(multiplier("growth_index", "a growth multiplier"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("growth_index", choice.growthIndex));
   command.add_option("--survival", choice.survivalIndex,
                      "survival of stocked fish (their eggs, young, immature and mature fish) relative to "
-                     "wild fish: 0.5, 0.75, 0.9 or 1")
-      ->transform(multiplier(kSurvivalMultipliers, "a relative survival"))
+                     "wild fish: " + multiplierList("survival_index"))
+      ->transform(multiplier("survival_index", "a relative survival"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("survival_index", choice.survivalIndex));
   command.add_option("-a,--angler-class", choice.anglerClassIndex,
-                     "angler class: generic, class1, class2 or class3 (0 to 3). Without --class-mix one "
-                     "group of this class fishes the lake; it is also the class whose table CPUE_angler, "
-                     "CPUE_angler_x3, trophy_catch and WTP show")
+                     anglerClassHelp())
       ->transform(anglerClassValidator())
       ->type_name("CLASS")
-      ->default_str("generic");
+      ->default_str(lowerCase(className(choice.anglerClassIndex)));
   command.add_option("--class-mix", classMix,
-                     "instead of one class, three angler groups of Class1, Class2 and Class3 with these "
-                     "percentages of the anglers, each 0 to 100, e.g. 50,30,20")
+                     "instead of one class, three angler groups of " + mixedClassList() +
+                         " with these percentages of the anglers, each 0 to 100, e.g. 50,30,20")
       ->delimiter(',')
       ->expected(3)
       ->check(integerRange(0, 100, "a percentage"))
@@ -246,8 +327,19 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
                    "let the library's own console lines through (\"Sim # ...\", \"reading file: ...\")");
 }
 
+void addJobsOption(CLI::App& command, RunChoice& choice) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  command.add_option("-j,--jobs", choice.jobs,
+                     "threads to run the sweep's simulations on, 1 to 1024; the result files are the same "
+                     "for any number")
+      ->transform(integerRange(1, 1024, "a number of threads"))
+      ->type_name("N")
+      ->default_str("all " + std::to_string(cores) + " cores");
+}
+
 std::string settingsFooter() {
-  std::string text = "Scenario types (the levers are swept over 11 levels, each sweep run once per repetition):\n";
+  std::string text = "Scenario types (the levers are swept over " + std::to_string(kLevels) +
+                     " levels, each sweep run once per repetition):\n";
   for (int type = 0; type < fennow_scenario_type_count(); ++type) {
     text += "  " + std::to_string(type) + "  " + sweepPlan(type).words + "\n";
   }

@@ -12,7 +12,7 @@
 namespace fennow_cli {
 
 struct SettingsOptions {
-  RunChoice choice;
+  RunChoice choice = choiceAtLoad();
   std::vector<int> classMix;  // three percentages, empty for a single angler class
   std::string plotPath;
   bool csv = false;
@@ -25,6 +25,10 @@ void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& cla
 
 // Adds every setting and the presentation options to a subcommand.
 void addSettingsOptions(CLI::App& command, SettingsOptions& options);
+
+// Adds -j/--jobs, the threads a sweep's simulations run on (default: every core), to a subcommand
+// that runs a sweep.
+void addJobsOption(CLI::App& command, RunChoice& choice);
 
 // The species option's validator: a name or a code, turned into the code.
 CLI::Validator speciesValidator();

@@ -56,6 +56,10 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// A row of a result file: the settings columns, the repetition cell, then one field per repetition.
+std::size_t axisField() { return static_cast<std::size_t>(fennow_settings_column_count()); }
+std::size_t firstRepetitionField() { return axisField() + 1; }
+
 }  // namespace
 
 std::optional<TableData> tableFromFile(const std::string& path) {
@@ -67,24 +71,26 @@ std::optional<TableData> tableFromFile(const std::string& path) {
   std::vector<std::vector<std::string>> fields;
   while (std::getline(in, line)) fields.push_back(splitFields(line));
 
-  const std::size_t repetitions = table.header.size() > 11 ? table.header.size() - 11 : 0;
+  const std::size_t axis = axisField();
+  const std::size_t firstRepetition = firstRepetitionField();
+  const std::size_t repetitions = table.header.size() > firstRepetition ? table.header.size() - firstRepetition : 0;
   static const std::string empty;
   for (const std::vector<std::string>& row : fields) {
     std::vector<double> values;
-    for (std::size_t f = 0; f < 10 + 1 + repetitions; ++f) {
-      if (f != 10) values.push_back(leadingNumber(fieldOr(row, f, empty)));
+    for (std::size_t f = 0; f < firstRepetition + repetitions; ++f) {
+      if (f != axis) values.push_back(leadingNumber(fieldOr(row, f, empty)));
     }
     table.rows.push_back(std::move(values));
-    table.axisCell.push_back(leadingNumber(fieldOr(row, 10, empty)));
+    table.axisCell.push_back(leadingNumber(fieldOr(row, axis, empty)));
   }
   for (std::size_t first = 0; first < fields.size(); first += kLevels) {
     TableData::Block block;
     // The first block's repetition values stand below the header's name; every later block names
     // its setting in its first row and lists the values below it.
     const std::size_t valueRow = first == 0 ? 0 : first + 1;
-    block.axisName = first == 0 ? fieldOr(table.header, 10, empty) : fieldOr(fields[first], 10, empty);
+    block.axisName = first == 0 ? fieldOr(table.header, axis, empty) : fieldOr(fields[first], axis, empty);
     for (std::size_t r = 0; r < repetitions && valueRow + r < fields.size(); ++r) {
-      block.axisValues.push_back(fieldOr(fields[valueRow + r], 10, empty));
+      block.axisValues.push_back(fieldOr(fields[valueRow + r], axis, empty));
     }
     table.blocks.push_back(block);
   }
@@ -135,15 +141,17 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
   results.tablePath = resultTablePath(choice);
   const std::vector<std::string>& header = table.header;
 
-  const int repetitions =
-      header.size() > 11 ? std::min(4, static_cast<int>(header.size()) - 11) : plan.repetitions;
+  const std::size_t firstRepetition = firstRepetitionField();
+  const int repetitions = header.size() > firstRepetition
+                              ? std::min(4, static_cast<int>(header.size() - firstRepetition))
+                              : plan.repetitions;
   static const std::string empty;
-  const std::string headerAxis = fieldOr(header, 10, empty);
+  const std::string headerAxis = fieldOr(header, axisField(), empty);
 
   // The variable's label: the first repetition's label without "_<axis>0".
   const std::string variableKey = variable != nullptr ? variable->label : "value";
   std::string variableLabel = variableKey;
-  const std::string firstLabel = fieldOr(header, 11, empty);
+  const std::string firstLabel = fieldOr(header, firstRepetition, empty);
   const std::string labelEnd = "_" + headerAxis + "0";
   if (firstLabel.size() > labelEnd.size() && firstLabel.ends_with(labelEnd)) {
     variableLabel = firstLabel.substr(0, firstLabel.size() - labelEnd.size());
@@ -177,7 +185,7 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
     for (int r = 0; r < repetitions; ++r) {
       std::string label;
       if (a == 1 || block == nullptr) {
-        label = fieldOr(header, static_cast<std::size_t>(11 + r), empty);
+        label = fieldOr(header, firstRepetition + static_cast<std::size_t>(r), empty);
         if (label.empty()) label = variableLabel + "_" + std::to_string(r);
       } else {
         label = variableLabel + "_" + block->axisName + std::to_string(r);

@@ -13,7 +13,6 @@
 
 namespace fennow_cli {
 
-inline constexpr int kLevels = 11;
 using LevelValues = std::array<double, kLevels>;
 
 struct Series {

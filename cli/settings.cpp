@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,20 @@ std::optional<fennow_species_info> speciesByCode(int code) {
 std::string className(int anglerClass) {
   const char* name = fennow_angler_class_name(anglerClass);
   return name != nullptr ? name : "?";
+}
+
+std::vector<std::string> mixedClassNames() {
+  // The stored classes after Generic (0), one per group of a mix.
+  std::vector<std::string> names;
+  for (int32_t c = 1; fennow_angler_class_name(c) != nullptr; ++c) names.emplace_back(fennow_angler_class_name(c));
+  return names;
+}
+
+std::string mixedClassList() {
+  const std::vector<std::string> names = mixedClassNames();
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
 }
 
 std::string leverLabel(Lever lever) {
@@ -107,6 +122,42 @@ SweepPlan sweepPlan(int scenarioType) {
   return plan;
 }
 
+std::vector<double> settingMultipliers(std::string_view field) {
+  const std::string name(field);
+  std::vector<double> values(static_cast<std::size_t>(fennow_setting_values(name.c_str(), nullptr, 0)));
+  fennow_setting_values(name.c_str(), values.data(), static_cast<int32_t>(values.size()));
+  return values;
+}
+
+std::string multiplierList(std::string_view field, std::string_view unchanged) {
+  const std::vector<double> values = settingMultipliers(field);
+  std::string list;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += i + 1 == values.size() ? " or " : ", ";
+    list += formatValue(values[i]);
+    if (values[i] == 1.0) list += unchanged;
+  }
+  return list;
+}
+
+RunChoice choiceAtLoad() {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  RunChoice choice;
+  choice.speciesCode = settings.species_code;
+  choice.licenceDensity = settings.licence_density;
+  choice.scenarioType = settings.scenario_type;
+  choice.stockingIntervalYears = settings.stocking_interval_index + 1;
+  choice.habitatProductivityIndex = settings.habitat_dd_index;
+  choice.habitatCapacityIndex = settings.habitat_slope_index;
+  choice.growthIndex = settings.growth_index;
+  choice.survivalIndex = settings.survival_index;
+  choice.classMix = settings.class_mix != 0;
+  for (std::size_t i = 0; i < choice.classPercent.size(); ++i) choice.classPercent[i] = settings.class_percent[i];
+  choice.anglerClassIndex = settings.angler_class;
+  return choice;
+}
+
 int effectiveSeriesCount(const RunChoice& choice) {
   if (choice.seriesCount > 0) return choice.seriesCount;
   return static_cast<int>(sweepPlan(choice.scenarioType).levers.size());
@@ -139,6 +190,7 @@ fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
   settings.class_mix = choice.classMix ? 1 : 0;
   for (std::size_t i = 0; i < 3; ++i) settings.class_percent[i] = choice.classPercent[i];
   settings.angler_class = choice.anglerClassIndex;
+  settings.threads = choice.jobs;
   settings.trajectories = trajectories ? 1 : 0;
   return settings;
 }
@@ -211,10 +263,18 @@ std::optional<std::string> crossCheck(const RunChoice& choice) {
   }
   const VariableChoice* variable = findVariable(choice.variable);
   if (choice.classMix && variable != nullptr && variable->perAnglerClass && choice.anglerClassIndex == 0) {
-    return "--angler-class: with --class-mix the anglers are Class1, Class2 and Class3; choose one "
-           "of them (class1, class2, class3) for " + variable->key;
+    std::string keys;
+    for (const std::string& name : mixedClassNames()) keys += (keys.empty() ? "" : ", ") + lowerCase(name);
+    return "--angler-class: with --class-mix the anglers are " + mixedClassList() + "; choose one of them (" +
+           keys + ") for " + variable->key;
   }
   return std::nullopt;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
 }
 
 std::string formatPrecise(double value) {

@@ -15,12 +15,19 @@ namespace fennow_cli {
 
 // ---- Catalogue ---------------------------------------------------------------------------------
 
+// The levels of every scenario: the rows of a scenario's block in a result table.
+inline constexpr int kLevels = FENNOW_LEVELS;
+
 // The species in the order users see them, and one by its code.
 std::vector<fennow_species_info> catalogueSpecies();
 std::optional<fennow_species_info> speciesByCode(int code);
 
 // The angler class name of the stored class 0..3 ("Generic", "Class1", ...); "?" otherwise.
 std::string className(int anglerClass);
+// The classes of the three angler groups of a class mix, in group order ("Class1", "Class2", "Class3").
+std::vector<std::string> mixedClassNames();
+// The same as read in a sentence: "Class1, Class2 and Class3".
+std::string mixedClassList();
 
 // A lever 0..5: its table label ("MSL"), its words ("minimum size limit") and the result-table
 // column that shows its level (see ColumnChoice).
@@ -66,28 +73,34 @@ SweepPlan sweepPlan(int scenarioType);
 
 // ---- The user's choice ---------------------------------------------------------------------------
 
-// Multiplier choices of the index settings, in index order (documented in fennow/engine.h).
-inline constexpr std::array<double, 4> kHabitatMultipliers{0.5, 0.75, 1.0, 2.0};
-inline constexpr std::array<double, 4> kGrowthMultipliers{0.6, 0.8, 1.0, 1.2};
-inline constexpr std::array<double, 4> kSurvivalMultipliers{0.5, 0.75, 0.9, 1.0};
+// What an index setting selects, in index order: the multipliers of "habitat_dd_index",
+// "growth_index", ..., the years of "stocking_interval_index"; empty for another field.
+std::vector<double> settingMultipliers(std::string_view field);
+// The multipliers as a user reads them: "0.5, 0.75, 1 or 2", with unchanged after the value 1.
+std::string multiplierList(std::string_view field, std::string_view unchanged = "");
 
-// Everything a run or a read-back needs.
+// Everything a run or a read-back needs. The settings start at the library's values at load
+// (choiceAtLoad).
 struct RunChoice {
-  int speciesCode = 5;
-  double licenceDensity = 5.0;
+  int speciesCode = 0;
+  double licenceDensity = 0.0;
   int scenarioType = 0;
-  int stockingIntervalYears = 1;
-  int habitatProductivityIndex = 2;
-  int habitatCapacityIndex = 2;
-  int growthIndex = 2;
-  int survivalIndex = 3;
+  int stockingIntervalYears = 0;
+  int habitatProductivityIndex = 0;
+  int habitatCapacityIndex = 0;
+  int growthIndex = 0;
+  int survivalIndex = 0;
   bool classMix = false;
   std::array<int, 3> classPercent{0, 0, 0};
   int anglerClassIndex = 0;  // the stored class: 0 Generic .. 3 Class3
   int variable = 0;          // position in variableChoices(); 0 is Nd_lake
   int seriesCount = 0;                 // 0: one per scenario of the sweep
   std::vector<int> seriesColumns;      // given by the user; the rest follow the levers
+  int jobs = 0;                        // threads the sweep simulates on; 0: every core
 };
+
+// The settings of fennow_settings_init, and no series or columns chosen.
+RunChoice choiceAtLoad();
 
 // The series count and the six columns actually shown, after the defaults are filled in.
 int effectiveSeriesCount(const RunChoice& choice);
@@ -105,6 +118,9 @@ inline constexpr std::string_view kOutputDirectory = "output";
 
 // Checks that concern several options at once; returns the message of the first problem.
 std::optional<std::string> crossCheck(const RunChoice& choice);
+
+// The text in lower case ("Class1" -> "class1"), as users type names.
+std::string lowerCase(std::string_view text);
 
 // The shortest text that reads back as the same double, for scripts; empty for an absent value.
 std::string formatPrecise(double value);

@@ -40,9 +40,10 @@ class Progress {
       if (!terminal_) std::cerr << "fennow: running " << total_ << " level simulations\n" << std::flush;
     }
     if (terminal_) {
-      const int second = static_cast<int>(seconds);
-      if (done == lastDone_ && second == lastSecond_) return;
-      lastSecond_ = second;
+      // Redrawn at most every kRefreshSeconds: a sweep on many cores reports levels faster than a
+      // terminal needs them. finish() draws the last state, so even a shorter sweep leaves its line.
+      if (lastDraw_ >= 0.0 && seconds - lastDraw_ < kRefreshSeconds) return;
+      lastDraw_ = seconds;
       draw(done, seconds);
     } else {
       // A plain line at every quarter, so a log shows that the run moves.
@@ -53,7 +54,6 @@ class Progress {
       }
       lastQuarter_ = std::max(lastQuarter_, quarter);
     }
-    lastDone_ = done;
   }
 
   void finish(int done, double seconds) {
@@ -77,11 +77,12 @@ class Progress {
               << " levels  " << clockText(seconds) << "  " << std::flush;
   }
 
+  static constexpr double kRefreshSeconds = 0.1;
+
   int total_;
   bool terminal_;
   bool shown_ = false;
-  int lastDone_ = -1;
-  int lastSecond_ = -1;
+  double lastDraw_ = -1.0;
   int lastQuarter_ = 0;
 };
 

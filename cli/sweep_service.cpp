@@ -4,13 +4,12 @@
 #include <new>
 #include <utility>
 
+#include "settings.h"
 #include "web_settings.h"
 
 namespace fennow_cli::web {
 
 namespace {
-
-constexpr int32_t kLevels = 11;
 
 Table copyTable(const fennow_table& source) {
   Table table;
@@ -174,7 +173,7 @@ SweepService::Submission SweepService::submit(const fennow_settings& requested) 
 
 SweepStatus SweepService::snapshot(const Sweep& sweep) {
   return {sweep.id, sweep.settings, sweep.state, sweep.levelsDone, sweep.levelsTotal, sweep.error, sweep.result,
-          sweep.version};
+          sweep.version, sweep.runMilliseconds};
 }
 
 std::optional<SweepStatus> SweepService::status(const std::string& id) {
@@ -249,7 +248,10 @@ void SweepService::work(Worker& worker) {
     }
     changed_.notify_all();
     worker.current = sweep;
+    const auto started = std::chrono::steady_clock::now();
     const int code = fennow_engine_run(worker.engine, &sweep->settings);
+    const double runMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::shared_ptr<const SweepResult> result;
     std::string error;
     SweepState state = SweepState::Done;
@@ -271,15 +273,16 @@ void SweepService::work(Worker& worker) {
       error = fennow_engine_error(worker.engine);
     }
     worker.current = nullptr;
-    finish(sweep, state, std::move(error), std::move(result));
+    finish(sweep, state, std::move(error), std::move(result), runMilliseconds);
   }
 }
 
 void SweepService::finish(const std::shared_ptr<Sweep>& sweep, SweepState state, std::string error,
-                          std::shared_ptr<const SweepResult> result) {
+                          std::shared_ptr<const SweepResult> result, double runMilliseconds) {
   {
     std::lock_guard lock(mutex_);
     sweep->state = state;
+    sweep->runMilliseconds = runMilliseconds;
     sweep->error = std::move(error);
     sweep->result = std::move(result);
     ++sweep->version;

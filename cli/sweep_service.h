@@ -71,6 +71,7 @@ struct Sweep {
   std::string error;
   std::shared_ptr<const SweepResult> result;
   uint64_t version = 0;  // raised on every change, for the live progress
+  double runMilliseconds = 0;  // the engine's run, once finished
   std::atomic<bool> cancel{false};
 };
 
@@ -83,6 +84,7 @@ struct SweepStatus {
   std::string error;
   std::shared_ptr<const SweepResult> result;
   uint64_t version = 0;
+  double runMilliseconds = 0;
 };
 
 struct ServiceLimits {
@@ -123,7 +125,7 @@ class SweepService {
   struct Worker;
   void work(Worker& worker);
   void finish(const std::shared_ptr<Sweep>& sweep, SweepState state, std::string error,
-              std::shared_ptr<const SweepResult> result);
+              std::shared_ptr<const SweepResult> result, double runMilliseconds);
   void touch(const std::string& id);
   void evict();
   static SweepStatus snapshot(const Sweep& sweep);

@@ -39,7 +39,7 @@ using EngineHandle = Engine;
 
 // The class names of the angler groups the sweep will have, in group order.
 std::vector<std::string> classesInUse(const RunChoice& choice) {
-  if (choice.classMix) return {"Class1", "Class2", "Class3"};
+  if (choice.classMix) return mixedClassNames();
   return {className(choice.anglerClassIndex)};
 }
 
@@ -226,18 +226,20 @@ std::vector<int> chosenScenarios(const views::SweepShape& shape, int scenario) {
 
 ViewContext contextOf(const RunChoice& choice) {
   ViewContext context;
-  fennow_species_info species{};
-  context.species = fennow_species_by_code(choice.speciesCode, &species) == FENNOW_OK ? species.name : "?";
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  context.species = species ? species->name : "?";
   context.settings = "scenario type " + std::to_string(choice.scenarioType) + ", " +
                      formatValue(choice.licenceDensity) + " licences per ha, ";
   if (choice.classMix) {
-    context.settings += "anglers Class1 " + std::to_string(choice.classPercent[0]) + " %, Class2 " +
-                        std::to_string(choice.classPercent[1]) + " %, Class3 " +
-                        std::to_string(choice.classPercent[2]) + " %";
+    const std::vector<std::string> classes = mixedClassNames();
+    context.settings += "anglers";
+    for (std::size_t g = 0; g < classes.size() && g < choice.classPercent.size(); ++g) {
+      context.settings += (g == 0 ? " " : ", ") + classes[g] + " " + std::to_string(choice.classPercent[g]) + " %";
+    }
   } else {
     context.settings += className(choice.anglerClassIndex) + " anglers";
   }
-  if (choice.speciesCode > 10) context.settings += ", no natural reproduction";
+  if (species && species->natural_reproduction == 0) context.settings += ", no natural reproduction";
   return context;
 }
 

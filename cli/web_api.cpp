@@ -14,6 +14,7 @@
 
 #include "fennow/engine.h"
 #include "sweep_service.h"
+#include "settings.h"
 #include "view_data.h"
 #include "web_assets.h"
 #include "web_settings.h"
@@ -22,8 +23,6 @@ namespace fennow_cli::web {
 namespace {
 
 using nlohmann::json;
-
-constexpr int32_t kLevels = 11;
 
 // ---- Answers ---------------------------------------------------------------------------------------
 
@@ -287,6 +286,7 @@ json statusJson(const SweepStatus& status) {
             {"settings", settingsToJson(status.settings)}};
   if (!status.error.empty()) body["error"] = status.error;
   if (status.result != nullptr) {
+    body["run_milliseconds"] = status.runMilliseconds;
     const SweepResult& result = *status.result;
     json scenarios = json::array();
     for (std::size_t s = 0; s < result.scenarios.size(); ++s) {

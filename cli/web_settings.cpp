@@ -1,13 +1,14 @@
 #include "web_settings.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "settings.h"
 
 namespace fennow_cli::web {
 namespace {
@@ -26,20 +27,13 @@ struct IndexSetting {
   std::vector<Choice> choices;
 };
 
-std::string multiplierText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 // The choices of an index setting, in the engine's words: "× 0.75", and the unchanged one marked.
 std::vector<Choice> multiplierChoices(const char* field, std::string_view unchanged) {
-  std::array<double, 16> values{};
-  const int32_t count = std::min<int32_t>(fennow_setting_values(field, values.data(), values.size()), values.size());
+  const std::vector<double> values = settingMultipliers(field);
   std::vector<Choice> choices;
-  for (int32_t i = 0; i < count; ++i) {
-    const double value = values[static_cast<std::size_t>(i)];
-    choices.push_back({i, "× " + multiplierText(value) + (value == 1.0 ? std::string(unchanged) : "")});
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    choices.push_back({static_cast<int32_t>(i),
+                       "× " + formatValue(values[i]) + (values[i] == 1.0 ? std::string(unchanged) : "")});
   }
   return choices;
 }
@@ -60,12 +54,11 @@ const std::vector<IndexSetting>& indexSettings() {
     }
     list.push_back(plan);
     IndexSetting interval{"stocking_interval_index", "stocking interval", {}};
-    std::array<double, 16> years{};
-    const int32_t intervals =
-        std::min<int32_t>(fennow_setting_values("stocking_interval_index", years.data(), years.size()), years.size());
-    for (int32_t i = 0; i < intervals; ++i) {
-      const std::string every = multiplierText(years[static_cast<std::size_t>(i)]);
-      interval.choices.push_back({i, every == "1" ? "stocking every year" : "stocking every " + every + " years"});
+    const std::vector<double> years = settingMultipliers("stocking_interval_index");
+    for (std::size_t i = 0; i < years.size(); ++i) {
+      const std::string every = formatValue(years[i]);
+      interval.choices.push_back(
+          {static_cast<int32_t>(i), every == "1" ? "stocking every year" : "stocking every " + every + " years"});
     }
     list.push_back(interval);
     list.push_back({"habitat_dd_index", "habitat productivity (recruits per spawner)",
@@ -123,13 +116,7 @@ int32_t* fieldOf(fennow_settings& settings, std::string_view name) {
   return nullptr;
 }
 
-// "Class1, Class2 and Class3": the angler classes of a mix (stored classes 1 to 3).
-std::string mixedClasses() {
-  return std::string(fennow_angler_class_name(1)) + ", " + fennow_angler_class_name(2) + " and " +
-         fennow_angler_class_name(3);
-}
-
-std::string classPercentWords() { return "shares of " + mixedClasses() + " anglers in percent"; }
+std::string classPercentWords() { return "shares of " + mixedClassList() + " anglers in percent"; }
 
 std::string settingNames() {
   std::string names;
@@ -156,7 +143,7 @@ std::optional<SettingProblem> readField(fennow_settings& settings, const std::st
     } else {
       return SettingProblem{name, "class_mix: " + shown(value) +
                                       " is not a choice of anglers; accepted values: 0 or false (one angler class), "
-                                      "1 or true (a mix of " + mixedClasses() + ")"};
+                                      "1 or true (a mix of " + mixedClassList() + ")"};
     }
     return std::nullopt;
   }
@@ -258,7 +245,7 @@ json settingDescriptions() {
                   {"default", defaults.class_mix},
                   {"choices",
                    {{{"value", 0}, {"words", "one angler class"}},
-                    {{"value", 1}, {"words", "a mix of " + mixedClasses() + " anglers"}}}}});
+                    {{"value", 1}, {"words", "a mix of " + mixedClassList() + " anglers"}}}}});
   list.push_back({{"name", "class_percent"},
                   {"words", classPercentWords()},
                   {"kind", "percentages"},

@@ -21,7 +21,8 @@
  *
  * Progress counter (getStep), a 32-bit integer:
  *   1          at load, and again at the start of every runModelFile call;
- *   2 .. 1+S   during a sweep, one more before each level simulation (S = 66, 99 or 132 levels);
+ *   2 .. 1+S   during a sweep, one more as each level simulation is taken up, in the order of the
+ *              sweep (S = 66, 99 or 132 levels; the simulations themselves run on every core);
  *   1001       the sweep has finished (only when the call runs one);
  *   +1         the result table was opened, then +1 for every table line read;
  *   -1         done: the series are loaded and runModelFile returned 0;

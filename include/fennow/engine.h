@@ -13,13 +13,19 @@
  * Every call has plain C linkage; nothing crosses this boundary as an exception.
  *
  * Thread safety:
- *   - The catalogue calls and fennow_settings_init may be called from any thread at any time.
+ *   - The catalogue calls, fennow_settings_init and fennow_settings_check may be called from any
+ *     thread at any time.
  *   - Different engines may be used at the same time on different threads.
- *   - One engine runs one sweep at a time: fennow_engine_run on an engine that is running returns
- *     FENNOW_E_BUSY at once, and so do the result calls (fennow_engine_table, ...) while it runs.
- *   - fennow_engine_cancel and fennow_engine_progress may be called from any thread while the
- *     engine runs.
- *   - fennow_engine_free must not be called while the engine runs.
+ *   - fennow_engine_cancel and fennow_engine_progress may be called on an engine from any thread at
+ *     any time, also while it runs.
+ *   - Every other call on one engine (fennow_engine_run, the result calls, fennow_engine_error, the
+ *     set_ calls, fennow_engine_free) is made by one thread at a time: the host orders them, e.g. by
+ *     joining the thread that ran the sweep before it reads the results on another one, since a run
+ *     replaces the results that earlier result calls point into.
+ *   - One engine runs one sweep at a time: called from a callback during a run, fennow_engine_run and
+ *     the result calls (fennow_engine_table, ...) return FENNOW_E_BUSY at once, fennow_engine_error
+ *     says the engine is running, and the set_ calls do nothing. fennow_engine_free must not be called
+ *     while the engine runs.
  *   - The callbacks are called on the thread that called fennow_engine_run, one at a time.
  */
 #ifndef FENNOW_ENGINE_H
@@ -44,6 +50,10 @@ extern "C" {
 #define FENNOW_E_ARGUMENT (-6)  /* a null pointer, an unknown label or an index outside its range */
 #define FENNOW_E_NO_RESULT (-7) /* the engine has no results (no run yet, or the last run failed) */
 #define FENNOW_E_INTERNAL (-8)  /* an unexpected failure inside the library */
+
+/* Every scenario of a sweep sets its lever to this many levels, one level simulation each; a final
+   output table has this many rows per scenario. */
+#define FENNOW_LEVELS 11
 
 /* The version of this interface; raised when calls or fields are added. */
 #define FENNOW_ENGINE_VERSION 1
@@ -89,7 +99,8 @@ typedef struct fennow_engine fennow_engine;
 
 /*
  * A new engine writing its result files into output_dir (UTF-8; any path, relative to the working
- * directory or absolute; the directory must exist when a sweep runs, the engine never creates it).
+ * directory or absolute, "" for the working directory itself; the directory must exist when a sweep
+ * runs, the engine never creates it).
  * NULL: the engine writes no files at all and keeps its results in memory only.
  * Returns NULL when out of memory.
  */
@@ -137,6 +148,10 @@ FENNOW_API const char* fennow_engine_error(const fennow_engine* engine);
 
 /* ---- Results in memory ------------------------------------------------------------------------- */
 /*
+ * The result calls that return int give FENNOW_OK and fill *out, or FENNOW_E_ARGUMENT (a NULL engine or
+ * out, an index outside its range, an unknown label), FENNOW_E_BUSY (the engine is running a sweep) or
+ * FENNOW_E_NO_RESULT (no run yet, or the last run failed or was cancelled); *out is then unchanged.
+ *
  * A table of doubles: rows x columns, row-major. Pointers stay valid until the engine runs again or
  * is freed. A host copies it into a data frame with one loop over values.
  */
@@ -159,7 +174,10 @@ typedef struct fennow_table {
  * (e.g. "Nd_lake_MSL0"). The repetition cell of the file (the repeated setting's name and values)
  * is given by fennow_engine_axis instead. The numbers are those the files hold.
  */
+/* How many final output tables the last run keeps (36 with one angler group, 60 with a mix); 0 while
+   the engine runs or without results. */
 FENNOW_API int32_t fennow_engine_table_count(const fennow_engine* engine);
+/* Table index 0..count-1, in the order above. */
 FENNOW_API int fennow_engine_table(const fennow_engine* engine, int32_t index, fennow_table* out);
 /* By label: "Nd_lake" or "WTPGeneric" (variable label followed by the class name for angler tables). */
 FENNOW_API int fennow_engine_find_table(const fennow_engine* engine, const char* label, fennow_table* out);
@@ -170,6 +188,7 @@ typedef struct fennow_axis {
   int32_t repetitions;             /* 1..4 */
   double values[4];                /* the repeated setting's value per repetition (-1 without axis) */
 } fennow_axis;
+/* Scenario 0..scenarios-1 of the last run's plan (fennow_plan). */
 FENNOW_API int fennow_engine_axis(const fennow_engine* engine, int32_t scenario, fennow_axis* out);
 
 /*
@@ -192,6 +211,11 @@ FENNOW_API int fennow_engine_trajectory(const fennow_engine* engine, int32_t sce
                                         int32_t repetition, int32_t level, fennow_table* out);
 
 /* ---- Catalogue --------------------------------------------------------------------------------- */
+/*
+ * The catalogue calls that return int give FENNOW_OK and fill *out, or FENNOW_E_ARGUMENT for a NULL out
+ * or an index or code outside its range (*out is then unchanged). The texts they give are the
+ * library's own and stay valid as long as the library is loaded.
+ */
 typedef struct fennow_species_info {
   int32_t code;                    /* 1..9, 11..13 */
   const char* name;                /* "Pike": starts every result file name */
@@ -206,9 +230,11 @@ typedef struct fennow_species_info {
   int32_t max_fingerling_density;
   int32_t max_adult_density;
 } fennow_species_info;
-/* 12 species, index 0..11 in the order users see them (Pike first). */
+/* The number of species: 12. */
 FENNOW_API int32_t fennow_species_count(void);
+/* Species index 0..11, in the order users see them (Pike first). */
 FENNOW_API int fennow_species(int32_t index, fennow_species_info* out);
+/* A species by its code 1..9, 11..13 (not 10, which keeps the previous species in a run). */
 FENNOW_API int fennow_species_by_code(int32_t code, fennow_species_info* out);
 
 typedef struct fennow_lever_info {
@@ -219,11 +245,14 @@ typedef struct fennow_lever_info {
   int32_t column;                  /* its column index in a fennow_table (0-based) */
   const char* unit;                /* "cm", "fish per angler and day", "fish per ha" */
 } fennow_lever_info;
+/* The number of levers a sweep can move: 6. */
 FENNOW_API int32_t fennow_lever_count(void);
+/* Lever 0..5, the numbering of fennow_scenario_info's lever and axis_lever. */
 FENNOW_API int fennow_lever(int32_t lever, fennow_lever_info* out);
 
-/* The columns of a final output table before the repetitions (10), with their meaning. */
+/* The number of columns of a final output table before the repetitions: 10. */
 FENNOW_API int32_t fennow_settings_column_count(void);
+/* Column 0..9: its header label ("Lic_Nha", ...) and its meaning in words; NULL outside 0..9. */
 FENNOW_API const char* fennow_settings_column_label(int32_t column);
 FENNOW_API const char* fennow_settings_column_words(int32_t column);
 
@@ -240,9 +269,11 @@ typedef struct fennow_scenario_info {
   double repetition_levels[4];     /* the axis as a fraction of its range, per repetition */
   const char* axis_words;          /* what a repetition's axis value means; "" for none */
 } fennow_scenario_info;
-/* Scenario types 0..7. */
+/* The number of scenario types: 8 (types 0..7). */
 FENNOW_API int32_t fennow_scenario_type_count(void);
+/* The sweep plan of a scenario type 0..7. */
 FENNOW_API int fennow_plan(int32_t scenario_type, fennow_plan_info* out);
+/* Scenario 0..scenarios-1 of a scenario type's plan, in the order the sweep runs them. */
 FENNOW_API int fennow_plan_scenario(int32_t scenario_type, int32_t scenario, fennow_scenario_info* out);
 
 typedef struct fennow_variable_info {
@@ -252,11 +283,14 @@ typedef struct fennow_variable_info {
   int32_t per_angler_class;        /* 1: one table per angler group in use */
   int32_t output_variable;         /* the number runModelFile reads back, 1..14; 0 for none */
 } fennow_variable_info;
-/* The 36 variables of the final output tables, in the order a sweep writes them. */
+/* The number of variables of the final output tables: 36 (24 lake-level, then 12 per angler class). */
 FENNOW_API int32_t fennow_variable_count(void);
+/* Variable index 0..35, in the order a sweep writes the tables. */
 FENNOW_API int fennow_variable(int32_t index, fennow_variable_info* out);
-/* The variables of the trajectories, in their column order. */
+/* The number of variables of a trajectory (fennow_engine_trajectory), besides its "year" column. */
 FENNOW_API int32_t fennow_trajectory_variable_count(void);
+/* Trajectory variable index 0..count-1, in column order; words and unit are those of the final output
+   table of the same label. */
 FENNOW_API int fennow_trajectory_variable(int32_t index, fennow_variable_info* out);
 
 /* "Generic", "Class1", "Class2", "Class3" for the stored class 0..3; NULL otherwise. */

@@ -25,6 +25,8 @@ struct CohortRates {
   std::array<GroupRates, kAnglerGroups> group;
   double sumG;
   double sumH;
+  // exp(-sumH), when sumH > 0.
+  double expHarvest;
   // No fish in the record (N and B zero): nothing can be caught or die, so the mortality pass only
   // fills the records' length and weight.
   bool empty;
@@ -52,6 +54,29 @@ struct SizeRate {
   double length = 0.0;
   double rate = 0.0;
   bool known = false;
+};
+
+// exp of the last argument it was given, computed again only for another argument: the wild and the
+// stocked record of one cohort usually share their arguments, and exp gives the same bits for them.
+struct ExpOfLast {
+  double argument = 0.0;
+  double value = 0.0;
+  bool known = false;
+
+  double operator()(double x) {
+    if (!known || std::bit_cast<std::uint64_t>(argument) != std::bit_cast<std::uint64_t>(x)) {
+      argument = x;
+      value = std::exp(x);
+      known = true;
+    }
+    return value;
+  }
+};
+
+// The exp calls of the mortality pass, each remembering its last argument.
+struct MortalityExps {
+  ExpOfLast survival;
+  ExpOfLast caught;
 };
 
 // naturalMortality, with the size-dependent part taken from last when the length is the same.
@@ -130,6 +155,8 @@ void catchRates(LakeState& current, const FishingGroups& who, int maxAge, RatesT
                 std::array<double, kAnglerGroups>& expectedHarvest) {
   const LakeHeader& header = current.header;
   const std::array<double, kAnglerGroups>& effort = header.effortGroup;
+  std::array<ExpOfLast, kAnglerGroups> selectivityExp;
+  ExpOfLast harvestExp;
   for (int a = 0; a <= maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
       const int c = cohortIndex(a, i);
@@ -150,7 +177,7 @@ void catchRates(LakeState& current, const FishingGroups& who, int maxAge, RatesT
           if (who.fishing[g]) {
             const int curve = who.curveOf[g];
             if (curve == g) {
-              selectivity[g] = 1.0 / (1.0 + std::exp(-params.selectivitySlope * (length - who.l50[g])));
+              selectivity[g] = 1.0 / (1.0 + selectivityExp[g](-params.selectivitySlope * (length - who.l50[g])));
             } else {
               selectivity[g] = selectivity[curve];
             }
@@ -164,7 +191,8 @@ void catchRates(LakeState& current, const FishingGroups& who, int maxAge, RatesT
         r.sumG = sumG;
         r.sumH = sumH;
         if (sumH > 0.0) {
-          const double removedN = (1.0 - std::exp(-sumH)) * cohort.N;
+          r.expHarvest = harvestExp(-sumH);
+          const double removedN = (1.0 - r.expHarvest) * cohort.N;
           for (int g = 0; g < kAnglerGroups; ++g) {
             if (!who.fishing[g]) continue;
             expectedHarvest[g] += removedN * (r.group[g].K * r.group[g].G) / sumH;
@@ -194,7 +222,7 @@ void bagFactors(LakeState& current, const FishingGroups& who,
 // Natural and fishing mortality of one cohort with fish, then what each fishing group took from it.
 void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a, int i,
                 const CohortRates& r, const SpeciesStocking& stocking, SizeRate& sizeRate,
-                std::array<CatchTotals, kAnglerGroups>& totals) {
+                MortalityExps& exps, std::array<CatchTotals, kAnglerGroups>& totals) {
   LakeHeader& header = current.header;
   Cohort& cohort = cohortsOf(current, origin)[cohortIndex(a, i)];
   const double n0 = cohort.N;
@@ -226,11 +254,14 @@ void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a,
   }
   const double Z = M + sumF;
   // One survival for the cohort and for the groups' shares of its deaths.
-  const double survival = Z > 0.0 ? std::exp(-Z) : 1.0;
+  const double survival = Z > 0.0 ? exps.survival(-Z) : 1.0;
   if (Z > 0.0) addDeaths(cohort, M, sumH, sumR, sumF, Z, survival, origin == 0 ? header.wildTally : header.stockedTally);
 
   // The catch counts every fish hooked, as if angling acted alone.
-  const double x = (1.0 - std::exp(-r.sumG)) * n0;
+  // With every group keeping what it catches, sumG is sumH and its exp is known.
+  const bool caughtIsHarvest =
+      r.sumH > 0.0 && std::bit_cast<std::uint64_t>(r.sumG) == std::bit_cast<std::uint64_t>(r.sumH);
+  const double x = (1.0 - (caughtIsHarvest ? r.expHarvest : exps.caught(-r.sumG))) * n0;
   const double y = 1.0 - survival;
   for (int g = 0; g < kAnglerGroups; ++g) {
     if (!who.fishing[g]) continue;
@@ -365,6 +396,7 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
   std::array<double, kAnglerGroups> expectedHarvest{};
   catchRates(current, who, maxAge, rates, expectedHarvest);
   bagFactors(current, who, expectedHarvest);
+  MortalityExps exps;
   for (int a = 0; a <= maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
       SizeRate sizeRate;
@@ -373,7 +405,7 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
         if (r.empty) {
           recordEmptyCohort(current, who, o, a, i);
         } else {
-          fishCohort(current, who, o, a, i, r, stocking, sizeRate, totals);
+          fishCohort(current, who, o, a, i, r, stocking, sizeRate, exps, totals);
         }
       }
     }

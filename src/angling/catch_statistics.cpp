@@ -47,37 +47,26 @@ struct Ranked {
 };
 
 // The order a stable sort by length (longest first) gives: longer first, then the earlier place.
-// As a heap order: true when a is ranked after b.
-struct RankedLater {
-  bool operator()(const Ranked& a, const Ranked& b) const {
-    return a.length < b.length || (a.length == b.length && a.position > b.position);
-  }
-};
+bool rankedBefore(const Ranked& a, const Ranked& b) {
+  return a.length > b.length || (a.length == b.length && a.position < b.position);
+}
 
-// The entries of one list that have a catch, handed out in ranked order on demand: a heap, popped only
-// as far as a pass reads, without a heap allocation. An entry without catch adds nothing to the
-// running sums and cannot be the first to reach a positive threshold, so leaving it out gives the
-// same pass (lengths must not be NaN, which has no place in the length order).
+// The entries of one list that have a catch, in ranked order, without a heap allocation. An entry
+// without catch adds nothing to the running sums and cannot be the first to reach a positive
+// threshold, so leaving it out gives the same pass (lengths must not be NaN, which has no place in the
+// length order). The order has no ties (places differ), so an unstable sort gives it exactly.
 class RankedEntries {
  public:
   void add(double length, double catchN, int position) {
     if (catchN != 0.0) entries_[size_++] = Ranked{length, catchN, position};
   }
-  void rank() { std::make_heap(entries_.begin(), entries_.begin() + size_, RankedLater{}); }
-  // The entry ranked k-th (0 first), or nullptr after the last; pops the heap only as far as k.
-  const Ranked* at(std::size_t k) {
-    if (k >= size_) return nullptr;
-    while (popped_ <= k) {
-      std::pop_heap(entries_.begin(), entries_.begin() + (size_ - popped_), RankedLater{});
-      ++popped_;
-    }
-    return &entries_[size_ - 1 - k];
-  }
+  void rank() { std::sort(entries_.begin(), entries_.begin() + size_, rankedBefore); }
+  // The entry ranked k-th (0 first), or nullptr after the last.
+  const Ranked* at(std::size_t k) const { return k < size_ ? &entries_[k] : nullptr; }
 
  private:
   std::array<Ranked, kCohorts> entries_;
   std::size_t size_ = 0;
-  std::size_t popped_ = 0;
 };
 
 // passOver over entries handed out by next() in ranked order, stopping once nothing further can
@@ -213,8 +202,11 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
   const double wildThreshold = 0.05 * catchWild;
   const double stockedThreshold = 0.05 * catchStocked;
   const double bothThreshold = 0.05 * total;
-  wild.rank();
-  stocked.rank();
+  // A NaN length has no place in the order a sort needs; such lists take the stable sort below.
+  if (lengthsOrdered) {
+    wild.rank();
+    stocked.rank();
+  }
   if (catchWild != 0.0) {
     wildPass = lengthsOrdered && wildThreshold > 0.0 ? singleListPass(wild, wildThreshold, trophyLength)
                                                      : sortedPass(group, 0, wildThreshold, trophyLength);

@@ -63,6 +63,8 @@ void fillVariable(int32_t index, fennow_variable_info& out) {
   }
 }
 
+static_assert(FENNOW_LEVELS == kLevels);
+
 // A table label: a lake variable, or an angler variable followed by a class name.
 bool knownTableLabel(std::string_view label) {
   for (const LakeVariable& v : kLakeVariables) {

@@ -26,8 +26,8 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
   const double p1 = std::pow(l0 / stockLength, z);  // hatching to stocking length
   const double p2 = std::pow(stockLength / l1, z);  // stocking length to year end
 
-  const double eggsWild = species.naturalRecruitment == 0 ? 0.0 : hd.effEggsWild;
-  const double eggsStocked = species.naturalRecruitment == 0 ? 0.0 : hd.effEggsStocked;
+  const double eggsWild = !species.naturalRecruitment ? 0.0 : hd.effEggsWild;
+  const double eggsStocked = !species.naturalRecruitment ? 0.0 : hd.effEggsStocked;
   const double eggs = eggsStocked + eggsWild;
 
   // The same power law with this year's realised survival per egg.
@@ -39,7 +39,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
   // Survival of the natural eggs to the stocking length and the part d of the density dependence
   // that acts before it.
   double d = 0.0;
-  if (species.rickerRecruitment == 0) {
+  if (!species.rickerRecruitment) {
     d = (stockLength - l0) / ((l0 + h) - l0) * beta;
     hd.fryTerms[1] = p1 / (eggs * d + 1.0);
   } else {
@@ -56,7 +56,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
 
   // Natural and stocked fish compete from the stocking length to the end of the year.
   const double competitors = stockedOriginAtStocking + wildAtStocking + stocked;
-  if (species.rickerRecruitment == 0) {
+  if (!species.rickerRecruitment) {
     hd.fryTerms[3] = (beta - d) / p1;
     hd.fryTerms[4] = p2 / (competitors * hd.fryTerms[3] + 1.0);
   } else {
@@ -125,7 +125,7 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
       if (wild.N > 0.0) {
         c.length = wild.length;
         lengthSet = true;
-      } else if (species.naturalRecruitment == 0) {
+      } else if (!species.naturalRecruitment) {
         c.length = relGrowth[i] * controls.adultStockingLength;
         lengthSet = true;
       }

@@ -76,6 +76,12 @@ titles = ["".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}
 assert titles == ["MSL_cm", "USL_cm", "Bag_Limit", "YOY_stock_density_Nha", "YOY_stock_density_Nha",
                   "NonYOY_stock_density_Nha"], titles
 EOF
+  # On one thread the sweep writes the very files it writes on every core.
+  mkdir -p one-thread
+  (cd one-thread && "$fennow" run --species pike --scenario-type 0 --angler-class class2 --jobs 1 >/dev/null 2>"$logs/jobs") ||
+    fail "run --jobs 1 exited $?"
+  expect_contains "$logs/jobs" "66 of 66 level simulations" "progress on one thread"
+  diff -r output one-thread/output >/dev/null || fail "run --jobs 1 wrote other result files than on every core"
   ;;
 
 read)
@@ -253,6 +259,7 @@ usage)
 run --species salmon --plot chart.svg|--species: 'salmon' is not a species; accepted values: pike, zander
 run --species 10|--species: '10' is not a species
 run --scenario-type 8|--scenario-type: '8' is not a scenario type; accepted values: 0 to 7
+run --jobs 0|--jobs: '0' is not a number of threads; accepted values: 1 to 1024
 run --stocking-interval 6|--stocking-interval: '6' is not a stocking interval in years; accepted values: 1 to 5
 run --growth 0.7|--growth: '0.7' is not a growth multiplier; accepted values: 0.6, 0.8, 1, 1.2
 run --licences nan|--licences: 'nan' is not a number of licences per hectare

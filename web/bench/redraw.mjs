@@ -51,6 +51,7 @@ try {
   console.log(`${'milliseconds'.padEnd(26)}${['median', 'p90', 'min', 'max'].map((h) => h.padStart(9)).join('')}`);
   console.log(row('change to redrawn charts', 'milliseconds'));
   console.log(row('  sweep (run and wait)', 'sweep'));
+  console.log(row('    the engine\'s run', 'engine'));
   console.log(row('  fetching the views', 'fetch'));
   console.log(row('  drawing', 'draw'));
 } finally {

@@ -56,13 +56,18 @@ function describe(label, variables = catalogue.variables) {
   return { label, words: label, unit: '', full: label, short: label, name: label };
 }
 
+// An axis label and a shorter one for a small chart: the unit alone (the view's selector names the
+// variable).
+const axisLabels = (described) => [described.short, described.unit];
+
 function scenarioName(s) {
   return `${s.lever_words} sweep`;
 }
 
+// "minimum size limit in cm: 50.4" for the engine's axis words "the minimum size limit in cm".
 function repetitionName(s, r) {
   if (!s.axis) return '';
-  return `${s.axis_words} ${formatNumber(s.axis_values[r])}`;
+  return `${s.axis_words.replace(/^the /, '')}: ${formatNumber(s.axis_values[r])}`;
 }
 
 // ---- The form ----------------------------------------------------------------------------------------
@@ -188,12 +193,18 @@ function showDone(state, milliseconds) {
     `${species?.words ?? ''}: ${state.levels_total} simulations of 150 years, drawn in ${Math.round(milliseconds)} ms`;
 }
 
+// A message of the server: beside the setting it names, else below the form.
 function showMessage(text, setting) {
-  const message = $('message');
-  message.hidden = !text;
-  message.textContent = text ?? '';
   document.querySelectorAll('.field.bad').forEach((f) => f.classList.remove('bad'));
-  if (setting) $(`field-${setting}`)?.classList.add('bad');
+  document.querySelectorAll('.field-message').forEach((m) => m.remove());
+  const field = setting ? $(`field-${setting}`) : null;
+  const message = $('message');
+  message.hidden = !text || field != null;
+  message.textContent = field ? '' : text ?? '';
+  if (text && field) {
+    field.classList.add('bad');
+    field.append(Object.assign(document.createElement('div'), { className: 'field-message message', textContent: text }));
+  }
 }
 
 // ---- Views -------------------------------------------------------------------------------------------
@@ -247,7 +258,7 @@ function leverValues(table, scenario) {
 async function loadPanels(state) {
   const table = await getJson(tableUrl(state.id, view.panelVariable));
   return () => {
-    const yLabel = describe(view.panelVariable).short;
+    const yLabel = axisLabels(describe(view.panelVariable));
     const container = $('panels');
     const wanted = state.scenarios.length;
     while (container.children.length > wanted) container.lastChild.remove();
@@ -283,7 +294,7 @@ async function loadTradeoff(state) {
       }
     });
     drawTradeoff($('tradeoff'), {
-      xLabel: describe(view.tradeoffX).short, yLabel: describe(view.tradeoffY).short, series, statusQuo: 0,
+      xLabel: describe(view.tradeoffX).short, yLabel: axisLabels(describe(view.tradeoffY)), series, statusQuo: 0,
     });
   };
 }
@@ -302,7 +313,7 @@ async function loadTrajectories(state) {
       return { name: `level ${l}: ${formatNumber(rows[0]?.[leverColumn])} ${scenario.unit}`, rows };
     });
     drawTrajectories($('trajectory'), {
-      yLabel: describe(view.trajectoryVariable, catalogue.trajectory_variables).short,
+      yLabel: axisLabels(describe(view.trajectoryVariable, catalogue.trajectory_variables)),
       years: levels[0].rows.map((row) => row[yearColumn]),
       levels: levels.map((l) => ({ name: l.name, y: l.rows.map((row) => row[valueColumn]) })),
       firstAnglingYear: catalogue.first_angling_year,
@@ -369,6 +380,7 @@ async function settingsChanged(event) {
   const started = event?.timeStamp ?? performance.now();
   const settings = readSettings();
   updateDependentFields(settings);
+  explorer.error = null; // the error of the latest change only
   document.body.classList.add('busy');
   try {
     const state = await runner.run(settings);
@@ -376,9 +388,10 @@ async function settingsChanged(event) {
     const generation = runner.generation;
     const { fetched, painted } = await drawViews(state, Object.keys(loaders), () => runner.isCurrent(generation));
     const milliseconds = performance.now() - started;
-    // The whole time, and its parts: the sweep, fetching the views' data, drawing, the next frame.
+    // The whole time, and its parts: the sweep (of which the engine's run on the server), fetching the
+    // views' data, drawing, the next frame.
     explorer.timings.push({
-      milliseconds, sweep: swept - started, fetch: fetched - swept, draw: painted - fetched,
+      milliseconds, sweep: swept - started, engine: state.run_milliseconds, fetch: fetched - swept, draw: painted - fetched,
       id: state.id, levels: state.levels_total,
     });
     explorer.draws += 1;
@@ -392,7 +405,7 @@ async function settingsChanged(event) {
     document.body.classList.remove('busy');
     $('progress').hidden = true;
     explorer.error = error.message;
-    $('status-text').textContent = 'The sweep did not run.';
+    $('status-text').textContent = error.setting ? 'The sweep did not run: see the setting marked in red.' : 'The sweep did not run.';
     showMessage(error.message, error instanceof ApiError ? error.setting : null);
   }
 }

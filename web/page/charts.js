@@ -21,11 +21,27 @@ export function formatNumber(value) {
 
 const axisValues = (u, values) => values.map(formatNumber);
 
-function axes(xLabel, yLabel) {
+const measure = document.createElement('canvas').getContext('2d');
+
+// The first of the labels (longest first) that fits the room in pixels, at 12 px or a little smaller.
+function fitLabel(labels, room) {
+  for (const text of labels) {
+    for (const font of ['12px system-ui', '11px system-ui', '10px system-ui']) {
+      measure.font = font;
+      if (measure.measureText(text).width <= room) return { text, font };
+    }
+  }
+  return { text: labels[labels.length - 1], font: '10px system-ui' };
+}
+
+// The y label is one text or a list of ever shorter ones, of which the first that fits beside a
+// chart of this height is drawn.
+function axes(xLabel, yLabel, height) {
   const common = { stroke: '#1d2a33', grid: { stroke: '#e3e8ec', width: 1 }, ticks: { stroke: '#c3ccd2' }, font: '12px system-ui' };
+  const y = fitLabel([yLabel].flat().filter(Boolean), height - 70);
   return [
     { ...common, label: xLabel, labelFont: '12px system-ui', values: axisValues },
-    { ...common, label: yLabel, labelFont: '12px system-ui', values: axisValues, size: 56 },
+    { ...common, label: y.text, labelFont: y.font, values: axisValues, size: 56 },
   ];
 }
 
@@ -58,8 +74,8 @@ export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
       width,
       height: 210,
       scales: { x: { time: false } },
-      axes: axes(xLabel, yLabel),
-      legend: { show: series.length > 1 },
+      axes: axes(xLabel, yLabel, 210),
+      legend: { show: series.length > 1, live: false },
       series: [
         { label: xLabel, value: (u, v) => formatNumber(v) },
         ...series.map((s, i) => ({
@@ -93,9 +109,10 @@ export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
     shape,
     (width) => ({
       width,
-      height: 320,
+      height: 380,
       scales: { x: { time: false } },
-      axes: axes(xLabel, yLabel),
+      legend: { live: false },
+      axes: axes(xLabel, yLabel, 380),
       series: [
         { label: xLabel, value: (u, v) => formatNumber(v) },
         ...series.map((s, i) => ({
@@ -145,9 +162,10 @@ export function drawTrajectories(element, { yLabel, years, levels, firstAnglingY
     shape,
     (width) => ({
       width,
-      height: 320,
+      height: 380,
       scales: { x: { time: false } },
-      axes: axes('year', yLabel),
+      legend: { live: false },
+      axes: axes('year', yLabel, 380),
       hooks: { drawClear: [shade] },
       series: [
         { label: 'year' },

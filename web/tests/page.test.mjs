@@ -63,6 +63,27 @@ test('changing the species redraws every chart with 11 points per series', async
   assert.deepEqual(problems, []);
 });
 
+test('a second change while a sweep runs supersedes it: only the second is drawn', async () => {
+  const before = await page.evaluate(() => window.fennowExplorer.draws);
+  // Both changes in one task: the first sweep is still on its way when the second is asked for.
+  await page.evaluate(() => {
+    const species = document.getElementById('setting-species_code');
+    species.value = '3';
+    species.dispatchEvent(new Event('change', { bubbles: true }));
+    const licences = document.getElementById('setting-licence_density');
+    licences.value = '2.75';
+    licences.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  const explorer = await waitForDraw(page, before);
+  assert.equal(explorer.error, null);
+  assert.equal(explorer.draws, before + 1);
+  const drawn = await page.evaluate(async (id) => (await fetch(`/api/sweeps/${id}`)).json(), explorer.sweepId);
+  assert.equal(drawn.settings.species_code, 3);
+  assert.equal(drawn.settings.licence_density, 2.75);
+  assert.match(await page.$eval('#status-text', (e) => e.textContent), /^perch/);
+  assert.deepEqual(problems, []);
+});
+
 test('a bad value in the API gets 400 with the setting and its accepted values', async () => {
   const answer = await page.evaluate(async () => {
     const response = await fetch('/api/sweeps', { method: 'POST', body: JSON.stringify({ growth_index: 7 }) });
@@ -71,7 +92,22 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   assert.equal(answer.status, 400);
   assert.equal(answer.body.setting, 'growth_index');
   assert.match(answer.body.error, /growth_index: 7 .*accepted values: 0 .*3 /);
-  problems.length = 0; // the 400 above was asked for
+
+  // The form's bad value: the page names the setting beside it and draws nothing new.
+  const draws = await page.evaluate(() => window.fennowExplorer.draws);
+  const setLicences = (value) => page.$eval('#setting-licence_density', (input, v) => {
+    input.value = v;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, value);
+  await setLicences('-1');
+  await page.waitForFunction(() => window.fennowExplorer.error, { polling: 'raf' });
+  assert.match(await page.$eval('#field-licence_density.bad .field-message', (e) => e.textContent),
+    /licence_density: -1 .*accepted values: a number, 0 or more/);
+  assert.equal(await page.evaluate(() => window.fennowExplorer.draws), draws);
+  await setLicences('2.75');
+  await waitForDraw(page, draws);
+  assert.equal(await page.$('#field-licence_density.bad'), null);
+  problems.length = 0; // the 400s above were asked for
 });
 
 test('a screenshot of the page is written to the build folder', async () => {

@@ -88,10 +88,19 @@ std::string asWritten(double value) {
   return std::string(text, end);
 }
 
+// A path as the engine takes it: UTF-8.
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 TEST(Engines, TwoEnginesOnTwoThreadsWriteTheFilesOfTheDesktopExports) {
   TempOutputDirectory first;
   TempOutputDirectory second;
-  fennow_engine* pike = fennow_engine_new(first.path().string().c_str());
+  // One output directory with a space and letters outside ASCII in its name.
+  const fs::path pikeDirectory = first.path() / fs::path(u8"Hecht Läufe ø");
+  fs::create_directory(pikeDirectory);
+  fennow_engine* pike = fennow_engine_new(utf8(pikeDirectory).c_str());
   fennow_engine* carp = fennow_engine_new(second.path().string().c_str());
   ASSERT_NE(pike, nullptr);
   ASSERT_NE(carp, nullptr);
@@ -111,7 +120,7 @@ TEST(Engines, TwoEnginesOnTwoThreadsWriteTheFilesOfTheDesktopExports) {
   ASSERT_EQ(carpResult, FENNOW_OK) << fennow_engine_error(carp);
   EXPECT_STREQ(fennow_engine_error(pike), "");
 
-  Files engines = filesIn(first.path());
+  Files engines = filesIn(pikeDirectory);
   for (auto& [name, text] : filesIn(second.path())) engines[name] = std::move(text);
   const Files& desktop = desktopFiles();
   ASSERT_EQ(engines.size(), desktop.size());
@@ -212,10 +221,25 @@ TEST(Engines, WithoutOutputDirectoryNothingIsWrittenAndTheTablesInMemoryAreTheFi
   fennow_engine_free(engine);
 }
 
-struct Failure {
-  int code;
-  std::string message;
-};
+// "" is the working directory: the files go there and nowhere else (not to the root directory).
+TEST(Engines, AnEmptyOutputDirectoryIsTheWorkingDirectory) {
+  TempOutputDirectory work;
+  const fs::path previous = fs::current_path();
+  fs::current_path(work.path());
+  fennow_engine* engine = fennow_engine_new("");
+  const fennow_settings settings = settingsOf(kPike);
+  const int result = fennow_engine_run(engine, &settings);
+  fs::current_path(previous);
+  ASSERT_EQ(result, FENNOW_OK) << fennow_engine_error(engine);
+  const Files written = filesIn(work.path());
+  EXPECT_EQ(written.size(), 40u);
+  for (const auto& [name, text] : written) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(desktopFiles().count(name), 1u);
+    EXPECT_TRUE(desktopFiles().at(name) == text);
+  }
+  fennow_engine_free(engine);
+}
 
 // A rejected setting, a missing directory and a cancel: each its code and message, and nothing else.
 TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) {
@@ -304,8 +328,8 @@ TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) 
   EXPECT_EQ(fennow_engine_table_count(engine), 0);
   fennow_table table{};
   EXPECT_EQ(fennow_engine_find_table(engine, "Nd_lake", &table), FENNOW_E_NO_RESULT);
-  // The type-0 files are as the first run left them.
-  for (const auto& [name, text] : before) EXPECT_TRUE(readFile(directory.path() / name) == text) << name;
+  // The directory holds the type-0 files as the first run left them, and nothing else.
+  EXPECT_TRUE(filesIn(directory.path()) == before);
   fennow_engine_free(engine);
 }
 

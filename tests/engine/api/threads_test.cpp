@@ -1,14 +1,22 @@
-// A sweep on any number of threads: the same files byte for byte, the same results in memory and the
-// same console lines in the same order as on one thread. The suite's name starts with "Threads" so
-// that the ThreadSanitizer build runs it.
+// A sweep on any number of threads: the same files byte for byte, the same trajectories and the same
+// console lines in the same order as on one thread; and the desktop's progress counter, polled from
+// another thread while a sweep runs on every core, moves through its values in their order. The
+// suites' names start with "Threads" so that the ThreadSanitizer build runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fennow/FennowModel.h"
 #include "fennow/engine.h"
 #include "output/output_test_support.h"
 
@@ -123,6 +131,81 @@ TEST(ThreadsSweep, EveryThreadCountWritesTheFilesOfOneThreadByteForByte) {
         EXPECT_TRUE(sameBits(many.trajectories[n], one.trajectories[n])) << "trajectory " << n;
       }
     }
+  }
+}
+
+// A Pike type-0 sweep (S = 66 levels) and the read-back of six 11-row series, run by a host thread
+// while this one polls getStep as fast as it can. The values the counter can take, in their order:
+// 1, 2 .. 1 + S, 1001, 1002 for the opened table, then one more per row read, then -1. A poller may
+// miss values that pass quickly, but it sees no other value, none out of order, and the ones that
+// last (1 and 1001 are held for 200 and 100 ms, and -1 stays).
+TEST(ThreadsDesktop, APollerSeesTheCounterRiseThroughItsValuesInOrder) {
+  constexpr int32_t kLevels = 66;
+  constexpr int32_t kRowsRead = 6 * 11;
+  std::vector<int32_t> order{1};
+  for (int32_t n = 2; n <= 1 + kLevels; ++n) order.push_back(n);
+  for (int32_t n = 1001; n <= 1001 + 1 + kRowsRead; ++n) order.push_back(n);
+  order.push_back(-1);
+
+  TempOutputDirectory work;
+  fs::create_directory(work.path() / "output");
+  const fs::path previous = fs::current_path();
+  fs::current_path(work.path());
+  std::ostringstream console;
+  std::streambuf* const standardOutput = std::cout.rdbuf(console.rdbuf());
+  // Pike, type 0, one Generic group; six series of fish density against the minimum size limit.
+  setParams(5, 5.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 6, 3, 3, 3, 3, 3, 3);
+  std::atomic<bool> started{false};
+  std::atomic<bool> done{false};
+  int32_t result = -100;
+  std::thread host([&] {
+    started.store(true);
+    result = runModelFile(true);
+    done.store(true);
+  });
+  while (!started.load()) std::this_thread::yield();
+  // The counter may still show the end of an earlier call until this one sets it to 1.
+  std::vector<int32_t> seen;
+  int32_t last = getStep();
+  bool inCall = last == 1;
+  if (inCall) seen.push_back(last);
+  while (!done.load()) {
+    const int32_t value = getStep();
+    if (value == last) continue;
+    last = value;
+    if (!inCall && value != 1) continue;
+    inCall = true;
+    seen.push_back(value);
+  }
+  host.join();
+  if (getStep() != last) seen.push_back(getStep());
+  std::cout.rdbuf(standardOutput);
+  fs::current_path(previous);
+
+  ASSERT_EQ(result, 0);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 1);
+  EXPECT_EQ(seen.back(), -1);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 1001), seen.end());
+  std::ptrdiff_t position = -1;
+  for (const int32_t value : seen) {
+    SCOPED_TRACE(::testing::Message() << "value " << value);
+    const auto found = std::find(order.begin() + (position + 1), order.end(), value);
+    ASSERT_NE(found, order.end()) << "not a value of the counter, or out of order";
+    position = found - order.begin();
+  }
+  // The console lines of the levels came in plan order.
+  std::istringstream lines(console.str());
+  std::string line;
+  for (int32_t n = 0; n < kLevels; ++n) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Sim # " + std::to_string(n));
+  }
+  // The series read back: the one repetition of the first scenario, against the fractions 0 .. 1.
+  for (int32_t level = 0; level <= 10; ++level) {
+    EXPECT_EQ(getSeries(1, 0, level), level / 10.0);
+    EXPECT_GT(getSeries(1, 1, level), 0.0);
+    EXPECT_TRUE(std::isnan(getSeries(1, 2, level)));
   }
 }
 
