@@ -22,18 +22,27 @@ void emptyYearClass(Cohort& c, int32_t speciesIndex, int32_t origin, int32_t gro
   c.fecSize = 0.0;
 }
 
-void ageArray(std::array<Cohort, kCohorts>& now, const std::array<Cohort, kCohorts>& before,
-              int32_t maxAge, int32_t speciesIndex, int32_t origin) {
-  for (int32_t a = 0; a <= maxAge; ++a) {
+// Moves the records up one age in place, the oldest first. The fish at maxAge die; their eggs move
+// into the record above maxAge, which keeps everything else.
+void ageArray(std::array<Cohort, kCohorts>& cohorts, int32_t maxAge, int32_t speciesIndex, int32_t origin) {
+  if (maxAge + 1 < kAges) {
     for (int g = 0; g < kLengthGroups; ++g) {
-      Cohort& c = now[cohortIndex(a, g)];
+      const Cohort& oldest = cohorts[cohortIndex(maxAge, g)];
+      Cohort& above = cohorts[cohortIndex(maxAge + 1, g)];
+      above.fecIndiv = oldest.fecIndiv;
+      above.fecSize = oldest.fecSize;
+    }
+  }
+  for (int32_t a = maxAge; a >= 0; --a) {
+    for (int g = 0; g < kLengthGroups; ++g) {
+      Cohort& c = cohorts[cohortIndex(a, g)];
       if (a == 0) {
         emptyYearClass(c, speciesIndex, origin, g);
       } else {
-        c = before[cohortIndex(a - 1, g)];
+        c = cohorts[cohortIndex(a - 1, g)];
         c.age = a;
       }
-      // Mature eels migrate to the sea; their eggs of last year were counted from the earlier state.
+      // Mature eels migrate to the sea; their eggs were counted before they left.
       if (speciesIndex == kEelIndex && c.maturity == 1) {
         c.N = 0.0;
         c.B = 0.0;
@@ -43,18 +52,16 @@ void ageArray(std::array<Cohort, kCohorts>& now, const std::array<Cohort, kCohor
   }
 }
 
-void spawnArray(std::array<Cohort, kCohorts>& now, const std::array<Cohort, kCohorts>& before,
-                const SpeciesBiology& species, double& eggSum) {
+void spawnArray(std::array<Cohort, kCohorts>& cohorts, const SpeciesBiology& species, double& eggSum) {
   for (int32_t a = 0; a <= species.maxAge; ++a) {
     for (int g = 0; g < kLengthGroups; ++g) {
-      const Cohort& parent = before[cohortIndex(a, g)];
-      Cohort& aged = now[cohortIndex(a + 1, g)];
+      Cohort& parent = cohorts[cohortIndex(a, g)];
       // Eggs of one female: gonad weight over egg weight, then the egg factor.
       const double eggs =
           parent.maturity == 1 ? (species.gsi * parent.weight) / species.eggWeight * species.eggFactor : 0.0;
       const double cohortEggs = parent.N * eggs * species.femaleFraction;
-      aged.fecIndiv = eggs;
-      aged.fecSize = cohortEggs;
+      parent.fecIndiv = eggs;
+      parent.fecSize = cohortEggs;
       eggSum += cohortEggs;
     }
   }
@@ -78,8 +85,7 @@ void placeRecruit(Cohort& c, const SpeciesBiology& species, RecruitWeight& recru
 
 }  // namespace
 
-void age(LakeState& current, const LakeState& previous, const SpeciesBiology& species,
-         int32_t speciesIndex, StockingLedgers& ledgers) {
+void age(LakeState& current, const SpeciesBiology& species, int32_t speciesIndex, StockingLedgers& ledgers) {
   LakeHeader& h = current.header;
   h.wildTally = Tally{};
   h.stockedTally = Tally{};
@@ -93,16 +99,15 @@ void age(LakeState& current, const LakeState& previous, const SpeciesBiology& sp
   ledgers.costLedger[0] = 0.0;
   ledgers.shareLedger[0] = 0.0;
 
-  ageArray(current.wild, previous.wild, species.maxAge, speciesIndex, 0);
-  ageArray(current.stocked, previous.stocked, species.maxAge, speciesIndex, 1);
+  ageArray(current.wild, species.maxAge, speciesIndex, 0);
+  ageArray(current.stocked, species.maxAge, speciesIndex, 1);
 }
 
-void spawn(LakeState& current, const LakeState& previous, int32_t year, int32_t referenceYear,
-           const SpeciesBiology& species) {
+void spawn(LakeState& current, int32_t year, int32_t referenceYear, const SpeciesBiology& species) {
   double wildEggs = 0.0;
   double stockedEggs = 0.0;
-  spawnArray(current.wild, previous.wild, species, wildEggs);
-  spawnArray(current.stocked, previous.stocked, species, stockedEggs);
+  spawnArray(current.wild, species, wildEggs);
+  spawnArray(current.stocked, species, stockedEggs);
 
   LakeHeader& h = current.header;
   h.eggsWild = wildEggs;

@@ -9,14 +9,14 @@
 
 namespace fennow {
 
-// Moves every year-class up one age (fish at maxAge die), empties age 0, zeroes the tallies, the cost of
-// the year and the efforts, shifts the ledgers; mature eels leave the lake.
-void age(LakeState& current, const LakeState& previous, const SpeciesBiology& species,
-         int32_t speciesIndex, StockingLedgers& ledgers);
+// Eggs of the mature fish at the start of the year, written to their own records (ageing then carries
+// them one age up); egg sums and relative egg values. Runs before age.
+void spawn(LakeState& current, int32_t year, int32_t referenceYear, const SpeciesBiology& species);
 
-// Eggs of last year's mature fish, written to the aged records; egg sums and relative egg values.
-void spawn(LakeState& current, const LakeState& previous, int32_t year, int32_t referenceYear,
-           const SpeciesBiology& species);
+// Moves every year-class up one age in place (fish at maxAge die; their eggs go to the record above
+// maxAge), empties age 0, zeroes the tallies, the cost of the year and the efforts, shifts the ledgers;
+// mature eels leave the lake.
+void age(LakeState& current, const SpeciesBiology& species, int32_t speciesIndex, StockingLedgers& ledgers);
 
 // Effective eggs and recruits of the year by the species' stock-recruitment form.
 void recruit(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking);

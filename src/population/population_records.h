@@ -25,7 +25,7 @@ struct PopulationRecords {
   SpeciesStocking currentStocking = kStockingTable[0];
   LakeState current;
   std::array<LakeState, 2> snapshots;  // start of year (before angling), end of year
-  LakeState previous;                  // the year loop's copy of the start of the current year
+  LakeState previous;                  // the year loop's copy of the groups' participation at the start of the year
   StockingLedgers ledgers;
 };
 

@@ -83,13 +83,10 @@ void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBio
   }
 }
 
-// What of the start of the year the year loop reads later in the year: the cohorts of ages 0..maxAge
-// (ageing and spawning) and each group's participation (the smoothing of effort). The rest of
-// previous is not kept up to date.
-void keepStartOfYear(LakeState& previous, const LakeState& current, int32_t maxAge) {
-  const auto records = static_cast<std::size_t>(std::min((maxAge + 1) * kLengthGroups, kCohorts));
-  std::copy_n(current.wild.begin(), records, previous.wild.begin());
-  std::copy_n(current.stocked.begin(), records, previous.stocked.begin());
+// What of the start of the year the year loop reads later in the year: each group's participation
+// (the smoothing of effort). Spawning and ageing work on the cohorts in place; the rest of previous is
+// not kept up to date.
+void keepStartOfYear(LakeState& previous, const LakeState& current) {
   for (std::size_t g = 0; g < kAnglerGroups; ++g) {
     previous.groups[g].participation = current.groups[g].participation;
   }
@@ -194,10 +191,11 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   LakeHeader& h = current.header;
   const bool lastYear = year == kSimulationYears;
 
-  keepStartOfYear(population.previous, current, species.maxAge);
-  age(current, population.previous, species, population.speciesIndex, population.ledgers);
-  summarize(current, species.maxAge, species.ageMaturation, true);
-  spawn(current, population.previous, year, controls.referenceYear, species);
+  keepStartOfYear(population.previous, current);
+  // The eggs of the fish of the start of the year, then ageing; the egg sums are spawning's.
+  spawn(current, year, controls.referenceYear, species);
+  age(current, species, population.speciesIndex, population.ledgers);
+  summarize(current, species.maxAge, species.ageMaturation, false);
   recruit(current, species, stocking);
 
   if (year == controls.referenceYear) {

@@ -52,8 +52,8 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
 
 // Year `year` (1..150) of the loop on population.current. The snapshots are read only after the run,
 // so they are taken in the last year alone (kSimulationYears); in earlier years current is left as the
-// end-of-year snapshot would hold it. previous keeps only what ageing and fecundity read
-// (the cohorts of ages 0..maxAge) and what the participation step reads (the groups' participation).
+// end-of-year snapshot would hold it. Spawning and ageing work on current in place; previous keeps
+// only what the participation step reads of the start of the year (the groups' participation).
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
                   AnglingRecords& angling, const Management& controls);
 

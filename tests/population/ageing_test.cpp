@@ -13,15 +13,15 @@ namespace {
 using testing::emptyLake;
 using testing::setFish;
 
-// A Pike lake of ages 0..3 with fish in some records at the end of last year (previous) and a
-// current state full of stale values that ageing must overwrite.
+// A Pike lake of ages 0..3 with fish in every record at the start of the year (previous, kept to
+// compare with) and current, the same lake that spawning and ageing work on in place. The records
+// above maxAge hold values that only the eggs of the oldest fish may change.
 class Ageing : public ::testing::Test {
  protected:
   void SetUp() override {
     species = kSpeciesTable[0];
     species.maxAge = 3;
     previous = emptyLake(species, 0);
-    current = emptyLake(species, 0);
     for (int a = 0; a <= species.maxAge; ++a) {
       for (int g = 0; g < kLengthGroups; ++g) {
         setFish(previous->wild[cohortIndex(a, g)], 10.0 + a * 10.0 + g, 100.0 - a * 20.0, species);
@@ -32,16 +32,13 @@ class Ageing : public ::testing::Test {
         previous->stocked[cohortIndex(a, g)].maturity = a >= 2 ? 1 : 0;
       }
     }
-    for (Cohort& c : current->wild) {
-      setFish(c, 55.0, 9.0, species);
-      c.hMax = 7.0;
-      c.growthFraction = 0.25;
+    for (int a = species.maxAge + 1; a < kAges; ++a) {
+      for (int g = 0; g < kLengthGroups; ++g) {
+        setFish(previous->wild[cohortIndex(a, g)], 55.0, 9.0, species);
+        setFish(previous->stocked[cohortIndex(a, g)], 44.0, 8.0, species);
+      }
     }
-    for (Cohort& c : current->stocked) {
-      setFish(c, 44.0, 8.0, species);
-      c.hMax = 6.0;
-      c.growthFraction = 0.75;
-    }
+    current = std::make_unique<LakeState>(*previous);
     current->header.wildTally.fill(3.0);
     current->header.stockedTally.fill(4.0);
     current->header.stockCostTotal = 12.0;
@@ -60,7 +57,7 @@ class Ageing : public ::testing::Test {
 };
 
 TEST_F(Ageing, ClearsTheYearsBookkeepingAndShiftsTheLedgers) {
-  age(*current, *previous, species, 0, ledgers);
+  age(*current, species, 0, ledgers);
   const LakeHeader& h = current->header;
   EXPECT_EQ(h.wildTally, Tally{});
   EXPECT_EQ(h.stockedTally, Tally{});
@@ -75,7 +72,7 @@ TEST_F(Ageing, ClearsTheYearsBookkeepingAndShiftsTheLedgers) {
 }
 
 TEST_F(Ageing, MovesEveryYearClassUpAndEmptiesAgeZero) {
-  age(*current, *previous, species, 0, ledgers);
+  age(*current, species, 0, ledgers);
   for (int g = 0; g < kLengthGroups; ++g) {
     SCOPED_TRACE(g);
     for (int origin = 0; origin < 2; ++origin) {
@@ -91,8 +88,8 @@ TEST_F(Ageing, MovesEveryYearClassUpAndEmptiesAgeZero) {
         EXPECT_EQ(v, 0.0);
       }
       // The growth values are left for the growth step to recompute.
-      EXPECT_EQ(young.hMax, origin == 0 ? 7.0 : 6.0);
-      EXPECT_EQ(young.growthFraction, origin == 0 ? 0.25 : 0.75);
+      EXPECT_EQ(young.hMax, before[cohortIndex(0, g)].hMax);
+      EXPECT_EQ(young.growthFraction, before[cohortIndex(0, g)].growthFraction);
       for (int a = 1; a <= species.maxAge; ++a) {
         const Cohort& c = now[cohortIndex(a, g)];
         const Cohort& src = before[cohortIndex(a - 1, g)];
@@ -115,8 +112,8 @@ TEST_F(Ageing, MovesEveryYearClassUpAndEmptiesAgeZero) {
 TEST_F(Ageing, MatureEelsLeaveWhileTheirEggsStillCount) {
   SpeciesBiology eel = kSpeciesTable[kEelIndex];
   eel.maxAge = species.maxAge;
-  age(*current, *previous, eel, kEelIndex, ledgers);
-  spawn(*current, *previous, 10, 90, eel);
+  spawn(*current, 10, 90, eel);
+  age(*current, eel, kEelIndex, ledgers);
 
   double expectedWildEggs = 0.0;
   for (int a = 0; a <= eel.maxAge; ++a) {
@@ -145,8 +142,8 @@ TEST_F(Ageing, MatureEelsLeaveWhileTheirEggsStillCount) {
 }
 
 TEST_F(Ageing, SpawningWritesEggsOfLastYearsFishOneAgeUp) {
-  age(*current, *previous, species, 0, ledgers);
-  spawn(*current, *previous, 10, 90, species);
+  spawn(*current, 10, 90, species);
+  age(*current, species, 0, ledgers);
   double wild = 0.0;
   double stocked = 0.0;
   for (int a = 0; a <= species.maxAge; ++a) {
@@ -161,8 +158,9 @@ TEST_F(Ageing, SpawningWritesEggsOfLastYearsFishOneAgeUp) {
     }
     EXPECT_EQ(current->wild[cohortIndex(0, a)].fecSize, 0.0);
   }
-  // The oldest fish of last year spawn into the record above maxAge, which holds nothing else.
+  // The oldest fish spawn into the record above maxAge, which keeps its other values.
   EXPECT_GT(current->wild[cohortIndex(species.maxAge + 1, 0)].fecSize, 0.0);
+  EXPECT_EQ(current->wild[cohortIndex(species.maxAge + 1, 0)].N, 9.0);
   EXPECT_EQ(current->header.eggsWild, wild);
   EXPECT_EQ(current->header.eggsStocked, stocked);
   EXPECT_GT(stocked, 0.0);
@@ -173,13 +171,13 @@ TEST_F(Ageing, RelativeEggsOnlyAfterTheReferenceYear) {
   for (const Case& c : {Case{89, 90, false}, Case{90, 90, false}, Case{91, 90, true}, Case{51, 50, true}}) {
     SCOPED_TRACE(c.year);
     current->header.refEggsWild = 1000.0;
-    spawn(*current, *previous, c.year, c.referenceYear, species);
+    spawn(*current, c.year, c.referenceYear, species);
     const LakeHeader& h = current->header;
     EXPECT_EQ(h.relEggsWild, c.relative ? h.eggsWild / 1000.0 : 1.0);
     EXPECT_EQ(h.relEggsTotal, c.relative ? (h.eggsStocked + h.eggsWild) / 1000.0 : 1.0);
   }
   current->header.refEggsWild = 0.0;  // not guarded
-  spawn(*current, *previous, 91, 90, species);
+  spawn(*current, 91, 90, species);
   EXPECT_TRUE(std::isinf(current->header.relEggsWild));
 }
 
