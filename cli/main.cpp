@@ -29,12 +29,6 @@ using namespace fennow_cli;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
 // The settings that decide the names of the result files, in words, for messages.
 std::string fileSettingsWords(const RunChoice& choice) {
   const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
@@ -43,7 +37,7 @@ std::string fileSettingsWords(const RunChoice& choice) {
   const VariableChoice* variable = findVariable(choice.variable);
   if (variable != nullptr && variable->perAnglerClass) {
     words += choice.classMix ? " --class-mix ..." : "";
-    words += " --angler-class " + lower(className(choice.anglerClassIndex));
+    words += " --angler-class " + lowerCase(className(choice.anglerClassIndex));
   }
   return words;
 }

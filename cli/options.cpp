@@ -12,11 +12,6 @@
 namespace fennow_cli {
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 std::optional<long> parseInteger(const std::string& text) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
@@ -142,7 +137,7 @@ std::string spokenList(const std::vector<std::string>& items, const std::string&
 
 std::string anglerClassHelp() {
   std::vector<std::string> names;
-  for (const std::string& name : anglerClassNames()) names.push_back(lower(name));
+  for (const std::string& name : anglerClassNames()) names.push_back(lowerCase(name));
   std::vector<std::string> tables;
   for (const VariableChoice& v : variableChoices()) {
     if (v.perAnglerClass && v.number > 0) tables.push_back(v.key);
@@ -174,7 +169,7 @@ CLI::Validator variableValidator() {
         const std::vector<VariableChoice>& choices = variableChoices();
         for (std::size_t i = 0; i < choices.size(); ++i) {
           const VariableChoice& v = choices[i];
-          if ((number && v.number > 0 && *number == v.number) || lower(text) == lower(v.key)) return std::to_string(i);
+          if ((number && v.number > 0 && *number == v.number) || lowerCase(text) == lowerCase(v.key)) return std::to_string(i);
         }
         return std::nullopt;
       },
@@ -186,8 +181,8 @@ CLI::Validator anglerClassValidator() {
   std::vector<std::pair<std::string, std::string>> names;
   std::string accepted;
   for (const std::string& name : anglerClassNames()) {
-    accepted += (accepted.empty() ? "" : ", ") + lower(name);
-    names.emplace_back(lower(name), std::to_string(names.size()));
+    accepted += (accepted.empty() ? "" : ", ") + lowerCase(name);
+    names.emplace_back(lowerCase(name), std::to_string(names.size()));
   }
   return explained(CLI::CheckedTransformer(names, CLI::ignore_case),
                    "is not an angler class; accepted values: " + accepted + " (or 0 to " +
@@ -206,7 +201,7 @@ CLI::Validator columnValidator() {
           return std::to_string(*number);
         }
         for (const ColumnChoice& c : columnChoices()) {
-          if (!c.label.empty() && lower(text) == lower(std::string(c.label))) return std::to_string(c.column);
+          if (!c.label.empty() && lowerCase(text) == lowerCase(std::string(c.label))) return std::to_string(c.column);
         }
         return std::nullopt;
       },
@@ -225,33 +220,53 @@ CLI::Validator speciesValidator() {
                        ", or a species code " + speciesCodes() + " (`fennow species` lists them)");
 }
 
+// The value an index setting's option shows by default: the multiplier its index selects.
+std::string multiplierAt(std::string_view field, int index) {
+  const std::vector<double> values = settingMultipliers(field);
+  return index >= 0 && index < static_cast<int>(values.size()) ? formatValue(values[static_cast<std::size_t>(index)])
+                                                              : std::to_string(index);
+}
+
+// The range of the stocking interval in years: "1 to 5".
+std::string intervalYears(int& first, int& last) {
+  const std::vector<double> years = settingMultipliers("stocking_interval_index");
+  first = years.empty() ? 1 : static_cast<int>(years.front());
+  last = years.empty() ? 1 : static_cast<int>(years.back());
+  return std::to_string(first) + " to " + std::to_string(last);
+}
+
 void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix) {
+  // The options show the choice's values, which start at the library's values at load.
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  int firstYears = 1;
+  int lastYears = 1;
+  const std::string years = intervalYears(firstYears, lastYears);
   command.add_option("-s,--species", choice.speciesCode, speciesHelp())
       ->transform(speciesValidator())
       ->type_name("NAME|CODE")
-      ->default_str("pike");
+      ->default_str(species ? species->key : std::to_string(choice.speciesCode));
   command.add_option("-l,--licences,--licence-density", choice.licenceDensity,
                      "angling licences issued per hectare, the same in every simulation of the sweep")
       ->check(licenceValidator())
       ->type_name("PER_HA")
-      ->default_str("5");
+      ->default_str(formatValue(choice.licenceDensity));
   command.add_option("-t,--scenario-type", choice.scenarioType,
                      "which sweeps run, 0 to " + std::to_string(fennow_scenario_type_count() - 1) +
                          " (listed below)")
       ->transform(integerRange(0, fennow_scenario_type_count() - 1, "a scenario type"))
       ->type_name("TYPE")
-      ->default_str("0");
+      ->default_str(std::to_string(choice.scenarioType));
   command.add_option("--stocking-interval", choice.stockingIntervalYears,
-                     "years between two stocking events, 1 to 5")
-      ->transform(integerRange(1, 5, "a stocking interval in years"))
+                     "years between two stocking events, " + years)
+      ->transform(integerRange(firstYears, lastYears, "a stocking interval in years"))
       ->type_name("YEARS")
-      ->default_str("1");
+      ->default_str(std::to_string(choice.stockingIntervalYears));
   command.add_option("--habitat-productivity", choice.habitatProductivityIndex,
                      "habitat change that multiplies the recruits per spawner (the stock-recruitment "
                      "alpha) by M: " + multiplierList("habitat_dd_index", " (no change)"))
       ->transform(multiplier("habitat_dd_index", "a habitat multiplier"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("habitat_dd_index", choice.habitatProductivityIndex));
   command.add_option("--habitat-capacity", choice.habitatCapacityIndex,
                      "habitat change that divides the density dependence of recruitment (the "
                      "stock-recruitment beta) by M, so the lake holds M times as many young fish: " +
@@ -259,23 +274,23 @@ void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& cla
                          "; only one habitat change at a time")
       ->transform(multiplier("habitat_slope_index", "a habitat multiplier"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("habitat_slope_index", choice.habitatCapacityIndex));
   command.add_option("--growth", choice.growthIndex,
                      "growth of the fish relative to the species' usual growth: " + multiplierList("growth_index"))
       ->transform(multiplier("growth_index", "a growth multiplier"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("growth_index", choice.growthIndex));
   command.add_option("--survival", choice.survivalIndex,
                      "survival of stocked fish (their eggs, young, immature and mature fish) relative to "
                      "wild fish: " + multiplierList("survival_index"))
       ->transform(multiplier("survival_index", "a relative survival"))
       ->type_name("M")
-      ->default_str("1");
+      ->default_str(multiplierAt("survival_index", choice.survivalIndex));
   command.add_option("-a,--angler-class", choice.anglerClassIndex,
                      anglerClassHelp())
       ->transform(anglerClassValidator())
       ->type_name("CLASS")
-      ->default_str("generic");
+      ->default_str(lowerCase(className(choice.anglerClassIndex)));
   command.add_option("--class-mix", classMix,
                      "instead of one class, three angler groups of " + mixedClassList() +
                          " with these percentages of the anglers, each 0 to 100, e.g. 50,30,20")
@@ -294,15 +309,15 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->type_name("NAME|NUMBER")
       ->default_str("Nd_lake");
   command.add_option("-n,--series", choice.seriesCount,
-                     "how many scenarios of the sweep to show, 1 to 6 (at most the sweep's scenarios; "
-                     "default: all of them)")
-      ->transform(integerRange(1, 6, "a series count"))
+                     "how many scenarios of the sweep to show, 1 to " + std::to_string(mostScenarios()) +
+                         " (at most the sweep's scenarios; default: all of them)")
+      ->transform(integerRange(1, mostScenarios(), "a series count"))
       ->type_name("N");
   command.add_option("--columns", choice.seriesColumns,
                      "the x column of each series, comma-separated: a number 1 to 11 or a header label "
                      "(listed below); default: the column that shows the scenario's lever")
       ->delimiter(',')
-      ->expected(1, 6)
+      ->expected(1, mostScenarios())
       ->transform(columnValidator())
       ->type_name("LIST");
   command.add_option("--plot", options.plotPath, "also draw the series as an SVG chart into FILE")

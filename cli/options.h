@@ -12,7 +12,7 @@
 namespace fennow_cli {
 
 struct SettingsOptions {
-  RunChoice choice;
+  RunChoice choice = choiceAtLoad();
   std::vector<int> classMix;  // three percentages, empty for a single angler class
   std::string plotPath;
   bool csv = false;

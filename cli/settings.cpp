@@ -140,6 +140,47 @@ std::string multiplierList(std::string_view field, std::string_view unchanged) {
   return list;
 }
 
+RunChoice choiceAtLoad() {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  RunChoice choice;
+  choice.speciesCode = settings.species_code;
+  choice.licenceDensity = settings.licence_density;
+  choice.scenarioType = settings.scenario_type;
+  choice.stockingIntervalYears = settings.stocking_interval_index + 1;
+  choice.habitatProductivityIndex = settings.habitat_dd_index;
+  choice.habitatCapacityIndex = settings.habitat_slope_index;
+  choice.growthIndex = settings.growth_index;
+  choice.survivalIndex = settings.survival_index;
+  choice.classMix = settings.class_mix != 0;
+  for (std::size_t i = 0; i < choice.classPercent.size(); ++i) choice.classPercent[i] = settings.class_percent[i];
+  choice.anglerClassIndex = settings.angler_class;
+  return choice;
+}
+
+int mostScenarios() {
+  int most = 0;
+  for (int type = 0; type < fennow_scenario_type_count(); ++type) {
+    most = std::max(most, static_cast<int>(sweepPlan(type).levers.size()));
+  }
+  return most;
+}
+
+std::string typesWithRepetitions() {
+  std::string text;
+  for (int first = 0; first < fennow_scenario_type_count();) {
+    if (sweepPlan(first).repetitions <= 1) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last + 1 < fennow_scenario_type_count() && sweepPlan(last + 1).repetitions > 1) ++last;
+    text += (text.empty() ? "" : ", ") + std::to_string(first) + (last > first ? " to " + std::to_string(last) : "");
+    first = last + 1;
+  }
+  return text;
+}
+
 int effectiveSeriesCount(const RunChoice& choice) {
   if (choice.seriesCount > 0) return choice.seriesCount;
   return static_cast<int>(sweepPlan(choice.scenarioType).levers.size());
@@ -246,14 +287,17 @@ std::optional<std::string> crossCheck(const RunChoice& choice) {
   const VariableChoice* variable = findVariable(choice.variable);
   if (choice.classMix && variable != nullptr && variable->perAnglerClass && choice.anglerClassIndex == 0) {
     std::string keys;
-    for (std::string key : mixedClassNames()) {
-      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      keys += (keys.empty() ? "" : ", ") + key;
-    }
+    for (const std::string& name : mixedClassNames()) keys += (keys.empty() ? "" : ", ") + lowerCase(name);
     return "--angler-class: with --class-mix the anglers are " + mixedClassList() + "; choose one of them (" +
            keys + ") for " + variable->key;
   }
   return std::nullopt;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
 }
 
 std::string formatPrecise(double value) {

@@ -70,6 +70,10 @@ struct SweepPlan {
   std::string words;
 };
 SweepPlan sweepPlan(int scenarioType);
+// The most scenarios a plan has: the most series a table shows.
+int mostScenarios();
+// The scenario types whose plans repeat their scenarios, as a user reads them: "1 to 7".
+std::string typesWithRepetitions();
 
 // ---- The user's choice ---------------------------------------------------------------------------
 
@@ -79,16 +83,17 @@ std::vector<double> settingMultipliers(std::string_view field);
 // The multipliers as a user reads them: "0.5, 0.75, 1 or 2", with unchanged after the value 1.
 std::string multiplierList(std::string_view field, std::string_view unchanged = "");
 
-// Everything a run or a read-back needs.
+// Everything a run or a read-back needs. The settings start at the library's values at load
+// (choiceAtLoad).
 struct RunChoice {
-  int speciesCode = 5;
-  double licenceDensity = 5.0;
+  int speciesCode = 0;
+  double licenceDensity = 0.0;
   int scenarioType = 0;
-  int stockingIntervalYears = 1;
-  int habitatProductivityIndex = 2;
-  int habitatCapacityIndex = 2;
-  int growthIndex = 2;
-  int survivalIndex = 3;
+  int stockingIntervalYears = 0;
+  int habitatProductivityIndex = 0;
+  int habitatCapacityIndex = 0;
+  int growthIndex = 0;
+  int survivalIndex = 0;
   bool classMix = false;
   std::array<int, 3> classPercent{0, 0, 0};
   int anglerClassIndex = 0;  // the stored class: 0 Generic .. 3 Class3
@@ -97,6 +102,9 @@ struct RunChoice {
   std::vector<int> seriesColumns;      // given by the user; the rest follow the levers
   int jobs = 0;                        // threads the sweep simulates on; 0: every core
 };
+
+// The settings of fennow_settings_init, and no series or columns chosen.
+RunChoice choiceAtLoad();
 
 // The series count and the six columns actually shown, after the defaults are filled in.
 int effectiveSeriesCount(const RunChoice& choice);
@@ -114,6 +122,9 @@ inline constexpr std::string_view kOutputDirectory = "output";
 
 // Checks that concern several options at once; returns the message of the first problem.
 std::optional<std::string> crossCheck(const RunChoice& choice);
+
+// The text in lower case ("Class1" -> "class1"), as users type names.
+std::string lowerCase(std::string_view text);
 
 // The shortest text that reads back as the same double, for scripts; empty for an absent value.
 std::string formatPrecise(double value);

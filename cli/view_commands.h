@@ -16,7 +16,7 @@ namespace fennow_cli {
 enum class ViewKind { Trajectory, Tradeoff, Grid, Compare };
 
 struct ViewOptions {
-  RunChoice choice;
+  RunChoice choice = choiceAtLoad();
   std::vector<int> classMix;        // three percentages, empty for a single angler class
   std::string outputDirectory;      // also write the result files here; empty: none
   int scenario = 0;                 // 1-based as `fennow run` numbers its series; 0: the default

@@ -10,6 +10,7 @@
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
+#   tools/dev.sh tsan          the tests with threads of their own (ctest label tsan) under ThreadSanitizer
 #   tools/dev.sh r-build       copy the library's sources into the R package r/ and build it (build/r/)
 #   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
 #                              or on any value of three sweeps that differs from the C++ library's
@@ -277,6 +278,19 @@ matrix() {
   echo "matrix: 13 sweeps (species codes 1..13, scenario types 0..7) clean under the sanitizers in $((SECONDS - start)) s"
 }
 
+# ---- tsan: the tests with threads of their own under ThreadSanitizer ------------------------------
+# Builds the preset tsan (optimised, without the command-line host) for the programs of the tests
+# labelled tsan only, and runs those: the polled counter, two engines at once, a second call while a
+# sweep runs, and the sweeps on several threads (tests/CMakeLists.txt lists them).
+tsan() {
+  ensure_packages
+  local start=$SECONDS
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan
+  ctest --preset tsan
+  echo "tsan: the tests labelled tsan are clean under ThreadSanitizer ($((SECONDS - start)) s with the build)"
+}
+
 # ---- fuzz: the read-back parser under libFuzzer ---------------------------------------------------
 # Builds tests/fuzz/read_back_fuzz with Clang 14 (AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
@@ -437,6 +451,7 @@ case "${1:-}" in
   windows) windows ;;
   matrix) matrix ;;
   fuzz) fuzz ;;
+  tsan) tsan ;;
   r-build) r_build ;;
   r-check) r_check ;;
   view-charts) view_charts ;;

@@ -13,13 +13,19 @@
  * Every call has plain C linkage; nothing crosses this boundary as an exception.
  *
  * Thread safety:
- *   - The catalogue calls and fennow_settings_init may be called from any thread at any time.
+ *   - The catalogue calls, fennow_settings_init and fennow_settings_check may be called from any
+ *     thread at any time.
  *   - Different engines may be used at the same time on different threads.
- *   - One engine runs one sweep at a time: fennow_engine_run on an engine that is running returns
- *     FENNOW_E_BUSY at once, and so do the result calls (fennow_engine_table, ...) while it runs.
- *   - fennow_engine_cancel and fennow_engine_progress may be called from any thread while the
- *     engine runs.
- *   - fennow_engine_free must not be called while the engine runs.
+ *   - fennow_engine_cancel and fennow_engine_progress may be called on an engine from any thread at
+ *     any time, also while it runs.
+ *   - Every other call on one engine (fennow_engine_run, the result calls, fennow_engine_error, the
+ *     set_ calls, fennow_engine_free) is made by one thread at a time: the host orders them, e.g. by
+ *     joining the thread that ran the sweep before it reads the results on another one, since a run
+ *     replaces the results that earlier result calls point into.
+ *   - One engine runs one sweep at a time: called from a callback during a run, fennow_engine_run and
+ *     the result calls (fennow_engine_table, ...) return FENNOW_E_BUSY at once, fennow_engine_error
+ *     says the engine is running, and the set_ calls do nothing. fennow_engine_free must not be called
+ *     while the engine runs.
  *   - The callbacks are called on the thread that called fennow_engine_run, one at a time.
  */
 #ifndef FENNOW_ENGINE_H
@@ -48,6 +54,10 @@ extern "C" {
 /* Every scenario of a sweep sets its lever to this many levels, one level simulation each; a final
    output table has this many rows per scenario. */
 #define FENNOW_LEVELS 11
+/* Every level simulation runs this many years (the rows of a trajectory); the anglers fish from
+   FENNOW_FIRST_ANGLING_YEAR on, the years before it are the burn-in of the fish population alone. */
+#define FENNOW_SIMULATION_YEARS 150
+#define FENNOW_FIRST_ANGLING_YEAR 101
 
 /* The version of this interface; raised when calls or fields are added. */
 #define FENNOW_ENGINE_VERSION 1
@@ -93,7 +103,8 @@ typedef struct fennow_engine fennow_engine;
 
 /*
  * A new engine writing its result files into output_dir (UTF-8; any path, relative to the working
- * directory or absolute; the directory must exist when a sweep runs, the engine never creates it).
+ * directory or absolute, "" for the working directory itself; the directory must exist when a sweep
+ * runs, the engine never creates it).
  * NULL: the engine writes no files at all and keeps its results in memory only.
  * Returns NULL when out of memory.
  */

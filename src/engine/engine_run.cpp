@@ -29,7 +29,9 @@ namespace {
 // fennow_settings_init gives Pike, the species users see first.
 constexpr int32_t kPikeCode = 5;
 
+// "" stays "": the file names alone, in the working directory.
 std::string withSeparator(std::string directory) {
+  if (directory.empty()) return directory;
 #if defined(_WIN32)
   constexpr char kSeparator = '\\';
   const bool ends = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
@@ -42,6 +44,7 @@ std::string withSeparator(std::string directory) {
 }
 
 bool directoryExists(const std::string& utf8) {
+  if (utf8.empty()) return true;  // the working directory
   std::error_code error;
   return std::filesystem::is_directory(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), error);
 }
@@ -66,31 +69,30 @@ class ResultBuilder {
     results_->repetitions = sweep.repetitionCount;
     const std::vector<std::string> age = ageSummaryLabels();
     const std::vector<std::string> size = sizeClassLabels();
+    // Room for every row of the sweep at once: a table that grows row by row is copied again and
+    // again, several megabytes on the sweep's thread.
+    const int32_t maxAge = std::clamp<int32_t>(model_.population.currentSpecies.maxAge, -1, kAges - 1);
+    const auto levels = static_cast<std::size_t>(std::max<int32_t>(sweep.scenarioCount, 0) * kLevels);
     for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
+      const std::size_t rowsPerLevel = kind < 2 ? 1 : static_cast<std::size_t>(maxAge + 1) * kLengthGroups;
       for (int32_t r = 0; r < sweep.repetitionCount; ++r) {
         ResultTable& table = results_->details[kind][static_cast<std::size_t>(r)];
         table.label = std::string(kDetailNames[kind]);
         table.variable = table.label;
         table.columnLabels = kind < 2 ? age : size;
         table.columns = static_cast<int32_t>(table.columnLabels.size());
+        table.values.reserve(levels * rowsPerLevel * table.columnLabels.size());
       }
     }
   }
 
+  // The level's detail rows, made by the worker that ran it, go below those of the levels before.
   void level(int32_t j, const LevelView& view) {
-    const PopulationRecords& population = model_.population;
-    const DetailContext context{model_.sweep.controls, population.currentSpecies, model_.sweep.resultSuffix,
-                                model_.output.outputDirectory};
-    const LakeState& startOfYear = view.startOfYear;
-    const LakeState& endOfYear = view.endOfYear;
-    auto& details = results_->details;
     const auto r = static_cast<std::size_t>(j);
-    appendAgeSummaryValues(details[0][r].values, 0, kSimulationYears, endOfYear, context);
-    appendAgeSummaryValues(details[1][r].values, 1, kSimulationYears, endOfYear, context);
-    appendSizeClassValues(details[2][r].values, startOfYear, kSimulationYears, context);
-    appendSizeClassValues(details[3][r].values, endOfYear, kSimulationYears, context);
-    for (auto& kind : details) {
-      ResultTable& table = kind[r];
+    for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
+      ResultTable& table = results_->details[kind][r];
+      const std::vector<double>& values = view.detailValues[kind];
+      table.values.insert(table.values.end(), values.begin(), values.end());
       table.rows = static_cast<int32_t>(table.values.size() / static_cast<std::size_t>(table.columns));
     }
   }

@@ -82,8 +82,9 @@ struct LevelSlot {
   PopulationRecords population;
   AnglingRecords angling;
   SimulationResult result;
-  // The texts of the four detail files, formatted by the worker.
+  // The texts of the four detail files and the numbers of their rows, made by the worker.
   std::array<std::string, kDetailKinds> details;
+  std::array<std::vector<double>, kDetailKinds> detailValues;
 };
 
 // Records a thread simulates baselines in.
@@ -136,10 +137,13 @@ class SimulationPool {
     // does not leave the workers idle.
     const std::size_t slotCount =
         std::clamp<std::size_t>(3 * static_cast<std::size_t>(threads), 2, std::max<std::size_t>(levels, 2));
-    for (std::size_t s = 0; s < slotCount; ++s) slots_.push_back(std::make_unique<LevelSlot>());
-    ownScratch_ = std::make_unique<Scratch>();
+    // The records are large: each slot is made by the first worker that uses it, so that the workers
+    // set them up in parallel rather than the sweep's thread before the first simulation.
+    slots_.resize(slotCount);
     if (threads > 1) {
       for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } else {
+      ownScratch_ = std::make_unique<Scratch>();
     }
   }
 
@@ -255,7 +259,10 @@ class SimulationPool {
   }
 
   void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
-    LevelSlot& slot = *slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    // Only this level's worker touches its slot until the sweep's thread takes the result.
+    std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    if (!owned) owned = std::make_unique<LevelSlot>();
+    LevelSlot& slot = *owned;
     setSpecies(slot.population, shared_.speciesIndex, job);
     slot.angling.baselineUtility = utility;
     YearRecorder recorder;
@@ -263,10 +270,15 @@ class SimulationPool {
       recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
     }
     slot.result = simulateScenario(slot.population, slot.angling, job.controls, recorder, shared_.burnIn);
+    const DetailContext context{job.controls, job.species, shared_.resultSuffix, shared_.outputDirectory};
+    const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
+    const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
+    for (std::vector<double>& values : slot.detailValues) values.clear();
+    appendAgeSummaryValues(slot.detailValues[0], 0, kSimulationYears, endOfYear, context);
+    appendAgeSummaryValues(slot.detailValues[1], 1, kSimulationYears, endOfYear, context);
+    appendSizeClassValues(slot.detailValues[2], startOfYear, kSimulationYears, context);
+    appendSizeClassValues(slot.detailValues[3], endOfYear, kSimulationYears, context);
     if (shared_.writeFiles) {
-      const DetailContext context{job.controls, job.species, shared_.resultSuffix, shared_.outputDirectory};
-      const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
-      const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
       slot.details[0] = ageSummaryText(0, kSimulationYears, endOfYear, job.scenario, job.level, context);
       slot.details[1] = ageSummaryText(1, kSimulationYears, endOfYear, job.scenario, job.level, context);
       slot.details[2] = sizeClassText(startOfYear, kSimulationYears, job.scenario, job.level, context);
@@ -389,7 +401,8 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
         captureLevelResults(k, j, endOfYear, slot.result.adultStockedDensity, population.currentSpecies, sweep,
                             model.output);
         if (observer.levelCaptured) {
-          observer.levelCaptured(i, j, k, LevelView{slot.population.snapshots[kStartOfYear], endOfYear});
+          observer.levelCaptured(i, j, k,
+                                 LevelView{slot.population.snapshots[kStartOfYear], endOfYear, slot.detailValues});
         }
         if (model.output.writeFiles) {
           goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j, model.output.files)) && goOn;

@@ -1,12 +1,15 @@
 // The sweep run: every scenario, repetition and level of the plan, with baselines, captures and files.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/model.h"
+#include "output/catalogue.h"
 
 namespace fennow {
 
@@ -14,6 +17,9 @@ namespace fennow {
 struct LevelView {
   const LakeState& startOfYear;
   const LakeState& endOfYear;
+  // The numbers of the level's detail rows by kind (kDetailNames), as appendAgeSummaryValues and
+  // appendSizeClassValues give them, made on the worker that ran the level.
+  const std::array<std::vector<double>, kDetailKinds>& detailValues;
 };
 
 // What a sweep reports while it runs, on the sweep's thread and in the order of the plan. Any member

@@ -250,7 +250,7 @@ TEST(ExportsByName, ACallWhileASweepRunsDoesNothingAndSettingsWaitForTheNextCall
     }
   });
   // Once the sweep is under way: another density, and a call of its own.
-  while (getStep() < 2 || getStep() > 67) std::this_thread::yield();
+  while (!done.load() && (getStep() < 2 || getStep() > 67)) std::this_thread::yield();
   setParams(5, 7.0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 6, 3, 3, 3, 3, 3, 3);
   const int32_t second = runModelFile(false);
   const bool stillRunning = !done.load();

@@ -221,10 +221,25 @@ TEST(Engines, WithoutOutputDirectoryNothingIsWrittenAndTheTablesInMemoryAreTheFi
   fennow_engine_free(engine);
 }
 
-struct Failure {
-  int code;
-  std::string message;
-};
+// "" is the working directory: the files go there and nowhere else (not to the root directory).
+TEST(Engines, AnEmptyOutputDirectoryIsTheWorkingDirectory) {
+  TempOutputDirectory work;
+  const fs::path previous = fs::current_path();
+  fs::current_path(work.path());
+  fennow_engine* engine = fennow_engine_new("");
+  const fennow_settings settings = settingsOf(kPike);
+  const int result = fennow_engine_run(engine, &settings);
+  fs::current_path(previous);
+  ASSERT_EQ(result, FENNOW_OK) << fennow_engine_error(engine);
+  const Files written = filesIn(work.path());
+  EXPECT_EQ(written.size(), 40u);
+  for (const auto& [name, text] : written) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(desktopFiles().count(name), 1u);
+    EXPECT_TRUE(desktopFiles().at(name) == text);
+  }
+  fennow_engine_free(engine);
+}
 
 // A rejected setting, a missing directory and a cancel: each its code and message, and nothing else.
 TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) {
