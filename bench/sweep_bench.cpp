@@ -5,6 +5,10 @@
 // with the files written and once with an output directory that does not exist (formatting only).
 #include <benchmark/benchmark.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -191,7 +195,15 @@ void sweepOnThreads(benchmark::State& state, int32_t scenarioType, int32_t threa
   state.counters["threads"] = threads;
 }
 
-int32_t allCores() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
+// The cores this process may run on: under `taskset -c 0,1` two, so that a run there measures what
+// a two-core machine gets.
+int32_t allCores() {
+#if defined(__linux__)
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+#endif
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // The figures the summary compares, by benchmark name.
 struct SweepFigure {

@@ -18,9 +18,9 @@
 
 namespace fennow_cli::views {
 
-inline constexpr int kLevelCount = 11;
-inline constexpr int kYearCount = 150;
-inline constexpr int kFirstAnglingYear = 101;  // years 1..100 are the burn-in without anglers
+inline constexpr int kLevelCount = FENNOW_LEVELS;
+inline constexpr int kYearCount = FENNOW_SIMULATION_YEARS;
+inline constexpr int kFirstAnglingYear = FENNOW_FIRST_ANGLING_YEAR;  // the years before it are the burn-in
 using LevelArray = std::array<double, kLevelCount>;
 
 // How far `value` lies from `reference`, in percent of the reference's magnitude:

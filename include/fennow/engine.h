@@ -54,6 +54,10 @@ extern "C" {
 /* Every scenario of a sweep sets its lever to this many levels, one level simulation each; a final
    output table has this many rows per scenario. */
 #define FENNOW_LEVELS 11
+/* Every level simulation runs this many years (the rows of a trajectory); the anglers fish from
+   FENNOW_FIRST_ANGLING_YEAR on, the years before it are the burn-in of the fish population alone. */
+#define FENNOW_SIMULATION_YEARS 150
+#define FENNOW_FIRST_ANGLING_YEAR 101
 
 /* The version of this interface; raised when calls or fields are added. */
 #define FENNOW_ENGINE_VERSION 1

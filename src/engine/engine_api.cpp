@@ -64,6 +64,7 @@ void fillVariable(int32_t index, fennow_variable_info& out) {
 }
 
 static_assert(FENNOW_LEVELS == kLevels);
+static_assert(FENNOW_SIMULATION_YEARS == kSimulationYears && FENNOW_FIRST_ANGLING_YEAR == kFirstAnglingYear);
 
 // A table label: a lake variable, or an angler variable followed by a class name.
 bool knownTableLabel(std::string_view label) {
