@@ -309,15 +309,15 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->type_name("NAME|NUMBER")
       ->default_str("Nd_lake");
   command.add_option("-n,--series", choice.seriesCount,
-                     "how many scenarios of the sweep to show, 1 to 6 (at most the sweep's scenarios; "
-                     "default: all of them)")
-      ->transform(integerRange(1, 6, "a series count"))
+                     "how many scenarios of the sweep to show, 1 to " + std::to_string(mostScenarios()) +
+                         " (at most the sweep's scenarios; default: all of them)")
+      ->transform(integerRange(1, mostScenarios(), "a series count"))
       ->type_name("N");
   command.add_option("--columns", choice.seriesColumns,
                      "the x column of each series, comma-separated: a number 1 to 11 or a header label "
                      "(listed below); default: the column that shows the scenario's lever")
       ->delimiter(',')
-      ->expected(1, 6)
+      ->expected(1, mostScenarios())
       ->transform(columnValidator())
       ->type_name("LIST");
   command.add_option("--plot", options.plotPath, "also draw the series as an SVG chart into FILE")

@@ -158,6 +158,29 @@ RunChoice choiceAtLoad() {
   return choice;
 }
 
+int mostScenarios() {
+  int most = 0;
+  for (int type = 0; type < fennow_scenario_type_count(); ++type) {
+    most = std::max(most, static_cast<int>(sweepPlan(type).levers.size()));
+  }
+  return most;
+}
+
+std::string typesWithRepetitions() {
+  std::string text;
+  for (int first = 0; first < fennow_scenario_type_count();) {
+    if (sweepPlan(first).repetitions <= 1) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last + 1 < fennow_scenario_type_count() && sweepPlan(last + 1).repetitions > 1) ++last;
+    text += (text.empty() ? "" : ", ") + std::to_string(first) + (last > first ? " to " + std::to_string(last) : "");
+    first = last + 1;
+  }
+  return text;
+}
+
 int effectiveSeriesCount(const RunChoice& choice) {
   if (choice.seriesCount > 0) return choice.seriesCount;
   return static_cast<int>(sweepPlan(choice.scenarioType).levers.size());

@@ -70,6 +70,10 @@ struct SweepPlan {
   std::string words;
 };
 SweepPlan sweepPlan(int scenarioType);
+// The most scenarios a plan has: the most series a table shows.
+int mostScenarios();
+// The scenario types whose plans repeat their scenarios, as a user reads them: "1 to 7".
+std::string typesWithRepetitions();
 
 // ---- The user's choice ---------------------------------------------------------------------------
 

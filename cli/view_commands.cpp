@@ -470,8 +470,8 @@ CLI::Validator levelValidator() {
       [](std::string& value) -> std::string {
         char* end = nullptr;
         const long level = std::strtol(value.c_str(), &end, 10);
-        if (!value.empty() && end == value.c_str() + value.size() && level >= 0 && level <= 10) return "";
-        return "'" + value + "' is not a level; accepted values: 0 to 10";
+        if (!value.empty() && end == value.c_str() + value.size() && level >= 0 && level < kLevels) return "";
+        return "'" + value + "' is not a level; accepted values: 0 to " + std::to_string(kLevels - 1);
       },
       "");
 }
@@ -481,8 +481,11 @@ CLI::Validator scenarioValidator() {
       [](std::string& value) -> std::string {
         char* end = nullptr;
         const long scenario = std::strtol(value.c_str(), &end, 10);
-        if (!value.empty() && end == value.c_str() + value.size() && scenario >= 1 && scenario <= 6) return "";
-        return "'" + value + "' is not a scenario; accepted values: 1 to 6 (at most the sweep's scenarios)";
+        if (!value.empty() && end == value.c_str() + value.size() && scenario >= 1 && scenario <= mostScenarios()) {
+          return "";
+        }
+        return "'" + value + "' is not a scenario; accepted values: 1 to " + std::to_string(mostScenarios()) +
+               " (at most the sweep's scenarios)";
       },
       "");
 }
@@ -495,12 +498,15 @@ void addCommon(CLI::App& command, ViewOptions& options) {
       ->type_name("DIR");
 }
 
+// "1 to 6": the scenarios a sweep may have.
+std::string scenarioRange() { return "1 to " + std::to_string(mostScenarios()); }
+
 void addScenario(CLI::App& command, ViewOptions& options, const std::string& what) {
   command.add_option("--scenario", options.scenario, what)->check(scenarioValidator())->type_name("N");
 }
 
 void addStatusQuo(CLI::App& command, ViewOptions& options) {
-  command.add_option("--status-quo", options.statusQuo, "the level that stands for the status quo, 0 to 10")
+  command.add_option("--status-quo", options.statusQuo, "the level that stands for the status quo, 0 to " + std::to_string(kLevels - 1))
       ->check(levelValidator())
       ->type_name("LEVEL")
       ->default_str("0");
@@ -546,7 +552,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       "trajectory", "run a sweep keeping every level simulation's years 1 to 150 and show how a variable "
                     "develops: a table of a few years, all years as CSV, a chart of one line per level");
   addCommon(*trajectory, t);
-  addScenario(*trajectory, t, "the scenario shown in the table and the chart, 1 to 6 [1]");
+  addScenario(*trajectory, t, "the scenario shown in the table and the chart, " + scenarioRange() + " [1]");
   trajectory->add_option("-V,--variable", t.variable, "the variable shown: a trajectory column (listed below)")
       ->type_name("LABEL")
       ->default_str("Nd_lake");
@@ -575,7 +581,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   addCommon(*tradeoff, o);
   tradeoff->add_option("--x", o.xLabel, "the variable on the x axis, e.g. Harvest_D")->required()->type_name("LABEL");
   tradeoff->add_option("--y", o.yLabel, "the variable on the y axis, e.g. WTP")->required()->type_name("LABEL");
-  addScenario(*tradeoff, o, "show only this scenario, 1 to 6 [all]");
+  addScenario(*tradeoff, o, "show only this scenario, " + scenarioRange() + " [all]");
   addStatusQuo(*tradeoff, o);
   tradeoff->add_option("--plot", o.plotPath, "draw the scatter as an SVG chart into FILE")->type_name("FILE.svg");
   tradeoff->add_flag("--csv", o.csv, "print comma-separated values instead of the table");
@@ -584,11 +590,12 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
 
   ViewOptions& g = commands[2].options;
   CLI::App* grid = app.add_subcommand(
-      "grid", "run a sweep of a scenario type with repetitions (1 to 7) and show one variable over level x "
+      "grid", "run a sweep of a scenario type with repetitions (" + typesWithRepetitions() +
+                  ") and show one variable over level x "
               "repetition: a table, CSV, or an SVG heat map with each cell's value");
   addCommon(*grid, g);
   grid->add_option("-V,--variable", g.variable, "the variable shown")->type_name("LABEL")->default_str("Nd_lake");
-  addScenario(*grid, g, "show only this scenario, 1 to 6 [all]");
+  addScenario(*grid, g, "show only this scenario, " + scenarioRange() + " [all]");
   grid->add_option("--plot", g.plotPath, "draw the heat map as an SVG chart into FILE")->type_name("FILE.svg");
   grid->add_flag("--csv", g.csv, "print comma-separated values instead of the table");
   grid->footer(viewFooter());
@@ -605,7 +612,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       ->delimiter(',')
       ->type_name("LIST");
   addStatusQuo(*compare, c);
-  addScenario(*compare, c, "show only this scenario, 1 to 6 [all]");
+  addScenario(*compare, c, "show only this scenario, " + scenarioRange() + " [all]");
   compare->add_flag("--csv", c.csv,
                     "print comma-separated values instead of the table: one row per scenario, repetition, level and "
                     "variable; percent_difference is empty where the status quo is 0");
@@ -651,7 +658,7 @@ void checkView(ViewCommand& view) {
       if (plan.repetitions <= 1) {
         throw CLI::ValidationError("--scenario-type: scenario type " + std::to_string(choice.scenarioType) +
                                    " has no repetitions, so there is no grid of levels x repetitions; "
-                                   "accepted values: 1 to 7");
+                                   "accepted values: " + typesWithRepetitions());
       }
       checkLabel("--variable", options.variable, false);
       break;
