@@ -115,7 +115,12 @@ int readCommand(const SettingsOptions& options) {
   const RunChoice& choice = options.choice;
   const std::string path = resultTablePath(choice);
   if (options.verbose) std::cout << "reading file: " << path << "\n" << std::flush;
-  const std::optional<TableData> table = tableFromFile(path);
+  std::string problem;
+  const std::optional<TableData> table = tableFromFile(path, problem);
+  if (!problem.empty()) {
+    std::cerr << "fennow: cannot read the result table " << path << ": " << problem << "\n";
+    return kExitFailed;
+  }
   if (!table) {
     std::cerr << "fennow: no result table " << path << " to read: run `fennow run " << fileSettingsWords(choice)
               << "` first\n";

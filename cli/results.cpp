@@ -1,11 +1,14 @@
 #include "results.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 namespace fennow_cli {
@@ -60,16 +63,67 @@ std::string trimmed(const std::string& text) {
 std::size_t axisField() { return static_cast<std::size_t>(fennow_settings_column_count()); }
 std::size_t firstRepetitionField() { return axisField() + 1; }
 
+// The longest line a result table is read with, without its line end. The tables' lines are a few
+// hundred bytes; the bound stops the reading of a file that is no table (a link to /dev/zero).
+constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+
+// The most rows a result table has: 11 per scenario of the largest plan. Rows beyond are not read.
+std::size_t maxRows() {
+  int32_t scenarios = 0;
+  for (int32_t type = 0; type < fennow_scenario_type_count(); ++type) {
+    fennow_plan_info plan{};
+    if (fennow_plan(type, &plan) == FENNOW_OK) scenarios = std::max(scenarios, plan.scenarios);
+  }
+  return static_cast<std::size_t>(scenarios) * kLevels;
+}
+
+enum class LineRead { Line, End, TooLong, Failed };
+
+// One line up to '\n' (a '\r' before it is taken off by splitFields); a last line without a line end
+// counts.
+LineRead readLine(std::FILE* in, std::string& line) {
+  line.clear();
+  for (;;) {
+    const int c = std::fgetc(in);
+    if (c == EOF) {
+      if (std::ferror(in)) return LineRead::Failed;
+      return line.empty() ? LineRead::End : LineRead::Line;
+    }
+    if (c == '\n') return LineRead::Line;
+    if (line.size() > kMaxLine) return LineRead::TooLong;  // one byte more may be the '\r'
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
-std::optional<TableData> tableFromFile(const std::string& path) {
-  std::ifstream in(path);
+std::optional<TableData> tableFromFile(const std::string& path, std::string& problem) {
+  problem.clear();
+  const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+  if (!in) return std::nullopt;
   std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
+  // A read that fails (a directory, a disk error) or a line over the bound is no table.
+  const auto readable = [&](LineRead status) {
+    if (status == LineRead::TooLong) problem = "a line is longer than " + std::to_string(kMaxLine) + " bytes";
+    if (status == LineRead::Failed) problem = std::strerror(errno != 0 ? errno : EIO);
+    return problem.empty();
+  };
+  errno = 0;
+  const LineRead head = readLine(in.get(), line);
+  if (!readable(head) || head == LineRead::End) return std::nullopt;
   TableData table;
   table.header = splitFields(line);
   std::vector<std::vector<std::string>> fields;
-  while (std::getline(in, line)) fields.push_back(splitFields(line));
+  for (const std::size_t rows = maxRows(); fields.size() < rows;) {
+    const LineRead status = readLine(in.get(), line);
+    if (!readable(status)) return std::nullopt;
+    if (status == LineRead::End) break;
+    fields.push_back(splitFields(line));
+  }
 
   const std::size_t axis = axisField();
   const std::size_t firstRepetition = firstRepetitionField();

@@ -49,8 +49,10 @@ struct TableData {
 };
 // The table of the label from an engine that has run the sweep; nothing when it has no such table.
 std::optional<TableData> tableFromEngine(const fennow_engine* engine, const std::string& label);
-// The table as an earlier sweep wrote it; nothing when the file does not read.
-std::optional<TableData> tableFromFile(const std::string& path);
+// The table as an earlier sweep wrote it, up to the rows of the largest plan; nothing when the file
+// does not open or is empty, and nothing with the reason in problem when it opens but cannot be read
+// (a directory, a failed read, a line longer than 1 MiB).
+std::optional<TableData> tableFromFile(const std::string& path, std::string& problem);
 
 // The series of the choice, titled from the table.
 ResultSet collectResults(const RunChoice& choice, const TableData& table);

@@ -137,15 +137,15 @@ FishingGroups fishingGroups(const LakeState& current, const SpeciesBiology& spec
 
 // A group that does not fish this year has empty records; they are cleared only if the group wrote
 // any since they were last cleared.
-void clearIdleRecords(LakeState& current, const FishingGroups& who, int maxAge) {
+void clearIdleRecords(LakeState& current, const FishingGroups& who) {
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];
-    if (who.fishing[g] || !group.catchRecorded) continue;
-    for (int a = 0; a <= maxAge; ++a) {
+    if (who.fishing[g] || group.recordedAges == 0) continue;
+    for (int a = 0; a < group.recordedAges; ++a) {
       group.wildCatch[a].fill(CatchRecord{});
       group.stockedCatch[a].fill(CatchRecord{});
     }
-    group.catchRecorded = false;
+    group.recordedAges = 0;
   }
 }
 
@@ -382,7 +382,7 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
   // The cohort arrays hold ages 0..21; no species in the tables lives longer.
   const int maxAge = std::min<int>(species.maxAge, kAges - 1);
   const FishingGroups who = fishingGroups(current, species);
-  clearIdleRecords(current, who, maxAge);
+  clearIdleRecords(current, who);
   std::array<CatchTotals, kAnglerGroups> totals{};
 
   if (!who.any) {
@@ -411,7 +411,8 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
     }
   }
   for (int g = 0; g < kAnglerGroups; ++g) {
-    if (who.fishing[g]) current.groups[g].catchRecorded = true;
+    AnglerGroup& group = current.groups[g];
+    if (who.fishing[g]) group.recordedAges = std::max(group.recordedAges, maxAge + 1);
   }
   catchPerAngler(current, totals);
 }

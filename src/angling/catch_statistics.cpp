@@ -148,9 +148,9 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
   double legalWild = 0.0;
   double legalStocked = 0.0;
   bool lengthsOrdered = true;
-  // The records of a group that has not fished since they were last cleared are all zero: they add
-  // nothing to the sums and rank nothing, so they are not read.
-  const int ages = group.catchRecorded ? kAges : 0;
+  // The records beyond the recorded ages (all of them for a group that has not fished since they were
+  // last emptied) are zero: they add nothing to the sums and rank nothing, so they are not read.
+  const int ages = std::min<int>(group.recordedAges, kAges);
   for (int a = 0; a < ages; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
       const int c = cohortIndex(a, i);

@@ -16,8 +16,8 @@ struct RankEntry {
 bool compareLengthDescending(const RankEntry& a, const RankEntry& b);
 
 // Catch per effort day, legal catch, mean and top (5 %) lengths, trophies, wild share and crowding of
-// the group, from its catch records (read only when catchRecorded is set; otherwise they are known to
-// be zero). Runs for every group; one without effort gets zeros and a wild share of 1.
+// the group, from its catch records (those of the recorded ages; the others are known to be zero).
+// Runs for every group; one without effort gets zeros and a wild share of 1.
 void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>& effortGroup,
                      double mslLength, double uslLength);
 

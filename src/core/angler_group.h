@@ -70,9 +70,10 @@ struct AnglerGroup {
   AnglerParams params;
   CatchTable wildCatch{};
   CatchTable stockedCatch{};
-  // Set by the angling step once it has written catch records, cleared when it empties them again:
-  // the records of a group that does not fish are then known to be zero without touching them.
-  bool catchRecorded = false;
+  // Ages 0..recordedAges - 1 hold the catch records the angling step wrote since it last emptied them;
+  // the records of older ages are zero. The records of a group that does not fish, or of ages beyond
+  // the species' oldest, are then known to be zero without touching them.
+  int32_t recordedAges = 0;
   double bagFactor = 0.0;
   double crowding = 0.0;
   double wildCatchPerDay = 0.0;

@@ -107,6 +107,40 @@ void copyExisting(const std::string& path, const std::string& temporaryPath) {
   writeFile(temporaryPath, path, text, FileMode::Replace);
 }
 
+// Writes text to the file's open temporary copy (Replace starts it again), flushed at once so that
+// a write that fails is known at this call, as with a file written in one go.
+std::optional<std::string> appendToPending(PendingFile& file, std::string_view text, FileMode mode) {
+  if (mode == FileMode::Replace && file.stream != nullptr) {
+    std::fclose(file.stream);
+    file.stream = nullptr;
+  }
+  errno = 0;
+  if (file.stream == nullptr) file.stream = openResultFile(file.temporaryPath, mode);
+  if (file.stream == nullptr) return problem("cannot open result file ", file.path, errno);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.stream) == text.size();
+  const int writeError = errno;
+  const bool flushed = std::fflush(file.stream) == 0;
+  if (written && flushed) return std::nullopt;
+  const int error = written ? errno : writeError;
+  // The next write opens the file again and appends.
+  std::fclose(file.stream);
+  file.stream = nullptr;
+  return problem("cannot write result file ", file.path, error);
+}
+
+// Closes every open temporary file of the set; the first one that does not close becomes the set's
+// failure.
+void closeStreams(ResultFileSet& set) {
+  for (PendingFile& file : set.files) {
+    if (file.stream == nullptr) continue;
+    errno = 0;
+    const bool closed = std::fclose(file.stream) == 0;
+    file.stream = nullptr;
+    if (!closed && set.failure.empty()) set.failure = problem("cannot write result file ", file.path, errno);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> writeResultFile(const std::string& path, std::string_view text, FileMode mode) {
@@ -141,7 +175,7 @@ std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string
         directoryOf(path) + ".fennow-" + set.token + "-" + std::to_string(set.files.size()) + ".tmp";
     if (mode == FileMode::Append) copyExisting(path, pending->temporaryPath);
   }
-  std::optional<std::string> failed = writeFile(pending->temporaryPath, path, text, mode);
+  std::optional<std::string> failed = appendToPending(*pending, text, mode);
   if (failed && set.failure.empty()) set.failure = *failed;
   return failed;
 }
@@ -153,6 +187,7 @@ bool commitResultFiles(ResultFileSet& set) {
     const PendingFile* file;
     std::string backup;  // empty: there was no file in place
   };
+  closeStreams(set);
   std::vector<Moved> moved;
   moved.reserve(set.files.size());
   for (std::size_t n = 0; set.failure.empty() && n < set.files.size(); ++n) {
@@ -195,6 +230,7 @@ bool commitResultFiles(ResultFileSet& set) {
 }
 
 void discardResultFiles(ResultFileSet& set) {
+  closeStreams(set);
   for (const PendingFile& file : set.files) {
     if (!file.temporaryPath.empty()) removeFile(file.temporaryPath);
   }

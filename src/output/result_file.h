@@ -3,6 +3,7 @@
 // so a failed or interrupted sweep leaves the files of the one before it whole.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ std::optional<std::string> writeResultFile(const std::string& path, std::string_
 struct PendingFile {
   std::string path;
   std::string temporaryPath;
+  // The temporary file, open from its first write until the set is committed or discarded, so that a
+  // sweep's many appends do not open and close it each time; null after a write that failed.
+  std::FILE* stream = nullptr;
 };
 
 // The files of one sweep. Temporary names are ".fennow-" + token + "-" + number + ".tmp" beside the

@@ -158,7 +158,7 @@ TEST(AnglingStep, WithoutEffortOnlyNaturalMortalityActs) {
   s.lake->groups[0].bagFactor = 0.5;
   // Left over from an earlier year in which the group fished.
   s.lake->groups[1].wildCatch[1][3].catchN = 9.0;
-  s.lake->groups[1].catchRecorded = true;
+  s.lake->groups[1].recordedAges = kAges;
   const auto before = std::make_unique<LakeState>(*s.lake);
 
   s.run();

@@ -31,7 +31,7 @@ void put(CatchTable& table, const std::vector<Catch>& catches) {
 std::unique_ptr<AnglerGroup> fishingGroup(double effort) {
   auto group = std::make_unique<AnglerGroup>();
   group->effort = effort;
-  group->catchRecorded = true;
+  group->recordedAges = kAges;
   group->params.trophyLength = 80.0;
   return group;
 }

@@ -3,7 +3,7 @@
 #   run      a type-0 Pike sweep fished by Class2 anglers: table on stdout, SVG chart, result tables
 #   read     another table of that sweep without simulating (needs `run` first, same WORKDIR)
 #   usage    bad option values exit 2 with a message naming the option, and nothing runs
-#   missing  a read-back without result tables exits 1 and says which table is missing
+#   missing  a read-back without result tables, or of tables that cannot be read, exits 1 naming the table
 #   views    trajectory, tradeoff, grid and compare: their CSV, tables and charts
 #   interrupted  Ctrl-C during a sweep and a sweep that cannot write its files leave the earlier files whole
 set -u
@@ -339,6 +339,21 @@ missing)
     "names the missing table"
   [ -s "$out" ] && fail "printed results without a table"
   [ -e output ] && fail "a read-back created output/"
+
+  # Tables that open but cannot be read: a directory, and a link to an endless line.
+  mkdir -p output/$(basename "$table")
+  ln -s /dev/zero output/Pike_final_output_Harvest_D_Harv_regsvar0lic5.txt
+  while IFS='|' read -r variable reason; do
+    "$fennow" read --species pike --variable "$variable" >"$out" 2>"$err"
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "read of $variable exited $rc, expected 1"
+    expect_contains "$err" "fennow: cannot read the result table output/Pike_final_output_${variable}_Harv_regsvar0lic5.txt: $reason" \
+      "names the table and why"
+    [ -s "$out" ] && fail "printed results of $variable"
+  done <<'CASES'
+Nd_lake|Is a directory
+Harvest_D|a line is longer than 1048576 bytes
+CASES
   ;;
 
 *)

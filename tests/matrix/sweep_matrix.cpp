@@ -26,7 +26,7 @@ constexpr int kRepetitions[] = {1, 3, 3, 3, 4, 4, 4, 4};
 
 bool runOne(fennow_engine& engine, HostRecords& host, int32_t code, int32_t type, bool mixed,
             const std::filesystem::path& directory) {
-  RunSettings& settings = engine.model->settings;
+  RunSettings& settings = host.stored;
   settings.speciesCode = code;
   settings.scenarioType = type;
   settings.classMix = mixed ? 1 : 0;
