@@ -1,4 +1,6 @@
-// Time of one 150-year simulation, the unit of work of a sweep (a type-4 sweep runs 144 of them).
+// Time of one 150-year simulation, the unit of work of a sweep (a type-4 sweep runs 144 of them), and
+// of one that resumes from a kept burn-in in the first angling year, as the simulations of a sweep of a
+// species with natural reproduction do.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,11 +38,11 @@ void stockYoungOfYear(Model& model, double length) {
   c.yoyStockingLevel = 100.0 / (s.costCoef * std::pow(length, s.costExponent));
 }
 
-void runSimulations(benchmark::State& state, Model& model) {
+void runSimulations(benchmark::State& state, Model& model, const BurnIn* burnIn = nullptr) {
   const Management settings = model.sweep.controls;
   for (auto _ : state) {
     model.sweep.controls = settings;  // the simulation lowers a few controls for stocked-only lakes
-    simulateScenario(model.population, model.angling, model.sweep.controls);
+    simulateScenario(model.population, model.angling, model.sweep.controls, {}, burnIn);
     benchmark::DoNotOptimize(model.population.snapshots[kEndOfYear].header.nTotal);
     benchmark::ClobberMemory();
   }
@@ -52,6 +54,20 @@ void BM_PikeWithFryStocking(benchmark::State& state) {
   runSimulations(state, *model);
 }
 BENCHMARK(BM_PikeWithFryStocking)->Unit(benchmark::kMillisecond);
+
+// The same simulation from year 101 on, after the burn-in it shares with the sweep's other simulations.
+void BM_PikeWithFryStockingFromKeptBurnIn(benchmark::State& state) {
+  auto model = modelFor(5, false);
+  stockYoungOfYear(*model, model->population.currentStocking.fryLength);
+  auto burnIn = std::make_unique<BurnIn>();
+  Management controls = model->sweep.controls;
+  if (!keepBurnIn(*burnIn, model->population, model->angling, controls)) {
+    state.SkipWithError("the simulation has no burn-in to keep");
+    return;
+  }
+  runSimulations(state, *model, burnIn.get());
+}
+BENCHMARK(BM_PikeWithFryStockingFromKeptBurnIn)->Unit(benchmark::kMillisecond);
 
 void BM_PikeMixedClassesWithAdultStocking(benchmark::State& state) {
   auto model = modelFor(5, true);

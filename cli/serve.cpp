@@ -43,7 +43,8 @@ int serveCommand(const ServeOptions& options) {
   limits.workers = options.sweeps;
   web::SweepService service(limits);
   httplib::Server server;
-  web::addRoutes(server, service);
+  const bool loopback = options.host == "localhost" || options.host == "::1" || options.host.starts_with("127.");
+  web::addRoutes(server, service, loopback);
   // A fixed pool of request threads: a browser holds several kept-alive connections (and one for the
   // live progress of each sweep it waits for), each of which takes a thread while open, so the pool is
   // larger than the library's default; a burst beyond it waits for a thread instead of starting more.

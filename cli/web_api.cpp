@@ -470,10 +470,38 @@ std::string_view contentType(std::string_view path) {
   return "application/octet-stream";
 }
 
+// "localhost:8080", "127.0.0.1", "[::1]:8080": a Host header that names this machine's loopback.
+bool loopbackHost(std::string_view host) {
+  std::string_view name = host;
+  if (name.starts_with('[')) {
+    name = name.substr(0, name.find(']') + 1);
+  } else if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+    name = name.substr(0, colon);
+  }
+  return name == "localhost" || name == "[::1]" || name.starts_with("127.");
+}
+
 }  // namespace
 
-void addRoutes(httplib::Server& server, SweepService& service) {
+void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly) {
   server.set_payload_max_length(kMaxBodyBytes);
+
+  // Only this server's own page and scripts: a browser names the page a request comes from, and a
+  // page of another site may not start sweeps here.
+  server.set_pre_routing_handler([loopbackOnly](const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    if (loopbackOnly && !loopbackHost(host)) {
+      sendError(res, 403, "the server listens on the loopback address only and answers requests for localhost or "
+                          "127.0.0.1, not for '" + host.substr(0, 60) + "'", "Host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin.empty() && origin != "http://" + host) {
+      sendError(res, 403, "requests from other pages (" + origin.substr(0, 60) + ") are not accepted", "Origin");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 
   server.Get("/api/catalogue", [&service](const httplib::Request&, httplib::Response& res) {
     // The catalogue never changes while the program runs.

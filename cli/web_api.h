@@ -14,6 +14,8 @@ class SweepService;
 
 inline constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 
-void addRoutes(httplib::Server& server, SweepService& service);
+// With loopbackOnly (the server listens on a loopback address) a request must name a loopback host,
+// so that no other site's name that resolves to this machine reaches the API.
+void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly);
 
 }  // namespace fennow_cli::web

@@ -2,6 +2,7 @@
 // answered with the setting and its accepted values, and bursts are bounded.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
+import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { startServer } from './harness.mjs';
@@ -135,6 +136,36 @@ test('bad requests get 400 naming the setting and its accepted values', async ()
     const response = await api(path);
     assert.equal(response.status, status, path);
     assert.match((await response.json()).error, message, path);
+  }
+});
+
+test('only requests for the loopback host from the server\'s own page are answered', async () => {
+  const { port } = new URL(server.url);
+  // fetch keeps Host and Origin to itself; a raw request sets them as another site would.
+  const ask = (headers) => new Promise((resolve, reject) => {
+    const request = http.request({ port, path: '/api/sweeps', method: 'POST', headers }, (response) => {
+      let body = '';
+      response.on('data', (chunk) => { body += chunk; });
+      response.on('end', () => resolve({ status: response.statusCode, body: JSON.parse(body) }));
+    });
+    request.on('error', reject);
+    request.end('{}');
+  });
+  // The refused header, or null for an answer with a sweep id (the default sweep, run or cached).
+  const cases = [
+    [{ Host: `localhost:${port}` }, null],
+    [{ Host: `127.0.0.1:${port}`, Origin: `http://127.0.0.1:${port}` }, null],
+    [{ Host: `attacker.example:${port}` }, 'Host'],
+    [{ Host: `127.0.0.1:${port}`, Origin: 'http://attacker.example' }, 'Origin'],
+  ];
+  for (const [headers, refused] of cases) {
+    const answer = await ask(headers);
+    if (refused) {
+      assert.equal(answer.status, 403, JSON.stringify(headers));
+      assert.equal(answer.body.setting, refused);
+    } else {
+      assert.ok([200, 202].includes(answer.status) && answer.body.id, JSON.stringify(headers));
+    }
   }
 });
 
