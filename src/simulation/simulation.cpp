@@ -195,7 +195,13 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   // The eggs of the fish of the start of the year, then ageing; the egg sums are spawning's.
   spawn(current, year, controls.referenceYear, species);
   age(current, species, population.speciesIndex, population.ledgers);
-  summarize(current, species.maxAge, species.ageMaturation, false);
+  // Of the sums of the aged lake only the reference year's age-1 sums and, from the reference year
+  // on, the total of squared lengths are read before the summary after stocking rewrites them all.
+  if (year == controls.referenceYear) {
+    summarize(current, species.maxAge, species.ageMaturation, false);
+  } else if (year > controls.referenceYear) {
+    h.l2Total = totalL2(current, species.maxAge);
+  }
   recruit(current, species, stocking);
 
   if (year == controls.referenceYear) {

@@ -2,7 +2,13 @@
 // hold. Each sweep runs once per suite and its output is shared by the suite's tests.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
 #include <atomic>
 #include <filesystem>
 #include <iostream>
@@ -211,6 +217,68 @@ TEST_F(StockedOnlyLakeWithThreeGroups, WritesTheTablesOfEveryGroupAndMarksTheLak
   EXPECT_EQ(splitFields(table[0], true).at(10), "Bag");
   const char* bags[] = {"10", "3", "1", "0"};
   for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(splitFields(table[1 + r], true).at(10), bags[r]);
+}
+
+// The desktop's sweep when its files cannot all be written (a full disk, here a file size limit of one
+// byte) or one cannot be replaced (a directory of its name): a line for each failure on standard error,
+// then one saying the set was not put in place, and the files of the sweep before stay as they were.
+TEST(DesktopSweep, FilesThatCannotAllBeWrittenLeaveTheEarlierSetAndSayWhy) {
+  SweepOutput sweep;
+  sweep.model->settings.speciesCode = 5;
+  sweep.model->settings.scenarioType = 0;
+  sweep.run();
+  const auto filesIn = [&sweep] {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : sweep.directory->fileNames()) {
+      if (!std::filesystem::is_directory(sweep.directory->path() / name)) files[name] = readFile(sweep.directory->path() / name);
+    }
+    return files;
+  };
+  std::map<std::string, std::string> before = filesIn();
+  ASSERT_EQ(before.size(), 40u);
+  // Slower growth: the same names, other numbers.
+  sweep.model->settings.growthIndex = 1;
+
+  const std::string blocked = "Pike_final_output_Size_classes_EndYr_Harv_regsvar0lic5_line0.txt";
+  const std::string notPlaced = "FennowModel: the sweep's result files were not put in place, as one of them could "
+                                "not be written; the result files from before stay as they were\n";
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the end of the process
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "a directory in the way");
+    if (full) {
+      rlimit limit = unlimited;
+      limit.rlim_cur = 1;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    } else {
+      std::filesystem::remove(sweep.directory->path() / blocked);
+      std::filesystem::create_directory(sweep.directory->path() / blocked);
+      before.erase(blocked);
+    }
+    std::ostringstream errors;
+    std::streambuf* const previous = std::cerr.rdbuf(errors.rdbuf());
+    sweep.run();
+    std::cerr.rdbuf(previous);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+
+    const std::vector<std::string> lines = splitLines(errors.str());
+    ASSERT_FALSE(lines.empty());
+    if (full) {
+      // Every write failed, and each says so.
+      EXPECT_EQ(lines.size(), 66u * 4 + 6u * 36 + 1);
+      EXPECT_EQ(lines.front(), "FennowModel: cannot write result file " + sweep.directory->withSeparator() +
+                                   "Pike_final_output_Wild_N_L_EndYr_Harv_regsvar0lic5_line0.txt: " +
+                                   std::strerror(EFBIG));
+      EXPECT_EQ(lines.back() + "\n", notPlaced);
+    } else {
+      EXPECT_EQ(errors.str(), "FennowModel: cannot replace result file " + sweep.directory->withSeparator() + blocked +
+                                  ": it is not a file; the result files from before stay as they were\n");
+    }
+    EXPECT_TRUE(filesIn() == before);
+    for (const std::string& name : sweep.directory->fileNames()) EXPECT_EQ(name.find(".fennow-"), std::string::npos);
+  }
+  std::signal(SIGXFSZ, previousSignal);
 }
 
 }  // namespace
