@@ -45,24 +45,6 @@ CLI::Validator mapping(std::function<std::optional<std::string>(const std::strin
       "");
 }
 
-// One of CLI11's validators, with its failure message replaced by one that names the value and the
-// accepted ones in the words of this host.
-CLI::Validator explained(CLI::Validator check, std::string rejection) {
-  return CLI::Validator(
-      [check = std::move(check), rejection = std::move(rejection)](std::string& value) -> std::string {
-        const std::string given = value;
-        if (check(value).empty()) return "";
-        value = given;
-        return inQuotes(given) + " " + rejection;
-      },
-      "");
-}
-
-CLI::Validator integerRange(int low, int high, const std::string& what) {
-  return explained(CLI::Range(low, high),
-                   "is not " + what + "; accepted values: " + std::to_string(low) + " to " + std::to_string(high));
-}
-
 // A multiplier given by its value, turned into its index in the table.
 CLI::Validator multiplier(std::string_view field, const std::string& what) {
   const std::vector<double> table = settingMultipliers(field);
@@ -211,6 +193,24 @@ CLI::Validator columnValidator() {
 
 }  // namespace
 
+// One of CLI11's validators, with its failure message replaced by one that names the value and the
+// accepted ones in the words of this host.
+CLI::Validator explained(CLI::Validator check, std::string rejection) {
+  return CLI::Validator(
+      [check = std::move(check), rejection = std::move(rejection)](std::string& value) -> std::string {
+        const std::string given = value;
+        if (check(value).empty()) return "";
+        value = given;
+        return inQuotes(given) + " " + rejection;
+      },
+      "");
+}
+
+CLI::Validator integerRange(int low, int high, const std::string& what) {
+  return explained(CLI::Range(low, high),
+                   "is not " + what + "; accepted values: " + std::to_string(low) + " to " + std::to_string(high));
+}
+
 CLI::Validator speciesValidator() {
   // The key a user types, or the code itself.
   std::vector<std::pair<std::string, std::string>> keys;
@@ -219,6 +219,8 @@ CLI::Validator speciesValidator() {
                    "is not a species; accepted values: " + speciesKeys() +
                        ", or a species code " + speciesCodes() + " (`fennow species` lists them)");
 }
+
+namespace {
 
 // The value an index setting's option shows by default: the multiplier its index selects.
 std::string multiplierAt(std::string_view field, int index) {
@@ -234,6 +236,8 @@ std::string intervalYears(int& first, int& last) {
   last = years.empty() ? 1 : static_cast<int>(years.back());
   return std::to_string(first) + " to " + std::to_string(last);
 }
+
+}  // namespace
 
 void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix) {
   // The options show the choice's values, which start at the library's values at load.

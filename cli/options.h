@@ -30,6 +30,11 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options);
 // that runs a sweep.
 void addJobsOption(CLI::App& command, RunChoice& choice);
 
+// One of CLI11's validators, with its failure message replaced by "'<value>' " + rejection.
+CLI::Validator explained(CLI::Validator check, std::string rejection);
+// A whole number low..high: "'<value>' is not <what>; accepted values: <low> to <high>".
+CLI::Validator integerRange(int low, int high, const std::string& what);
+
 // The species option's validator: a name or a code, turned into the code.
 CLI::Validator speciesValidator();
 

@@ -465,29 +465,12 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
 
 // ---- Options -------------------------------------------------------------------------------------
 
-CLI::Validator levelValidator() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string {
-        char* end = nullptr;
-        const long level = std::strtol(value.c_str(), &end, 10);
-        if (!value.empty() && end == value.c_str() + value.size() && level >= 0 && level < kLevels) return "";
-        return "'" + value + "' is not a level; accepted values: 0 to " + std::to_string(kLevels - 1);
-      },
-      "");
-}
+CLI::Validator levelValidator() { return integerRange(0, kLevels - 1, "a level"); }
 
 CLI::Validator scenarioValidator() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string {
-        char* end = nullptr;
-        const long scenario = std::strtol(value.c_str(), &end, 10);
-        if (!value.empty() && end == value.c_str() + value.size() && scenario >= 1 && scenario <= mostScenarios()) {
-          return "";
-        }
-        return "'" + value + "' is not a scenario; accepted values: 1 to " + std::to_string(mostScenarios()) +
-               " (at most the sweep's scenarios)";
-      },
-      "");
+  return explained(CLI::Range(1, mostScenarios()), "is not a scenario; accepted values: 1 to " +
+                                                       std::to_string(mostScenarios()) +
+                                                       " (at most the sweep's scenarios)");
 }
 
 void addCommon(CLI::App& command, ViewOptions& options) {

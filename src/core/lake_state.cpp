@@ -81,4 +81,16 @@ void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, bool with
   }
 }
 
+double lakeTotal(const LakeState& lake, int32_t maxAge, double Cohort::*field) {
+  double wild = 0.0;
+  double stocked = 0.0;
+  for (int32_t a = 0; a <= maxAge; ++a) {
+    for (int g = 0; g < kLengthGroups; ++g) {
+      wild += lake.wild[cohortIndex(a, g)].*field;
+      stocked += lake.stocked[cohortIndex(a, g)].*field;
+    }
+  }
+  return stocked + wild;
+}
+
 }  // namespace fennow
