@@ -46,10 +46,13 @@ struct Ranked {
   int position;
 };
 
-// The order a stable sort by length (longest first) gives: longer first, then the earlier place.
-bool rankedBefore(const Ranked& a, const Ranked& b) {
-  return a.length > b.length || (a.length == b.length && a.position < b.position);
-}
+// The order a stable sort by length (longest first) gives: longer first, then the earlier place. A
+// function object, so that the sort inlines it.
+struct RankedBefore {
+  bool operator()(const Ranked& a, const Ranked& b) const {
+    return a.length > b.length || (a.length == b.length && a.position < b.position);
+  }
+};
 
 // The entries of one list that have a catch, in ranked order, without a heap allocation. An entry
 // without catch adds nothing to the running sums and cannot be the first to reach a positive
@@ -60,7 +63,7 @@ class RankedEntries {
   void add(double length, double catchN, int position) {
     if (catchN != 0.0) entries_[size_++] = Ranked{length, catchN, position};
   }
-  void rank() { std::sort(entries_.begin(), entries_.begin() + size_, rankedBefore); }
+  void rank() { std::sort(entries_.begin(), entries_.begin() + size_, RankedBefore{}); }
   // The entry ranked k-th (0 first), or nullptr after the last.
   const Ranked* at(std::size_t k) const { return k < size_ ? &entries_[k] : nullptr; }
 
