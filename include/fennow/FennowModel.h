@@ -6,8 +6,11 @@
  * Result files are written to the directory "output" below the working directory, which must exist.
  *
  * Every call has plain C linkage and an undecorated name; nothing crosses this boundary as an
- * exception. No call takes a lock: apart from getStep, the host must not call into the library while
- * runModelFile is running.
+ * exception. Every call may come from any thread, also while runModelFile runs on another: one
+ * runModelFile call runs at a time (a second one returns -1 at once, with a line on standard error,
+ * and touches neither the counter nor a file); a run uses the settings stored when it started, so
+ * setParams and setParam during a run take effect at the next call; the getters answer from the
+ * last completed read-back.
  *
  * Species codes (the host's numbering, stored by setParams as speciesCode):
  *   1 Eel, 2 Brown, 3 Perch, 4 Bream, 5 Pike, 6 Carp, 7 Rainbow, 8 Roach, 9 Zander,
@@ -149,10 +152,18 @@ FENNOW_API int32_t getMaxDensity(int32_t kind);
  * before anything is run, read or written. With run true: speciesCode 1..13 (10 is accepted and keeps the previous species, but its
  * read-back finds no table), scenarioType 0..7, stockingIntervalIndex 0..4, habitatDdSameIndex,
  * habitatSlopeSameIndex, growthIndex and survivalIndex 0..3, class1Percent .. class3Percent 0..100
- * when classMix is not 0, anglerClass 0..3 when classMix is 0, and a finite licenceDensity. In both
+ * when classMix is not 0, anglerClass 0..3 when classMix is 0, and a finite licenceDensity whose
+ * result file names fit in 255 bytes. In both
  * modes: seriesCount 0..6 and seriesColumn 1..11 for every series read. A rejected call writes one line
  * naming the setting, its value and the accepted range to standard error, leaves every file, the series
  * and getLength(3) as they were, ends the counter at -100 and returns -1.
+ *
+ * The sweep writes every result file under a temporary name beside it and moves them all into place
+ * once all were written: when one cannot be written, a line on standard error names it with the
+ * system's reason and the files of the sweep before stay as they were (the read-back then reads them).
+ * A result table or mean-length table that opens but cannot be read (a directory, a failed read, a
+ * line longer than 1 MiB) fails the call: a line on standard error names it and the reason, the
+ * counter ends at -100 and the call returns -1.
  *
  * A table that ends before all requested rows were read still loads: the missing rows read as NaN (a
  * line on standard error says so) and the call returns 0. A row too short to hold the x column or a

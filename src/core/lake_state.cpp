@@ -81,13 +81,13 @@ void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, bool with
   }
 }
 
-double totalL2(const LakeState& lake, int32_t maxAge) {
+double lakeTotal(const LakeState& lake, int32_t maxAge, double Cohort::*field) {
   double wild = 0.0;
   double stocked = 0.0;
   for (int32_t a = 0; a <= maxAge; ++a) {
     for (int g = 0; g < kLengthGroups; ++g) {
-      wild += lake.wild[cohortIndex(a, g)].L2;
-      stocked += lake.stocked[cohortIndex(a, g)].L2;
+      wild += lake.wild[cohortIndex(a, g)].*field;
+      stocked += lake.stocked[cohortIndex(a, g)].*field;
     }
   }
   return stocked + wild;

@@ -123,7 +123,8 @@ void resetCohorts(LakeState& lake);
 // Recomputes header values 0..21 from the records of ages 0..maxAge; with withEggs also the two egg sums.
 void summarize(LakeState& lake, int32_t maxAge, int32_t ageMaturation, bool withEggs);
 
-// The l2Total that summarize would compute (the same sums in the same order), without writing it.
-double totalL2(const LakeState& lake, int32_t maxAge);
+// The lake total of one record field (N, B or L2) as summarize computes it for the header (the wild
+// and the stocked sums in the same order), without writing it.
+double lakeTotal(const LakeState& lake, int32_t maxAge, double Cohort::*field);
 
 }  // namespace fennow

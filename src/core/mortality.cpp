@@ -8,14 +8,6 @@ double sizeMortality(double length, const LakeHeader& header) {
   return std::pow(length / header.mortLengthRef, header.mExponent) * header.mInf;
 }
 
-double naturalMortalityFrom(double sizeRate, const Cohort& record, const SpeciesStocking& stocking) {
-  double rate = sizeRate;
-  if (record.origin == 1) {
-    rate = record.maturity == 1 ? rate / stocking.relSurvivalMature : rate / stocking.relSurvivalImmature;
-  }
-  return rate;
-}
-
 double naturalMortality(const Cohort& record, int32_t age, const LakeHeader& header,
                         const SpeciesStocking& stocking) {
   // First-year losses of age-0 fish belong to recruitment and stocking survival.

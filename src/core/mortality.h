@@ -17,8 +17,12 @@ double naturalMortality(const Cohort& record, int32_t age, const LakeHeader& hea
                         const SpeciesStocking& stocking);
 
 // The same rate in two parts, for a record of age > 0 with fish: the size-dependent rate
-// (length / mortLengthRef)^mExponent x mInf, and the record's rate from it.
+// (length / mortLengthRef)^mExponent x mInf, and the record's rate from it (inline: the angling step
+// calls it for every record with fish).
 double sizeMortality(double length, const LakeHeader& header);
-double naturalMortalityFrom(double sizeRate, const Cohort& record, const SpeciesStocking& stocking);
+inline double naturalMortalityFrom(double sizeRate, const Cohort& record, const SpeciesStocking& stocking) {
+  if (record.origin != 1) return sizeRate;
+  return record.maturity == 1 ? sizeRate / stocking.relSurvivalMature : sizeRate / stocking.relSurvivalImmature;
+}
 
 }  // namespace fennow

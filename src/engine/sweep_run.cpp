@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -140,11 +141,8 @@ class SimulationPool {
     // The records are large: each slot is made by the first worker that uses it, so that the workers
     // set them up in parallel rather than the sweep's thread before the first simulation.
     slots_.resize(slotCount);
-    if (threads > 1) {
-      for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-    } else {
-      ownScratch_ = std::make_unique<Scratch>();
-    }
+    if (threads > 1) startWorkers(threads);
+    if (workers_.empty()) ownScratch_ = std::make_unique<Scratch>();
   }
 
   ~SimulationPool() { stop(); }
@@ -195,13 +193,31 @@ class SimulationPool {
   }
 
  private:
+  // Up to `threads` workers: a system that gives fewer threads runs the sweep on those, one that gives
+  // none on the sweep's own thread.
+  void startWorkers(int32_t threads) {
+    try {
+      for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
   void work() {
     // Threads do not take the caller's floating-point state on every platform: each pins its own.
     const FloatEnvironmentGuard floatEnvironment;
-    auto scratch = std::make_unique<Scratch>();
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_ && !failure_ && next_ < order_.size()) {
-      if (!runNextJob(lock, *scratch)) jobReady_.wait(lock);
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    try {
+      auto scratch = std::make_unique<Scratch>();
+      lock.lock();
+      while (!stopping_ && !failure_ && next_ < order_.size()) {
+        if (!runNextJob(lock, *scratch)) jobReady_.wait(lock);
+      }
+    } catch (...) {
+      // Nothing leaves a thread as an exception: the sweep's thread rethrows it.
+      if (!lock.owns_lock()) lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      resultReady_.notify_all();
+      jobReady_.notify_all();
     }
   }
 

@@ -66,13 +66,17 @@ void growthRates(LakeState& current, const SpeciesBiology& species, const Specie
                  double growthFactor, const GroupValues& relGrowth) {
   const double density = 1.0 + species.growthDensityCoef * current.header.bTotal;
   const double q = reproductiveShare(species);
+  // The increments depend on the length group alone, so they are computed once for all ages.
+  GroupValues wildIncrement{};
+  GroupValues stockedIncrement{};
+  for (int i = 0; i < kLengthGroups; ++i) {
+    wildIncrement[i] = relGrowth[i] * (growthFactor * species.growthIncrement) / density;
+    stockedIncrement[i] = relGrowth[i] * (growthFactor * species.growthIncrement) * stocking.relGrowthStocked / density;
+  }
   for (int32_t a = 0; a <= species.maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
-      const double wildIncrement = relGrowth[i] * (growthFactor * species.growthIncrement) / density;
-      const double stockedIncrement =
-          relGrowth[i] * (growthFactor * species.growthIncrement) * stocking.relGrowthStocked / density;
-      rateOf(current.wild[cohortIndex(a, i)], wildIncrement, q, a, species);
-      rateOf(current.stocked[cohortIndex(a, i)], stockedIncrement, q, a, species);
+      rateOf(current.wild[cohortIndex(a, i)], wildIncrement[i], q, a, species);
+      rateOf(current.stocked[cohortIndex(a, i)], stockedIncrement[i], q, a, species);
     }
   }
 }

@@ -200,7 +200,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (year == controls.referenceYear) {
     summarize(current, species.maxAge, species.ageMaturation, false);
   } else if (year > controls.referenceYear) {
-    h.l2Total = totalL2(current, species.maxAge);
+    h.l2Total = lakeTotal(current, species.maxAge, &Cohort::L2);
   }
   recruit(current, species, stocking);
 
@@ -239,7 +239,12 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     run.nextAdultYear += controls.stockingInterval;
   }
 
-  summarize(current, species.maxAge, species.ageMaturation, false);
+  // The growth rates read the lake's biomass; the last year's start-of-year snapshot holds all sums.
+  if (lastYear) {
+    summarize(current, species.maxAge, species.ageMaturation, false);
+  } else {
+    h.bTotal = lakeTotal(current, species.maxAge, &Cohort::B);
+  }
   growthRates(current, species, stocking, controls.growthFactor, groups.relGrowth);
   updateParticipation(current, year, population.previous, controls, angling.potentialEffort);
   if (lastYear) population.snapshots[kStartOfYear] = current;
@@ -249,7 +254,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   clearFecundity(current, species.maxAge);
   h.recruitsWild = 0.0;
   h.recruitsStocked = 0.0;
-  summarize(current, species.maxAge, species.ageMaturation, true);
+  if (lastYear || run.everyYearRead) summarize(current, species.maxAge, species.ageMaturation, true);
   // The end-of-year snapshot taken here is overwritten whole after the economics below, so only that
   // second copy is taken.
 
@@ -312,6 +317,7 @@ void resumeFromBurnIn(PopulationRecords& population, const BurnIn& burnIn, const
 void simulateYears(int32_t first, int32_t last, ScenarioRun& run, PopulationRecords& population,
                    AnglingRecords& angling, const Management& controls, const YearRecorder& recorder,
                    BurnIn* keep) {
+  run.everyYearRead = keep != nullptr || recorder.record != nullptr;
   for (int32_t year = first; year <= last; ++year) {
     simulateYear(year, run, population, angling, controls);
     if (keep != nullptr) keep->yearHeaders[static_cast<std::size_t>(year - 1)] = population.current.header;

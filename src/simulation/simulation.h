@@ -40,6 +40,10 @@ struct ScenarioRun {
   int32_t nextYoyYear = 0;
   int32_t nextAdultYear = 0;
   SimulationResult result;
+  // Whether the header of every year is read at its end (by a recorder or a kept burn-in) and so
+  // holds all its sums. Otherwise only the last year's does: the other years compute only the sums
+  // that they read themselves, as no year reads the sums of the one before.
+  bool everyYearRead = true;
 };
 
 // Set-up before year 1: potential effort, length groups, resets of the header, cohorts, angler groups

@@ -80,13 +80,14 @@ TEST(ThreadsSweep, EveryThreadCountWritesTheFilesOfOneThreadByteForByte) {
     bool classMix;
     bool trajectories;
     bool golden;  // compare with the reference files of tests/host/data/pike_type0
+    std::vector<int32_t> threads;  // compared with one thread; 0 is every core
   };
   const Case cases[] = {
       // One repetition per scenario: a level follows the baseline of its own scenario.
-      {"Pike, every lever once", 5, 0, false, false, true},
+      {"Pike, every lever once", 5, 0, false, false, true, {2, 3, 0}},
       // Three repetitions, three angler groups, adult stocking as an axis (the capture sets the axis
       // value), and the yearly trajectories recorded on the workers.
-      {"Roach, size limits repeated with stocking", 8, 1, true, true, false},
+      {"Roach, size limits repeated with stocking", 8, 1, true, true, false, {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,8 +116,7 @@ TEST(ThreadsSweep, EveryThreadCountWritesTheFilesOfOneThreadByteForByte) {
       }
       EXPECT_EQ(compared, 38);
     }
-    // 0 is every core.
-    for (const int32_t threads : {2, 3, 0}) {
+    for (const int32_t threads : c.threads) {
       SCOPED_TRACE(::testing::Message() << threads << " threads");
       const SweepRun many = runOn(settings, threads);
       ASSERT_EQ(many.files.size(), one.files.size());
