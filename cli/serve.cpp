@@ -17,9 +17,12 @@ namespace {
 
 constexpr std::size_t kRequestThreads = 48;
 
-volatile std::sig_atomic_t stopRequested = 0;
+// Set by the signal handler on whichever thread takes the signal and read by the watcher thread:
+// a lock-free atomic, which both may touch.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void requestStop(int) { stopRequested = 1; }
+extern "C" void requestStop(int) { stopRequested.store(true); }
 
 }  // namespace
 
@@ -78,7 +81,7 @@ int serveCommand(const ServeOptions& options) {
   std::signal(SIGTERM, requestStop);
   std::atomic<bool> serving{true};
   std::thread watcher([&] {
-    while (serving && stopRequested == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (serving && !stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     service.stop();  // cancels running sweeps, so their requests end at once
     server.stop();
   });
@@ -86,7 +89,7 @@ int serveCommand(const ServeOptions& options) {
   serving = false;
   watcher.join();
   std::cerr << "fennow: stopped\n";
-  return served || stopRequested != 0 ? 0 : 1;
+  return served || stopRequested.load() ? 0 : 1;
 }
 
 }  // namespace fennow_cli

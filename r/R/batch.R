@@ -118,7 +118,10 @@ print.fennow_batch <- function(x, ...) {
     cat("shared settings: ",
         paste(names(x$fixed), vapply(x$fixed, show_value, ""), sep = " = ", collapse = ", "), "\n", sep = "")
   }
-  cat("Use as.data.frame(x), x$sweeps[[i]] and plot(x, variable = \"Nd_lake\").\n")
+  results <- x$sweeps[[1L]]$results
+  lake <- unique(results$variable[is.na(results$angler_class)])
+  shown <- if ("Nd_lake" %in% lake) "Nd_lake" else lake[1L]
+  cat("Use as.data.frame(x), x$sweeps[[i]] and plot(x, variable = \"", shown, "\").\n", sep = "")
   invisible(x)
 }
 

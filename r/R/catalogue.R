@@ -76,3 +76,12 @@ settings_columns <- function() cached("settings_columns", function() as_frame(.C
 angler_class_names <- function() cached("angler_classes", function() .Call(fennow_r_angler_classes))
 detail_names <- function() cached("detail_names", function() .Call(fennow_r_detail_names))
 engine_defaults <- function() cached("defaults", function() .Call(fennow_r_settings_init))
+# What an index setting of the engine ("growth_index", ...) selects, in index order.
+setting_values <- function(field) {
+  cached(paste0("values:", field), function() .Call(fennow_r_setting_values, field))
+}
+# The shape every sweep shares: levels per scenario, years per level simulation, first angling year.
+sweep_dimensions <- function() cached("dimensions", function() .Call(fennow_r_dimensions))
+level_count <- function() sweep_dimensions()$levels
+# The levels 0 to level_count() - 1 as the result tables number them.
+level_numbers <- function() seq_len(level_count()) - 1L

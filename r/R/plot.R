@@ -43,6 +43,12 @@ check_variable <- function(argument, variable, known) {
   variable
 }
 
+# The first, middle and last level, for a legend or colour bar of levels.
+level_breaks <- function() {
+  last <- level_count() - 1L
+  unique(c(0L, last %/% 2L, last))
+}
+
 facet_scales <- c("fixed", "free_x", "free_y", "free")
 
 check_scales <- function(scales) {
@@ -140,7 +146,7 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
     return(chart +
       ggplot2::geom_line(linewidth = 0.3) +
       facets +
-      ggplot2::scale_colour_viridis_c(breaks = c(0, 5, 10)) +
+      ggplot2::scale_colour_viridis_c(breaks = level_breaks()) +
       ggplot2::labs(x = "year", y = variable_axis(variable), colour = "level", linetype = "angler class",
                     title = variable_title(variable, trajectory = TRUE), subtitle = subtitle) +
       ggplot2::theme_bw())
@@ -173,7 +179,7 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
                                       group = .data$group)) +
     ggplot2::geom_path() +
     ggplot2::geom_point(ggplot2::aes(size = .data$level)) +
-    ggplot2::scale_size(range = c(0.6, 2.6), breaks = c(0, 5, 10)) +
+    ggplot2::scale_size(range = c(0.6, 2.6), breaks = level_breaks()) +
     ggplot2::labs(x = variable_axis(variable), y = variable_axis(y), colour = "scenario",
                   size = "level", title = paste0("Trade-off across levels: ", variable, " and ", y),
                   subtitle = subtitle) +

@@ -2,11 +2,12 @@
 # runs before anything is simulated; a bad value stops with a condition of class "fennow_error" that
 # names the argument and the values it accepts.
 
-# The multipliers behind the engine's index settings, in index order, as fennow/engine.h documents
-# them (habitat_dd_index, habitat_slope_index, growth_index, survival_index).
-habitat_multipliers <- c(0.5, 0.75, 1, 2)
-growth_multipliers <- c(0.6, 0.8, 1, 1.2)
-survival_multipliers <- c(0.5, 0.75, 0.9, 1)
+# The values behind the engine's index settings, in index order, as the library lists them.
+habitat_productivity_values <- function() setting_values("habitat_dd_index")
+habitat_capacity_values <- function() setting_values("habitat_slope_index")
+growth_values <- function() setting_values("growth_index")
+survival_values <- function() setting_values("survival_index")
+stocking_interval_values <- function() setting_values("stocking_interval_index")
 
 # The arguments of fennow_sweep() that describe the sweep itself (and may be columns of a batch grid).
 sweep_setting_names <- c(
@@ -63,7 +64,8 @@ species_code <- function(species, where, call) {
   fennow_abort("species", species, accepted, where = where, call = call)
 }
 
-multiplier_index <- function(argument, value, table, where, call) {
+# The index of one of the values an index setting accepts.
+value_index <- function(argument, value, table, where, call) {
   if (is_number(value)) {
     index <- match(value, table)
     if (!is.na(index)) return(index - 1L)
@@ -90,11 +92,12 @@ angler_class_index <- function(angler_class, where, call) {
   fennow_abort("angler_class", angler_class, accepted, where = where, call = call)
 }
 
+# A mix gives a share to every class but the first (the generic angler of a single group).
 class_mix_percent <- function(class_mix, where, call) {
   names <- tolower(angler_class_names())[-1L]
   accepted <- paste0(
-    "NULL (one angler group of `angler_class`) or three percentages 0 to 100 for ",
-    paste(angler_class_names()[-1L], collapse = ", "), ", e.g. c(50, 30, 20)"
+    "NULL (one angler group of `angler_class`) or a percentage 0 to 100 for each of ",
+    paste(angler_class_names()[-1L], collapse = ", ")
   )
   if (is.null(class_mix)) return(NULL)
   ok <- is.numeric(class_mix) && length(class_mix) == length(names) && !anyNA(class_mix) &&
@@ -121,18 +124,20 @@ sweep_settings <- function(species = "pike", scenario_type = 0, licences = 5, st
   if (!is_number(licences) || !is.finite(licences) || licences < 0) {
     fennow_abort("licences", licences, "a finite number of licences per ha, 0 or more", where = where, call = call)
   }
-  interval <- whole_in("stocking_interval", stocking_interval, 1, 5, "years between stocking events", where, call)
-  productivity <- multiplier_index("habitat_productivity", habitat_productivity, habitat_multipliers, where, call)
-  capacity <- multiplier_index("habitat_capacity", habitat_capacity, habitat_multipliers, where, call)
-  no_change <- match(1, habitat_multipliers) - 1L
-  if (productivity != no_change && capacity != no_change) {
+  years <- stocking_interval_values()
+  interval <- whole_in("stocking_interval", stocking_interval, min(years), max(years),
+                       "years between stocking events", where, call)
+  interval_i <- value_index("stocking_interval", interval, years, where, call)
+  productivity <- value_index("habitat_productivity", habitat_productivity, habitat_productivity_values(), where, call)
+  capacity <- value_index("habitat_capacity", habitat_capacity, habitat_capacity_values(), where, call)
+  if (habitat_productivity_values()[productivity + 1L] != 1 && habitat_capacity_values()[capacity + 1L] != 1) {
     fennow_abort("habitat_capacity", habitat_capacity,
       "1 while `habitat_productivity` is not 1",
       problem = "the model applies one habitat change at a time", where = where, call = call
     )
   }
-  growth_i <- multiplier_index("growth", growth, growth_multipliers, where, call)
-  survival_i <- multiplier_index("survival", survival, survival_multipliers, where, call)
+  growth_i <- value_index("growth", growth, growth_values(), where, call)
+  survival_i <- value_index("survival", survival, survival_values(), where, call)
   class_i <- angler_class_index(angler_class, where, call)
   percent <- class_mix_percent(class_mix, where, call)
   if (!is_whole(threads) || threads < 0 || threads > .Machine$integer.max) {
@@ -146,7 +151,7 @@ sweep_settings <- function(species = "pike", scenario_type = 0, licences = 5, st
     species_code = code,
     licence_density = as.double(licences),
     scenario_type = type,
-    stocking_interval_index = interval - 1L,
+    stocking_interval_index = interval_i,
     habitat_dd_index = productivity,
     habitat_slope_index = capacity,
     growth_index = growth_i,
@@ -163,11 +168,11 @@ sweep_settings <- function(species = "pike", scenario_type = 0, licences = 5, st
     species_name = catalogue$name[match(code, catalogue$code)],
     scenario_type = type,
     licences = as.double(licences),
-    stocking_interval = interval,
-    habitat_productivity = habitat_multipliers[productivity + 1L],
-    habitat_capacity = habitat_multipliers[capacity + 1L],
-    growth = growth_multipliers[growth_i + 1L],
-    survival = survival_multipliers[survival_i + 1L],
+    stocking_interval = as.integer(years[interval_i + 1L]),
+    habitat_productivity = habitat_productivity_values()[productivity + 1L],
+    habitat_capacity = habitat_capacity_values()[capacity + 1L],
+    growth = growth_values()[growth_i + 1L],
+    survival = survival_values()[survival_i + 1L],
     angler_class = angler_class_names()[class_i + 1L],
     class_mix = percent
   )

@@ -59,12 +59,13 @@ results_frame <- function(tables, axes, plan) {
   n_settings <- nrow(settings_columns())
   levers <- fennow_levers()
   lever_column <- levers$column[match(plan$lever, levers$name)]
+  levels <- level_count()
   parts <- lapply(tables, function(table) {
     m <- table_matrix(table)
-    scenarios <- table$rows %/% 11L
+    scenarios <- table$rows %/% levels
     repetitions <- table$columns - n_settings
-    grid <- expand.grid(level = 0:10, repetition = seq_len(repetitions), scenario = seq_len(scenarios))
-    row <- (grid$scenario - 1L) * 11L + grid$level + 1L
+    grid <- expand.grid(level = level_numbers(), repetition = seq_len(repetitions), scenario = seq_len(scenarios))
+    row <- (grid$scenario - 1L) * levels + grid$level + 1L
     axis_name <- vapply(axes, function(a) if (nzchar(a$name)) a$name else NA_character_, "")
     axis_value <- mapply(function(s, r) {
       v <- axes[[s]]$values
@@ -143,7 +144,7 @@ trajectory_columns <- function(labels) {
 # The yearly trajectories as one long data frame (scenario, repetition, level, year, variable,
 # angler_class, value); the list holds one table per level simulation in plan order.
 trajectories_frame <- function(trajectories, scenarios, repetitions) {
-  keys <- expand.grid(level = 0:10, repetition = seq_len(repetitions), scenario = seq_len(scenarios))
+  keys <- expand.grid(level = level_numbers(), repetition = seq_len(repetitions), scenario = seq_len(scenarios))
   parts <- lapply(seq_along(trajectories), function(i) {
     table <- trajectories[[i]]
     m <- table_matrix(table)
@@ -251,7 +252,7 @@ print.fennow_sweep <- function(x, ...) {
   cat("  ", nrow(plan), if (nrow(plan) == 1L) " scenario" else " scenarios", " (",
       paste(plan$lever, collapse = ", "), ") x ", plan$repetitions[1L],
       if (plan$repetitions[1L] == 1L) " repetition" else " repetitions",
-      if (!is.na(plan$axis[1L])) paste0(" over ", plan$axis[1L]), " x 11 levels\n", sep = "")
+      if (!is.na(plan$axis[1L])) paste0(" over ", plan$axis[1L]), " x ", level_count(), " levels\n", sep = "")
   cat("  ", length(lake), " lake-level variables, ", length(per_class), " per angler class (",
       paste(classes, collapse = ", "), "): ", format(nrow(results), big.mark = ","), " result rows\n",
       sep = "")
@@ -303,7 +304,8 @@ summary.fennow_sweep <- function(object, variables = NULL, ...) {
 
 print.summary.fennow_sweep <- function(x, n = 24L, ...) {
   cat("Sweep summary: ", attr(x, "sweep"),
-      "; per variable and scenario the range over the 11 levels and the level with the largest value\n",
+      "; per variable and scenario the range over the ", level_count(),
+      " levels and the level with the largest value\n",
       sep = "")
   frame <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
   print(utils::head(frame, n), row.names = FALSE)

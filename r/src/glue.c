@@ -20,6 +20,9 @@
 
 /* ---- small helpers ------------------------------------------------------------------------------ */
 
+/* The length of an array member of the engine's records (class_percent, repetition_levels, values). */
+#define COUNT_OF(array) ((int)(sizeof(array) / sizeof((array)[0])))
+
 static SEXP utf8(const char* text) { return Rf_mkCharCE(text != NULL ? text : "", CE_UTF8); }
 
 static SEXP scalar_string(const char* text) {
@@ -195,7 +198,8 @@ SEXP fennow_r_plans(void) {
       INTEGER(columns[5])[row] = s;
       INTEGER(columns[6])[row] = scenario.lever;
       INTEGER(columns[7])[row] = scenario.axis_lever;
-      const int reps = plan.repetitions < 0 ? 0 : (plan.repetitions > 4 ? 4 : plan.repetitions);
+      const int most = COUNT_OF(scenario.repetition_levels);
+      const int reps = plan.repetitions < 0 ? 0 : (plan.repetitions > most ? most : plan.repetitions);
       SEXP levels = PROTECT(Rf_allocVector(REALSXP, reps));
       for (int r = 0; r < reps; ++r) REAL(levels)[r] = scenario.repetition_levels[r];
       SET_VECTOR_ELT(columns[8], row, levels);
@@ -226,6 +230,32 @@ SEXP fennow_r_detail_names(void) {
   return out;
 }
 
+/* What an index setting selects, in index order (fennow_setting_values); numeric(0) for a field the
+   library does not know. */
+SEXP fennow_r_setting_values(SEXP field) {
+  if (!Rf_isString(field) || Rf_xlength(field) != 1 || STRING_ELT(field, 0) == NA_STRING) {
+    Rf_error("fennow: a setting's field name must be one string");
+  }
+  const char* name = CHAR(STRING_ELT(field, 0));
+  const int32_t n = fennow_setting_values(name, NULL, 0);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, n > 0 ? n : 0));
+  if (n > 0) fennow_setting_values(name, REAL(out), n);
+  UNPROTECT(1);
+  return out;
+}
+
+/* The fixed shape of every sweep: levels per scenario, years per level simulation, first angling year. */
+SEXP fennow_r_dimensions(void) {
+  const char* names[] = {"levels", "years", "first_angling_year"};
+  SEXP values[3];
+  values[0] = PROTECT(Rf_ScalarInteger(FENNOW_LEVELS));
+  values[1] = PROTECT(Rf_ScalarInteger(FENNOW_SIMULATION_YEARS));
+  values[2] = PROTECT(Rf_ScalarInteger(FENNOW_FIRST_ANGLING_YEAR));
+  SEXP out = named_list(3, names, values);
+  UNPROTECT(3);
+  return out;
+}
+
 /* ---- settings ----------------------------------------------------------------------------------- */
 
 static const char* const kSettingNames[] = {
@@ -248,8 +278,8 @@ SEXP fennow_r_settings_init(void) {
   values[6] = PROTECT(Rf_ScalarInteger(s.growth_index));
   values[7] = PROTECT(Rf_ScalarInteger(s.survival_index));
   values[8] = PROTECT(Rf_ScalarInteger(s.class_mix));
-  values[9] = PROTECT(Rf_allocVector(INTSXP, 3));
-  for (int i = 0; i < 3; ++i) INTEGER(values[9])[i] = s.class_percent[i];
+  values[9] = PROTECT(Rf_allocVector(INTSXP, COUNT_OF(s.class_percent)));
+  for (int i = 0; i < COUNT_OF(s.class_percent); ++i) INTEGER(values[9])[i] = s.class_percent[i];
   values[10] = PROTECT(Rf_ScalarInteger(s.angler_class));
   values[11] = PROTECT(Rf_ScalarInteger(s.threads));
   values[12] = PROTECT(Rf_ScalarInteger(s.trajectories));
@@ -288,8 +318,10 @@ static void read_settings(SEXP list, fennow_settings* s) {
   s->survival_index = int_setting(list, "survival_index");
   s->class_mix = int_setting(list, "class_mix");
   SEXP percent = PROTECT(Rf_coerceVector(list_element(list, "class_percent"), INTSXP));
-  if (Rf_xlength(percent) != 3) Rf_error("fennow: setting 'class_percent' needs three values");
-  for (int i = 0; i < 3; ++i) s->class_percent[i] = INTEGER(percent)[i];
+  if (Rf_xlength(percent) != COUNT_OF(s->class_percent)) {
+    Rf_error("fennow: setting 'class_percent' needs %d values", COUNT_OF(s->class_percent));
+  }
+  for (int i = 0; i < COUNT_OF(s->class_percent); ++i) s->class_percent[i] = INTEGER(percent)[i];
   UNPROTECT(1);
   s->angler_class = int_setting(list, "angler_class");
   s->threads = int_setting(list, "threads");
@@ -430,7 +462,8 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
     SEXP axis_parts[3];
     axis_parts[0] = PROTECT(scalar_string(axis.name));
     axis_parts[1] = PROTECT(Rf_ScalarInteger(axis.repetitions));
-    const int n = axis.repetitions < 0 ? 0 : (axis.repetitions > 4 ? 4 : axis.repetitions);
+    const int most = COUNT_OF(axis.values);
+    const int n = axis.repetitions < 0 ? 0 : (axis.repetitions > most ? most : axis.repetitions);
     axis_parts[2] = PROTECT(Rf_allocVector(REALSXP, n));
     for (int r = 0; r < n; ++r) REAL(axis_parts[2])[r] = axis.values[r];
     SET_VECTOR_ELT(parts[3], sc, named_list(3, axis_names, axis_parts));
@@ -455,13 +488,13 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
 
   /* Trajectories, level by level in plan order, when the run kept them and the library has them. */
   if (s.trajectories != 0) {
-    const R_xlen_t count = (R_xlen_t)plan.scenarios * repetitions * 11;
+    const R_xlen_t count = (R_xlen_t)plan.scenarios * repetitions * FENNOW_LEVELS;
     parts[5] = PROTECT(Rf_allocVector(VECSXP, count));
     R_xlen_t i = 0;
     int available = 1;
     for (int32_t sc = 0; sc < plan.scenarios && available; ++sc) {
       for (int32_t r = 0; r < repetitions && available; ++r) {
-        for (int32_t level = 0; level < 11; ++level, ++i) {
+        for (int32_t level = 0; level < FENNOW_LEVELS; ++level, ++i) {
           fennow_table table;
           const int rc = fennow_engine_trajectory(engine, sc, r, level, &table);
           if (rc == FENNOW_E_NO_RESULT) {
@@ -495,6 +528,8 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_plans", (DL_FUNC)&fennow_r_plans, 0},
     {"fennow_r_angler_classes", (DL_FUNC)&fennow_r_angler_classes, 0},
     {"fennow_r_detail_names", (DL_FUNC)&fennow_r_detail_names, 0},
+    {"fennow_r_setting_values", (DL_FUNC)&fennow_r_setting_values, 1},
+    {"fennow_r_dimensions", (DL_FUNC)&fennow_r_dimensions, 0},
     {"fennow_r_settings_init", (DL_FUNC)&fennow_r_settings_init, 0},
     {"fennow_r_result_file_name", (DL_FUNC)&fennow_r_result_file_name, 3},
     {"fennow_r_run", (DL_FUNC)&fennow_r_run, 5},

@@ -27,3 +27,20 @@ test_that("fennow_plan rejects scenario types the library does not have", {
   expect_error(fennow_plan(8), class = "fennow_error")
   expect_error(fennow_plan("zero"), class = "fennow_error")
 })
+
+test_that("every value the library lists for an index setting selects its own index", {
+  arguments <- c(habitat_productivity = "habitat_dd_index", habitat_capacity = "habitat_slope_index",
+                 growth = "growth_index", survival = "survival_index",
+                 stocking_interval = "stocking_interval_index")
+  for (argument in names(arguments)) {
+    field <- arguments[[argument]]
+    values <- setting_values(field)
+    expect_gt(length(values), 1L)
+    for (i in seq_along(values)) {
+      s <- do.call(sweep_settings, stats::setNames(list(values[i]), argument))
+      expect_identical(s$engine[[field]], i - 1L, info = paste(argument, values[i]))
+      expect_equal(s$chosen[[argument]], values[i], info = argument)
+    }
+  }
+  expect_length(setting_values("licence_density"), 0L)
+})

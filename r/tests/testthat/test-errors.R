@@ -13,7 +13,7 @@ test_that("invalid arguments stop with a fennow_error naming the argument and wh
     list(list(growth = 0.7), "growth", "0.6, 0.8, 1, 1.2"),
     list(list(survival = 0.8), "survival", "0.5, 0.75, 0.9, 1"),
     list(list(angler_class = "class4"), "angler_class", "\"class3\""),
-    list(list(class_mix = c(50, 50)), "class_mix", "three percentages"),
+    list(list(class_mix = c(50, 50)), "class_mix", "a percentage 0 to 100 for each of"),
     list(list(class_mix = c(50, 30, 120)), "class_mix", "0 to 100"),
     list(list(class_mix = c(class1 = 50, class2 = 30, classx = 20)), "class_mix", "Class1"),
     list(list(threads = -1), "threads", "0 (all cores)"),
