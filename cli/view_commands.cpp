@@ -397,7 +397,7 @@ int gridView(const ViewOptions& options, const fennow_engine* engine, const view
 int compareView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   std::vector<std::string> labels;
   if (options.variables.empty()) {
-    labels = views::defaultComparisonLabels(shape);
+    labels = views::defaultComparisonLabels(shape.anglerClasses);
   } else {
     for (const std::string& v : options.variables) labels.push_back(*views::resolveTableLabel(engine, shape, v));
   }

@@ -161,10 +161,10 @@ std::vector<ComparisonBlock> compareSweep(const fennow_engine* engine, const Swe
   return blocks;
 }
 
-std::vector<std::string> defaultComparisonLabels(const SweepShape& shape) {
+std::vector<std::string> defaultComparisonLabels(const std::vector<std::string>& anglerClasses) {
   std::vector<std::string> labels{"Nd_lake", "Harvest_D"};
   for (const char* name : {"trophy_catch", "WTP"}) {
-    for (const std::string& c : shape.anglerClasses) labels.push_back(name + c);
+    for (const std::string& c : anglerClasses) labels.push_back(name + c);
   }
   labels.emplace_back("Net_Benefit");
   return labels;

@@ -84,8 +84,9 @@ struct ComparisonBlock {
 std::vector<ComparisonBlock> compareSweep(const fennow_engine* engine, const SweepShape& shape,
                                           const std::vector<std::string>& labels, int statusQuo, int scenario);
 // The default variables of the comparison: density, harvest, trophy catch and willingness to pay
-// (of every angler group in use) and net benefit.
-std::vector<std::string> defaultComparisonLabels(const SweepShape& shape);
+// (of every angler group in use, given by class name in group order) and net benefit. `fennow
+// compare` and the web explorer's comparison both use this list.
+std::vector<std::string> defaultComparisonLabels(const std::vector<std::string>& anglerClasses);
 
 // ---- Trajectories ------------------------------------------------------------------------------
 

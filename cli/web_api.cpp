@@ -412,9 +412,7 @@ std::optional<Grid> comparisonGrid(const httplib::Request& req, const SweepResul
   if (req.has_param("variables")) {
     labels = splitList(req.get_param_value("variables"));
   } else {
-    const std::vector<std::string> classes = classesInUse(result);
-    const std::string firstClass = classes.empty() ? "" : classes.front();
-    labels = {"Nd_lake", "Harvest_D", "trophy_catch" + firstClass, "WTP" + firstClass, "Net_Benefit"};
+    labels = views::defaultComparisonLabels(classesInUse(result));
   }
   std::vector<const Table*> tables;
   for (const std::string& label : labels) {

@@ -1,11 +1,12 @@
 // The JSON API of `fennow serve` as a script uses it: results equal the result files, bad requests are
 // answered with the setting and its accepted values, and bursts are bounded.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { startServer } from './harness.mjs';
+import { fennowPath, startServer } from './harness.mjs';
 
 // The result files of the default Pike sweep (type 0), as the desktop call writes them.
 const goldenDir = fileURLToPath(new URL('../../tests/host/data/pike_type0/', import.meta.url));
@@ -90,6 +91,27 @@ test('trajectories and the status-quo comparison answer in the same shape', asyn
   assert.ok(Math.abs(percent - (100 * (value - base)) / Math.abs(base)) < 1e-3 * Math.abs(percent));
   const csv = await (await api(`/api/sweeps/${id}/comparison?variables=Nd_lake&format=csv`)).text();
   assert.match(csv, /^level,MSL_cm,Nd_lake,Nd_lake_percent\n0,0,/);
+});
+
+test('the default comparison holds the variables and values of `fennow compare`, every angler group of a mix included', async () => {
+  const { id } = await (await post({ class_mix: 1, class_percent: [50, 30, 20] })).json();
+  assert.equal((await finished(id)).state, 'done');
+  const compared = await (await api(`/api/sweeps/${id}/comparison?scenario=1`)).json();
+  const served = new Map();
+  for (let c = 2; c < compared.columns.length; c += 2) served.set(compared.columns[c], compared.rows.map((row) => row[c]));
+
+  const csv = execFileSync(fennowPath, ['compare', '--class-mix', '50,30,20', '--scenario', '2', '--csv'], { encoding: 'utf8' });
+  const [header, ...lines] = csv.trimEnd().split('\n').map((line) => line.split(','));
+  const variable = header.indexOf('variable');
+  const printed = new Map();
+  for (const fields of lines) {
+    const values = printed.get(fields[variable]) ?? [];
+    values.push(fields[variable + 1] === '' ? null : Number(fields[variable + 1]));
+    printed.set(fields[variable], values);
+  }
+  assert.deepEqual([...served.keys()], [...printed.keys()]);
+  assert.equal([...served.keys()].filter((label) => label.startsWith('WTP')).length, 3, [...served.keys()].join());
+  assert.deepEqual(served, printed);
 });
 
 test('bad requests get 400 naming the setting and its accepted values', async () => {
