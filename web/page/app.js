@@ -163,13 +163,36 @@ function readSettings() {
   return settings;
 }
 
+// The shares a mix of classes starts with: those at load if they give any anglers, else an even split
+// that adds up to 100 (34, 33, 33).
+function startingShares() {
+  const shares = descriptions.get('class_percent').default;
+  if (shares.some((share) => share > 0)) return shares;
+  const even = Math.floor(100 / shares.length);
+  return shares.map((_, i) => even + (i < 100 - even * shares.length ? 1 : 0));
+}
+
+// Turning the mix on with every share 0 would sweep a lake without anglers: fill in a starting mix.
+function fillStartingShares() {
+  const inputs = [...document.querySelectorAll('[name^="class_percent-"]')];
+  if (inputs.some((input) => Number(input.value) !== 0)) return;
+  startingShares().forEach((share, i) => { inputs[i].value = String(share); });
+}
+
+// The shares are used as they stand, not rescaled: their sum is the part of the licence holders who fish.
+function sharesNote(sum) {
+  if (sum === 100) return '';
+  if (sum === 0) return 'The shares add up to 0 %: no angler fishes. Give the classes shares that add up to 100 %.';
+  return `The shares add up to ${sum} %, not 100 %: they are used as they stand, so the anglers are ${sum} % of the licence holders.`;
+}
+
 // Shows only the settings that take part with the others as they are.
 function updateDependentFields(settings) {
   const mix = settings.class_mix !== 0;
   $('field-angler_class').hidden = mix;
   $('field-class_percent').hidden = !mix;
   const sum = settings.class_percent.reduce((a, b) => a + b, 0);
-  $('class-percent-note').textContent = sum === 100 ? '' : `The shares add up to ${sum} %.`;
+  $('class-percent-note').textContent = sharesNote(sum);
   // The capacity change applies only while productivity is unchanged (its value at load).
   const unchanged = settings.habitat_dd_index === descriptions.get('habitat_dd_index').default;
   $('field-habitat_slope_index').classList.toggle('off', !unchanged);
@@ -220,16 +243,28 @@ function fillSelect(select, items, chosen) {
   return select.value;
 }
 
-function classTable(prefix, state) {
-  return state.tables.find((label) => label.startsWith(prefix) && describe(label).angler) ?? state.tables[0];
+// The table of the angler variable `variable` ("WTP") of the sweep's first angler class.
+function classTable(variable, state) {
+  return state.tables.find((label) => {
+    const described = describe(label);
+    return described.angler && described.label === variable;
+  }) ?? state.tables[0];
+}
+
+// A chosen table of an angler class the sweep lacks (after a change between one class and a mix): the
+// same variable of the sweep's first angler class.
+function sameVariable(label, state) {
+  if (label == null || state.tables.includes(label)) return label;
+  const { angler, label: variable } = describe(label);
+  return angler ? classTable(variable, state) : label;
 }
 
 // The view selectors for the tables and scenarios of this sweep; keeps each choice that still exists.
 function fillSelectors(state) {
   const tables = state.tables.map((label) => [label, describe(label).full]);
-  view.panelVariable = fillSelect($('panel-variable'), tables, view.panelVariable);
-  view.tradeoffX = fillSelect($('tradeoff-x'), tables, view.tradeoffX);
-  view.tradeoffY = fillSelect($('tradeoff-y'), tables, view.tradeoffY ?? classTable('WTP', state));
+  view.panelVariable = fillSelect($('panel-variable'), tables, sameVariable(view.panelVariable, state));
+  view.tradeoffX = fillSelect($('tradeoff-x'), tables, sameVariable(view.tradeoffX, state));
+  view.tradeoffY = fillSelect($('tradeoff-y'), tables, sameVariable(view.tradeoffY, state) ?? classTable('WTP', state));
   const trajectories = state.trajectory_columns.slice(1)
     .map((label) => [label, describe(label, catalogue.trajectory_variables).full]);
   view.trajectoryVariable = fillSelect($('trajectory-variable'), trajectories, view.trajectoryVariable);
@@ -322,36 +357,79 @@ async function loadTrajectories(state) {
   };
 }
 
+// A change in percent with its sign: one decimal below 1000, none above, in thousands ("+12K") from
+// ten thousand on unless `full`.
+function percentText(percent, full = false) {
+  if (percent == null) return '–';
+  const size = Math.abs(percent);
+  const format = !full && size >= 1e4 ? { notation: 'compact', maximumFractionDigits: 0 }
+    : { maximumFractionDigits: size >= 1000 ? 0 : 1, minimumFractionDigits: size >= 1000 ? 0 : 1 };
+  return `${percent > 0 ? '+' : ''}${percent.toLocaleString('en', format)}`;
+}
+
+// The comparison's variables in column order, the columns of one variable's angler classes together:
+// [{ variable, columns: [{ column, described }] }], each column the index of a value (its change follows).
+function comparisonGroups(columns) {
+  const groups = [];
+  for (let c = 2; c < columns.length; c += 2) {
+    const described = describe(columns[c]);
+    const last = groups.at(-1);
+    if (described.angler && last?.variable.label === described.label && last.variable.angler) {
+      last.columns.push({ column: c, described });
+    } else {
+      groups.push({ variable: described, columns: [{ column: c, described }] });
+    }
+  }
+  return groups;
+}
+
 async function loadComparison(state) {
   const query = { scenario: view.comparisonScenario, repetition: view.comparisonRepetition, statusQuo: view.statusQuo };
   const grid = await getJson(comparisonUrl(state.id, query));
   return () => {
     const table = $('comparison');
-    const head = document.createElement('tr');
     const cell = (tag, text, className) => Object.assign(document.createElement(tag), { textContent: text, className: className ?? '' });
+    const heading = (text, title, className, span) => {
+      const th = cell('th', text, className);
+      if (title) th.title = title;
+      if (span.col > 1) th.colSpan = span.col;
+      if (span.row > 1) th.rowSpan = span.row;
+      return th;
+    };
     const scenario = state.scenarios[view.comparisonScenario];
-    head.append(cell('th', 'level'), cell('th', `${scenario.lever_words} (${scenario.unit})`));
-    for (let c = 2; c < grid.columns.length; c += 2) {
-      const variable = describe(grid.columns[c]);
-      const th = cell('th', variable.name);
-      th.title = variable.full;
-      head.append(th, cell('th', 'change'));
+    // Two heading rows: each variable over its columns, then per column its angler class (or, for a
+    // lake variable, its unit) and "%" for its change; the full words are in each heading's tooltip.
+    const top = document.createElement('tr');
+    const bottom = document.createElement('tr');
+    top.append(heading('level', '', 'key', { row: 2 }),
+      heading(`${scenario.lever_words} (${scenario.unit})`, '', 'key lever', { row: 2 }));
+    const change = `change from the status quo (level ${grid.status_quo}) in percent`;
+    for (const group of comparisonGroups(grid.columns)) {
+      const angler = group.columns[0].described.angler;
+      const words = angler ? group.variable.full.replace(/, \w+ anglers$/, '') : group.variable.full;
+      const name = angler ? group.variable.short : group.variable.name;
+      top.append(heading(name, words, 'group', { col: 2 * group.columns.length }));
+      for (const { described } of group.columns) {
+        bottom.append(heading(described.angler ?? described.unit, described.full, 'start', {}),
+          heading('%', `${described.name}: ${change}`, '', {}));
+      }
     }
     const rows = grid.rows.map((row) => {
       const tr = document.createElement('tr');
       if (row[0] === grid.status_quo) tr.className = 'status-quo';
-      tr.append(cell('td', String(row[0])), cell('td', formatNumber(row[1])));
+      tr.append(cell('td', String(row[0]), 'key'), cell('td', formatNumber(row[1]), 'key lever'));
       for (let c = 2; c < row.length; c += 2) {
         const percent = row[c + 1];
-        const digits = percent != null && Math.abs(percent) >= 1000 ? 0 : 1;
-        const text = percent == null ? '–'
-          : `${percent > 0 ? '+' : ''}${percent.toLocaleString('en', { maximumFractionDigits: digits, minimumFractionDigits: digits })} %`;
-        tr.append(cell('td', formatNumber(row[c])), cell('td', text, percent > 0 ? 'up' : percent < 0 ? 'down' : ''));
+        const direction = percent > 0 ? ' up' : percent < 0 ? ' down' : '';
+        const changed = cell('td', percentText(percent), `change${direction}`);
+        // A change of ten thousand percent or more is shown in thousands; its tooltip has it in full.
+        if (percent != null && Math.abs(percent) >= 1e4) changed.title = `${percentText(percent, true)} %`;
+        tr.append(cell('td', formatNumber(row[c]), 'start'), changed);
       }
       return tr;
     });
     table.replaceChildren(cell('thead', ''), cell('tbody', ''));
-    table.tHead.append(head);
+    table.tHead.append(top, bottom);
     table.tBodies[0].append(...rows);
     $('comparison-csv').href = comparisonUrl(state.id, query, 'csv');
   };
@@ -378,6 +456,7 @@ async function drawViews(state, names, isCurrent) {
 
 async function settingsChanged(event) {
   const started = event?.timeStamp ?? performance.now();
+  if (event?.target?.name === 'class_mix' && event.target.value !== '0') fillStartingShares();
   const settings = readSettings();
   updateDependentFields(settings);
   explorer.error = null; // the error of the latest change only

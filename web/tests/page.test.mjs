@@ -84,6 +84,45 @@ test('a second change while a sweep runs supersedes it: only the second is drawn
   assert.deepEqual(problems, []);
 });
 
+test('turning the mix of angler classes on starts from shares that give anglers', async () => {
+  const before = await page.evaluate(() => window.fennowExplorer.draws);
+  await page.select('#setting-class_mix', '1');
+  const explorer = await waitForDraw(page, before);
+  assert.equal(explorer.error, null);
+  const shares = await page.$$eval('[name^="class_percent-"]', (inputs) => inputs.map((i) => Number(i.value)));
+  assert.equal(shares.reduce((a, b) => a + b, 0), 100, `shares ${shares}`);
+  assert.equal(await page.$eval('#class-percent-note', (e) => e.textContent), '');
+  const values = await page.evaluate(async (id) => {
+    const table = async (label) => (await fetch(`/api/sweeps/${id}/tables/${label}`)).json();
+    const nonZero = async (label) => {
+      const { columns, rows } = await table(label);
+      const first = columns.length - (await (await fetch(`/api/sweeps/${id}`)).json()).repetitions;
+      return rows.filter((row) => row.slice(first).some((v) => v !== 0)).length;
+    };
+    return Promise.all(['Class1', 'Class2', 'Class3'].map((c) => nonZero(`effort_angler${c}`)));
+  }, explorer.sweepId);
+  for (const rows of values) assert.ok(rows > 0, `rows with angler effort per class: ${values}`);
+  // The status-quo table keeps a value and a change column for every variable and class.
+  const cells = await page.$$eval('#comparison tbody tr', (rows) => rows.map((r) => r.cells.length));
+  const grid = await page.evaluate(async (id) => (await fetch(`/api/sweeps/${id}/comparison`)).json(), explorer.sweepId);
+  assert.deepEqual(cells, grid.rows.map((row) => row.length));
+  const classes = await page.$$eval('#comparison thead tr:last-child th', (list) => list.map((t) => t.textContent));
+  for (const c of ['Class1', 'Class2', 'Class3']) assert.ok(classes.includes(c), `class headings: ${classes}`);
+
+  // Shares that do not add up to 100 are used as they stand; the page says so.
+  const draws = await page.evaluate(() => window.fennowExplorer.draws);
+  await page.$eval('[name="class_percent-2"]', (input) => {
+    input.value = '0';
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await waitForDraw(page, draws);
+  assert.match(await page.$eval('#class-percent-note', (e) => e.textContent), /add up to 6\d %/);
+  const back = await page.evaluate(() => window.fennowExplorer.draws);
+  await page.select('#setting-class_mix', '0');
+  await waitForDraw(page, back);
+  assert.deepEqual(problems, []);
+});
+
 test('a bad value in the API gets 400 with the setting and its accepted values', async () => {
   const answer = await page.evaluate(async () => {
     const response = await fetch('/api/sweeps', { method: 'POST', body: JSON.stringify({ growth_index: 7 }) });
