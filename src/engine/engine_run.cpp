@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -69,31 +70,43 @@ class ResultBuilder {
     results_->repetitions = sweep.repetitionCount;
     const std::vector<std::string> age = ageSummaryLabels();
     const std::vector<std::string> size = sizeClassLabels();
-    // Room for every row of the sweep at once: a table that grows row by row is copied again and
-    // again, several megabytes on the sweep's thread.
+    // Every row of the sweep has its place from the start: the worker of a level fills the level's
+    // rows (levelValues) while the sweep's thread counts the rows taken in (level).
     const int32_t maxAge = std::clamp<int32_t>(model_.population.currentSpecies.maxAge, -1, kAges - 1);
     const auto levels = static_cast<std::size_t>(std::max<int32_t>(sweep.scenarioCount, 0) * kLevels);
     for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
-      const std::size_t rowsPerLevel = kind < 2 ? 1 : static_cast<std::size_t>(maxAge + 1) * kLengthGroups;
+      rowsPerLevel_[kind] = kind < 2 ? 1 : static_cast<std::size_t>(maxAge + 1) * kLengthGroups;
       for (int32_t r = 0; r < sweep.repetitionCount; ++r) {
         ResultTable& table = results_->details[kind][static_cast<std::size_t>(r)];
         table.label = std::string(kDetailNames[kind]);
         table.variable = table.label;
         table.columnLabels = kind < 2 ? age : size;
         table.columns = static_cast<int32_t>(table.columnLabels.size());
-        table.values.reserve(levels * rowsPerLevel * table.columnLabels.size());
+        table.values.resize(levels * rowsPerLevel_[kind] * table.columnLabels.size());
       }
     }
   }
 
-  // The level's detail rows, made by the worker that ran it, go below those of the levels before.
-  void level(int32_t j, const LevelView& view) {
-    const auto r = static_cast<std::size_t>(j);
+  // On the worker of level k of scenario i: its detail rows into their place in repetition j's
+  // tables, below those of the levels before it in the files. Only this level's rows are written.
+  void levelValues(int32_t i, int32_t j, int32_t k, const LevelView& view) {
+    const auto block = static_cast<std::size_t>(i * kLevels + k);
     for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
-      ResultTable& table = results_->details[kind][r];
+      ResultTable& table = results_->details[kind][static_cast<std::size_t>(j)];
       const std::vector<double>& values = view.detailValues[kind];
-      table.values.insert(table.values.end(), values.begin(), values.end());
-      table.rows = static_cast<int32_t>(table.values.size() / static_cast<std::size_t>(table.columns));
+      const std::size_t size = rowsPerLevel_[kind] * static_cast<std::size_t>(table.columns);
+      if (values.size() != size || (block + 1) * size > table.values.size()) {
+        throw std::logic_error("a level's detail rows do not fit their table");
+      }
+      std::copy(values.begin(), values.end(), table.values.begin() + static_cast<std::ptrdiff_t>(block * size));
+    }
+  }
+
+  // Level k of scenario i of repetition j has been taken in: its rows count.
+  void level(int32_t i, int32_t j, int32_t k) {
+    for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
+      ResultTable& table = results_->details[kind][static_cast<std::size_t>(j)];
+      table.rows = static_cast<int32_t>(static_cast<std::size_t>(i * kLevels + k + 1) * rowsPerLevel_[kind]);
     }
   }
 
@@ -166,6 +179,7 @@ class ResultBuilder {
 
   const Model& model_;
   std::unique_ptr<EngineResults> results_;
+  std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
 
 // The engine's settings record as run settings; nothing (with the reason in problem) when the record
@@ -242,12 +256,15 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
 
   ResultBuilder builder(model);
   SweepObserver observer;
-  observer.levelStarts = [&](int32_t n) {
-    if (n == 0) {
-      // The sweep start has set the plan: the tables can be laid out.
-      builder.start();
-      reportProgress(0);
-    }
+  observer.planned = [&] {
+    // The sweep start has set the plan: the tables can be laid out before the workers fill them.
+    builder.start();
+    reportProgress(0);
+  };
+  observer.levelSimulated = [&builder](int32_t i, int32_t j, int32_t k, const LevelView& view) {
+    builder.levelValues(i, j, k, view);
+  };
+  observer.levelStarts = [&](int32_t) {
     if (engine.cancelRequested.load(std::memory_order_acquire)) stop = Stop::Cancelled;
     if (stop != Stop::None) return false;
     if (desktop != nullptr) desktop->counter.fetch_add(1, std::memory_order_relaxed);
@@ -260,8 +277,8 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.log(engine.logUser, line.c_str());
     }
   };
-  observer.levelCaptured = [&](int32_t, int32_t j, int32_t, const LevelView& view) {
-    builder.level(j, view);
+  observer.levelCaptured = [&](int32_t i, int32_t j, int32_t k, const LevelView&) {
+    builder.level(i, j, k);
     const int32_t done = engine.levelsDone.fetch_add(1) + 1;
     reportProgress(done);
   };

@@ -7,12 +7,35 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/model.h"
 #include "fennow/engine.h"
 
 namespace fennow {
+
+// An allocator under which a vector's resize leaves its doubles unset: the detail tables are sized
+// for the whole sweep at its start and filled by the workers, so their memory is written once, and
+// first touched by the workers rather than by the sweep's thread.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
 
 // One table of doubles with its labels, kept so that fennow_table can point into it.
 struct ResultTable {
@@ -23,7 +46,7 @@ struct ResultTable {
   int32_t columns = 0;
   std::vector<std::string> columnLabels;
   std::vector<const char*> columnLabelPointers;  // into columnLabels, filled by sealTable
-  std::vector<double> values;                    // row-major
+  std::vector<double, UnsetAllocator<double>> values;  // row-major
 };
 
 // Points columnLabelPointers at the labels; call once the labels are final.

@@ -110,6 +110,7 @@ struct SharedInputs {
   std::string outputDirectory;
   // With trajectories, one per level in plan order; each is written by the one worker of its level.
   Trajectory* trajectories = nullptr;
+  const SweepObserver* observer = nullptr;
 };
 
 // The simulations of one sweep, baselines first, then the levels in plan order; a level waits for its
@@ -294,6 +295,10 @@ class SimulationPool {
     appendAgeSummaryValues(slot.detailValues[1], 1, kSimulationYears, endOfYear, context);
     appendSizeClassValues(slot.detailValues[2], startOfYear, kSimulationYears, context);
     appendSizeClassValues(slot.detailValues[3], endOfYear, kSimulationYears, context);
+    if (shared_.observer != nullptr && shared_.observer->levelSimulated) {
+      shared_.observer->levelSimulated(job.scenario, job.repetition, job.level,
+                                       LevelView{startOfYear, endOfYear, slot.detailValues});
+    }
     if (shared_.writeFiles) {
       slot.details[0] = ageSummaryText(0, kSimulationYears, endOfYear, job.scenario, job.level, context);
       slot.details[1] = ageSummaryText(1, kSimulationYears, endOfYear, job.scenario, job.level, context);
@@ -385,6 +390,8 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   shared.resultSuffix = sweep.resultSuffix;
   shared.outputDirectory = model.output.outputDirectory;
   shared.trajectories = model.keepTrajectories ? model.trajectories.data() : nullptr;
+  shared.observer = &observer;
+  if (observer.planned) observer.planned();
   const std::size_t jobCount = jobs.size();
   SimulationPool pool(std::move(shared), std::move(jobs), threadsFor(model.threads, jobCount));
 

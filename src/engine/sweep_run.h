@@ -22,9 +22,15 @@ struct LevelView {
   const std::array<std::vector<double>, kDetailKinds>& detailValues;
 };
 
-// What a sweep reports while it runs, on the sweep's thread and in the order of the plan. Any member
-// may be empty.
+// What a sweep reports while it runs, on the sweep's thread and in the order of the plan, except for
+// levelSimulated. Any member may be empty.
 struct SweepObserver {
+  // Once the sweep start has set the plan, before any simulation.
+  std::function<void()> planned;
+  // On the worker that ran level k of repetition j of scenario i, as soon as it has run and before it
+  // is captured: called for several levels at the same time, so it may write only what is that
+  // level's own.
+  std::function<void(int32_t i, int32_t j, int32_t k, const LevelView& level)> levelSimulated;
   // Before level simulation n (0-based, plan order); false stops the sweep before that level.
   std::function<bool(int32_t n)> levelStarts;
   // A console line, without its line end ("Sim # 3").
