@@ -41,12 +41,8 @@ fennow_settings settingsOf(Sweep sweep) {
   return settings;
 }
 
-using Files = std::map<std::string, std::string>;
-Files filesIn(const fs::path& directory) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(directory)) files[entry.path().filename().string()] = readFile(entry.path());
-  return files;
-}
+using fennow::testing::Files;
+using fennow::testing::filesIn;
 
 // Collects what std::cout receives while alive.
 class CoutCapture {

@@ -20,12 +20,8 @@ using fennow::testing::readFile;
 using fennow::testing::TempOutputDirectory;
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;
-Files filesIn(const fs::path& directory) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(directory)) files[entry.path().filename().string()] = readFile(entry.path());
-  return files;
-}
+using fennow::testing::Files;
+using fennow::testing::filesIn;
 
 // What the progress callback does at one level: stop the run, or let no file grow any more, as on a
 // full disk (a file size limit of one byte), so that the files of that level cannot be written.

@@ -26,13 +26,8 @@ using fennow::testing::readFile;
 using fennow::testing::TempOutputDirectory;
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;
-
-Files filesIn(const fs::path& directory) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(directory)) files[entry.path().filename().string()] = readFile(entry.path());
-  return files;
-}
+using fennow::testing::Files;
+using fennow::testing::filesIn;
 
 void keepLine(void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
 
