@@ -89,7 +89,7 @@ void BM_Type4SweepWithTrajectories(benchmark::State& state) {
   model->keepTrajectories = true;
   Quiet quiet;
   std::atomic<int32_t> progress{1};
-  for (auto _ : state) runSweep(*model, progress);
+  for (auto _ : state) runSweep(*model, progress, standardConsole());
   state.counters["simulations"] = 144;
 }
 

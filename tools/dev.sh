@@ -357,6 +357,8 @@ r_sources() {
   rm -rf "$dest"
   mkdir -p "$dest"
   cp -R "$repo/src" "$repo/include" "$dest/"
+  # The desktop exports (src/host) write to standard output and error, and the package never calls them.
+  rm -rf "$dest/src/host"
   # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package),
   # so that the package's tests compare its result files with them.
   local golden="$repo/r/tests/testthat/golden"

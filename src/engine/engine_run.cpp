@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -272,7 +271,7 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
   };
   observer.console = [&](const std::string& line) {
     if (desktop != nullptr) {
-      std::cout << line << "\n" << std::flush;
+      if (desktop->console.line) desktop->console.line(line);
     } else if (engine.log != nullptr) {
       engine.log(engine.logUser, line.c_str());
     }
@@ -285,7 +284,7 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
   observer.scenarioDone = [&](int32_t i) { builder.scenario(i); };
   observer.fileFailed = [&](const std::string& problem) {
     if (desktop != nullptr) {
-      std::cerr << "FennowModel: " << problem << '\n';
+      if (desktop->console.fileFailed) desktop->console.fileFailed(problem);
       return true;
     }
     if (stop != Stop::File) engine.error = problem;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/sweep_run.h"
 #include "sweep/run_settings.h"
 
 namespace fennow {
@@ -16,11 +17,12 @@ namespace fennow {
 std::unique_ptr<fennow_engine> makeEngine(std::optional<std::string> outputDirectory);
 
 // How the desktop layer runs a sweep on its engine: the counter rises by one before each level
-// simulation, the console lines go to standard output, a result file that cannot be written is named on
-// standard error and the sweep goes on, and the output directory is not checked beforehand (a missing
-// one leaves the files unwritten, as it always has).
+// simulation, the console lines go to console.line, a result file that cannot be written goes to
+// console.fileFailed and the sweep goes on, and the output directory is not checked beforehand (a
+// missing one leaves the files unwritten, as it always has).
 struct DesktopRun {
   std::atomic<int32_t>& counter;
+  DesktopConsole console;
 };
 
 // The values of fennow_settings_init: those of the desktop settings at load, with Pike.

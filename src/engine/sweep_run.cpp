@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -486,15 +485,17 @@ bool runSweep(Model& model, const SweepObserver& observer) {
   return reportProblems(observer, {problem});
 }
 
-void runSweep(Model& model, std::atomic<int32_t>& progress) {
+void runSweep(Model& model, std::atomic<int32_t>& progress, const DesktopConsole& console) {
   SweepObserver desktop;
   desktop.levelStarts = [&progress](int32_t) {
     progress.fetch_add(1, std::memory_order_relaxed);
     return true;
   };
-  desktop.console = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
-  desktop.fileFailed = [](const std::string& problem) {
-    std::cerr << "FennowModel: " << problem << '\n';
+  desktop.console = [&console](const std::string& line) {
+    if (console.line) console.line(line);
+  };
+  desktop.fileFailed = [&console](const std::string& problem) {
+    if (console.fileFailed) console.fileFailed(problem);
     return true;
   };
   runSweep(model, desktop);

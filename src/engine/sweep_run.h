@@ -53,9 +53,18 @@ struct SweepObserver {
 // at the end are the same for every number of threads. Returns false when the observer stopped it.
 bool runSweep(Model& model, const SweepObserver& observer);
 
+// Where a desktop run's lines go; the desktop host points them at standard output and standard error.
+// An empty one drops its lines.
+struct DesktopConsole {
+  // A console line, without its line end ("Sim # 3").
+  std::function<void(const std::string& line)> line;
+  // A result file that could not be written (the file and the reason); the sweep goes on.
+  std::function<void(const std::string& problem)> fileFailed;
+};
+
 // The sweep as the desktop host runs it: progress rises by one before each level simulation, each
-// level prints "Sim # " and its running count on standard output, and a file that cannot be written
-// is named on standard error while the sweep goes on.
-void runSweep(Model& model, std::atomic<int32_t>& progress);
+// level gives console a "Sim # " line with its running count, and a file that cannot be written is
+// given to console.fileFailed while the sweep goes on.
+void runSweep(Model& model, std::atomic<int32_t>& progress, const DesktopConsole& console);
 
 }  // namespace fennow

@@ -124,11 +124,22 @@ ResultNames resultNames(const fennow_engine& engine, const RunSettings& settings
           directory + (tableLabel.empty() ? std::string(species) + ".txt" : tableFileName(species, tableLabel, suffix))};
 }
 
+}  // namespace
+
+DesktopConsole standardConsole() {
+  DesktopConsole console;
+  console.line = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
+  console.fileFailed = [](const std::string& problem) { std::cerr << "FennowModel: " << problem << '\n'; };
+  return console;
+}
+
+namespace {
+
 // The sweep on the desktop's engine, with the counter's values around it; false when it failed.
 bool runSweepStep(fennow_engine& engine, const RunSettings& settings, std::atomic<int32_t>& progress,
                   const SleepFor& sleep) {
   progress.store(kCounterStarted, std::memory_order_relaxed);
-  if (runEngine(engine, settings, DesktopRun{progress}) != FENNOW_OK) {
+  if (runEngine(engine, settings, DesktopRun{progress, standardConsole()}) != FENNOW_OK) {
     std::cerr << "runModelFile: " << engine.error << "\n";
     progress.store(kCounterFailed, std::memory_order_release);
     return false;

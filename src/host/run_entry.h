@@ -8,11 +8,16 @@
 #include "host/host_records.h"
 #include "engine/engine_state.h"
 #include "engine/model.h"
+#include "engine/sweep_run.h"
 
 namespace fennow {
 
 // Pauses the calling thread for the given milliseconds; tests pass one that returns at once.
 using SleepFor = std::function<void(int32_t milliseconds)>;
+
+// The desktop's console: each line on standard output, flushed at once; a file that cannot be written
+// as "FennowModel: " and the problem on standard error.
+DesktopConsole standardConsole();
 
 // "_Harv_regs" + "var" + scenario type + "lic" + licence density: the density as a decimal integer when
 // it is one within the int32 range, otherwise with six decimals ("%f").

@@ -45,7 +45,7 @@ struct SweepOutput {
     progressBefore = progress.load();
     std::ostringstream captured;
     std::streambuf* const previous = std::cout.rdbuf(captured.rdbuf());
-    runSweep(*model, progress);
+    runSweep(*model, progress, standardConsole());
     std::cout.rdbuf(previous);
     console = captured.str();
   }

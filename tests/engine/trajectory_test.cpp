@@ -34,7 +34,7 @@ std::unique_ptr<Model> runQuietly(const RunSettings& settings, bool keepTrajecto
   std::atomic<int32_t> progress{0};
   std::ostringstream console;
   std::streambuf* const previous = std::cout.rdbuf(console.rdbuf());
-  runSweep(*model, progress);
+  runSweep(*model, progress, standardConsole());
   std::cout.rdbuf(previous);
   return model;
 }
