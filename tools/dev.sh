@@ -32,6 +32,14 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
+# Installs the given Debian packages, with sudo when not run as root.
+apt_install() {
+  local sudo=()
+  [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+}
+
 # Installs the missing ones of the given Debian packages (default: those of the C++ build).
 ensure_packages() {
   local wanted=("$@")
@@ -47,12 +55,7 @@ ensure_packages() {
     return 0
   fi
   echo "Installing missing packages: ${missing[*]}"
-  local sudo=()
-  if [[ "$(id -u)" -ne 0 ]]; then
-    sudo=(sudo)
-  fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_install "${missing[@]}"
 }
 
 # The web explorer's page and browser tests need node and npm (Debian's, unless some are already on
@@ -60,10 +63,7 @@ ensure_packages() {
 ensure_web() {
   if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
     echo "Installing node and npm"
-    local sudo=()
-    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nodejs npm
+    apt_install nodejs npm
   fi
   # A copy of the lock file that npm ci installed from: the same copy means the packages are in place.
   if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json 2>/dev/null; then
@@ -141,19 +141,7 @@ same_results() {
 # precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
 # write the very same files, and so must the same sweeps through the engine calls (fennow_engine_run).
 windows() {
-  local cross=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
-  local missing=()
-  local pkg
-  for pkg in "${cross[@]}"; do
-    installed "$pkg" || missing+=("$pkg")
-  done
-  if ((${#missing[@]} > 0)); then
-    echo "Installing missing packages: ${missing[*]}"
-    local sudo=()
-    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-  fi
+  ensure_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
   local started=$SECONDS
   cmake --preset windows >/dev/null
   cmake --build --preset windows
@@ -297,18 +285,7 @@ tsan() {
 # runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
 # stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
 fuzz() {
-  local missing=()
-  local pkg
-  for pkg in clang-14 libclang-rt-14-dev; do
-    installed "$pkg" || missing+=("$pkg")
-  done
-  if ((${#missing[@]} > 0)); then
-    echo "Installing missing packages: ${missing[*]}"
-    local sudo=()
-    [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-  fi
+  ensure_packages clang-14 libclang-rt-14-dev
   local build="$repo/build/fuzz"
   CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
     -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
