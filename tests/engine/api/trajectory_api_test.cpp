@@ -2,20 +2,16 @@
 // simulation equals the final output tables bit for bit, and asking for trajectories changes no file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fennow/engine.h"
+#include "output/output_test_support.h"
 
 namespace {
 
@@ -105,53 +101,28 @@ TEST(EngineTrajectories, YearOneHundredFiftyEqualsTheFinalTables) {
   }
 }
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("fennow_trajectory_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-             "_" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fennow::testing::Files;
+using fennow::testing::filesIn;
+using fennow::testing::TempOutputDirectory;
 
 TEST(EngineTrajectories, AskingForThemChangesNoFile) {
   fennow_settings settings;
   fennow_settings_init(&settings);
   settings.species_code = 12;  // stocked from year 1, so the burn-in differs between the levels
-  const TempDirectory without;
-  const TempDirectory with;
+  const TempOutputDirectory without;
+  const TempOutputDirectory with;
   const Engine plain = runSweep(settings, false, without.path().string().c_str());
   fennow_table none{};
   EXPECT_EQ(fennow_engine_trajectory(plain.get(), 0, 0, 0, &none), FENNOW_E_NO_RESULT);
   const Engine kept = runSweep(settings, true, with.path().string().c_str());
   expectYear150IsTheTables(kept.get(), 1);
-  ASSERT_FALSE(without.names().empty());
-  ASSERT_EQ(without.names(), with.names());
-  for (const std::string& name : without.names()) {
-    EXPECT_EQ(contents(without.path() / name), contents(with.path() / name)) << name;
+  const Files plainFiles = filesIn(without.path());
+  const Files keptFiles = filesIn(with.path());
+  ASSERT_FALSE(plainFiles.empty());
+  ASSERT_EQ(plainFiles.size(), keptFiles.size());
+  for (const auto& [name, bytes] : plainFiles) {
+    ASSERT_EQ(keptFiles.count(name), 1u) << name;
+    EXPECT_TRUE(keptFiles.at(name) == bytes) << name;
   }
 }
 
