@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -137,13 +136,11 @@ TEST(FillEmptyFields, GivesTheResultOfTheRepeatedSearchInOnePass) {
   }
   EXPECT_EQ(fillByReplacing(",,,"), ",0,,");
 
-  // A row of "5" and a run of commas just inside the line bound: the repeated search took seconds.
+  // A row of "5" and a run of commas just inside the line bound (its time is in bench/, measured
+  // against shorter runs: the repeated search took seconds on it).
   const std::size_t commas = kMaxReadBackLine - 1;
   std::string run = "5" + std::string(commas, ',');
-  const auto start = std::chrono::steady_clock::now();
   fillEmptyFields(run);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
   std::string expected = "5";
   for (std::size_t n = 0; n < commas / 2; ++n) expected += ",0,";
   if (commas % 2 == 1) expected += ',';
