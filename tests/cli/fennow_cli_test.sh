@@ -305,8 +305,9 @@ interrupted)
   }
 
   # Ctrl-C once the sweep is under way (emptied first: the check must not see the first sweep's lines).
+  # On one thread the simulations take some 0.4 s, far longer than the signal takes to arrive.
   : >"$err"
-  "$fennow" run -t 4 --growth 0.8 >"$out" 2>"$err" &
+  "$fennow" run -t 4 --growth 0.8 -j 1 >"$out" 2>"$err" &
   pid=$!
   for _ in $(seq 1 2000); do
     grep -q "running 132 level simulations" "$err" && break
