@@ -276,7 +276,13 @@ tsan() {
   local start=$SECONDS
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan
-  ctest --preset tsan
+  # Without address-space randomisation: GCC 12's ThreadSanitizer stops with "unexpected memory
+  # mapping" on kernels that randomise more address bits than it expects.
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    setarch "$(uname -m)" -R ctest --preset tsan
+  else
+    ctest --preset tsan
+  fi
   echo "tsan: the tests labelled tsan are clean under ThreadSanitizer ($((SECONDS - start)) s with the build)"
 }
 
