@@ -1,6 +1,6 @@
 // The read-back's empty-field repair on a row of "5" followed by a run of commas, from 16 KiB up to the
-// line bound. The fitted complexity reported at the end says whether the time grows with the length of
-// the line (a search restarted after each replacement grows with its square: seconds at 1 MiB).
+// line bound, fitted to a time proportional to the length: a small RMS at the end says the time grows
+// linearly (a search restarted after each replacement grows with its square: seconds at 1 MiB).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,6 +22,6 @@ BENCHMARK(BM_FillEmptyFieldsOfACommaRun)
     ->RangeMultiplier(4)
     ->Range(16 << 10, static_cast<int64_t>(fennow::kMaxReadBackLine))
     ->Unit(benchmark::kMicrosecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 }  // namespace
