@@ -115,6 +115,14 @@ int readCommand(const SettingsOptions& options) {
   const RunChoice& choice = options.choice;
   const std::string path = resultTablePath(choice);
   if (options.verbose) std::cout << "reading file: " << path << "\n" << std::flush;
+  // A sweep cut short while it put its files in place is completed first, so the table read belongs
+  // to one whole set.
+  char repairProblem[1024];
+  if (fennow_output_repair(std::string(kOutputDirectory).c_str(), printNotice, nullptr, repairProblem,
+                           sizeof repairProblem) != FENNOW_OK) {
+    std::cerr << "fennow: cannot read the result table " << path << ": " << repairProblem << "\n";
+    return kExitFailed;
+  }
   std::string problem;
   const std::optional<TableData> table = tableFromFile(path, problem);
   if (!problem.empty()) {

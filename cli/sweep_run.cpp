@@ -102,6 +102,8 @@ void onLogLine(void*, const char* line) { std::cout << line << "\n" << std::flus
 
 }  // namespace
 
+void printNotice(void*, const char* line) { std::cerr << "fennow: " << line << "\n" << std::flush; }
+
 SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDirectory, bool verbose) {
   SweepOutcome outcome;
   outcome.engine.reset(fennow_engine_new(outputDirectory));
@@ -115,6 +117,7 @@ SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDir
   ProgressWatch watch{&progress, start};
   fennow_engine_set_progress(outcome.engine.get(), onProgress, &watch);
   if (verbose) fennow_engine_set_log(outcome.engine.get(), onLogLine, nullptr);
+  fennow_engine_set_notice(outcome.engine.get(), printNotice, nullptr);
   const fennow_settings settings = engineSettings(choice, false);
   {
     const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());

@@ -21,6 +21,10 @@ struct SweepOutcome {
   bool interrupted = false;  // Ctrl-C came during the run (which it cancels, see interrupt.h)
 };
 
+// The engine's notices about the output directory (a commit cut short and completed, temporary files
+// of sweeps that ended early removed), as lines on standard error.
+void printNotice(void* user, const char* line);
+
 // Runs the sweep of the choice on a new engine writing into outputDirectory (nullptr: no files). With
 // verbose the engine's console lines ("Sim # ...") go to standard output. Ctrl-C cancels the run.
 SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDirectory, bool verbose);

@@ -126,6 +126,7 @@ EngineHandle runSweep(const ViewOptions& options, bool trajectories, bool& inter
   }
   ProgressLine progress;
   fennow_engine_set_progress(engine.get(), showProgress, &progress);
+  fennow_engine_set_notice(engine.get(), printNotice, nullptr);
   const fennow_settings settings = engineSettings(options.choice, trajectories);
   int code = FENNOW_E_INTERNAL;
   {

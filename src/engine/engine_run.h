@@ -13,6 +13,10 @@
 
 namespace fennow {
 
+// The directory with the platform's separator appended when it lacks one; "" stays "" (the working
+// directory).
+std::string withSeparator(std::string directory);
+
 // A new engine; outputDirectory (UTF-8) gets the platform's separator appended when it lacks one.
 std::unique_ptr<fennow_engine> makeEngine(std::optional<std::string> outputDirectory);
 

@@ -83,6 +83,8 @@ struct fennow_engine {
   void* progressUser = nullptr;
   fennow_log_fn log = nullptr;
   void* logUser = nullptr;
+  fennow_log_fn notice = nullptr;
+  void* noticeUser = nullptr;
 
   std::atomic<bool> running{false};
   std::atomic<bool> cancelRequested{false};
