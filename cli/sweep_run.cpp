@@ -122,7 +122,7 @@ SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDir
   {
     const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());
     outcome.code = fennow_engine_run(outcome.engine.get(), &settings);
-    outcome.interrupted = cancelOnInterrupt.interrupted();
+    outcome.interrupted = cancelOnInterrupt.signal();
   }
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int32_t done = 0;

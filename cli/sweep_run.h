@@ -18,7 +18,7 @@ struct SweepOutcome {
   Engine engine;        // holds the results when code is FENNOW_OK
   int code = FENNOW_E_INTERNAL;
   double seconds = 0.0;
-  bool interrupted = false;  // Ctrl-C came during the run (which it cancels, see interrupt.h)
+  int interrupted = 0;  // the signal (Ctrl-C, SIGTERM, SIGHUP) that came during the run and cancelled it, or 0
 };
 
 // The engine's notices about the output directory (a commit cut short and completed, temporary files
