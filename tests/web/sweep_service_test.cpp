@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace fennow_cli::web {
+namespace fennow_web {
 namespace {
 
 fennow_settings withLicences(double licences, int32_t scenarioType = 0) {
@@ -93,4 +93,4 @@ TEST(SweepService, RunsCancelledAndFailedSettingsAgainWhenAskedAgain) {
 }
 
 }  // namespace
-}  // namespace fennow_cli::web
+}  // namespace fennow_web
