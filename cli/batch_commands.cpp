@@ -343,16 +343,16 @@ int runBatchFile(const BatchOptions& options) {
   const std::string shareWords = options.shard.empty() ? "" : " (share " + options.shard + ")";
   if (code != FENNOW_OK) {
     // Every member that did not finish, by its row.
+    bool named = false;
     for (std::size_t r = from; r < to; ++r) {
       const auto member = static_cast<int32_t>(r - from);
       const int status = fennow_batch_status(batch.get(), member);
       if (status == FENNOW_OK || (status == FENNOW_E_CANCELLED && interrupted)) continue;
       std::cerr << "fennow: row " << r + 1 << " (line " << file->rows[r].line << ": " << file->rows[r].words
                 << ") did not run: " << fennow_batch_member_error(batch.get(), member) << "\n";
+      named = true;
     }
-    if (code == FENNOW_E_SETTING || code == FENNOW_E_ARGUMENT || code == FENNOW_E_IO) {
-      std::cerr << "fennow: " << fennow_batch_error(batch.get()) << "\n";
-    }
+    if (!named && !interrupted) std::cerr << "fennow: " << fennow_batch_error(batch.get()) << "\n";
     std::cerr << "fennow: the batch" << shareWords << " did not run to its end"
               << (interrupted ? " (interrupted)" : "") << "; the rows that finished have their result files in "
               << options.out << "/, and no record of the share was written\n";
