@@ -8,8 +8,10 @@ namespace {
 
 // Lock-free, so the handler may touch them; fennow_engine_cancel is one such atomic store.
 std::atomic<fennow_engine*> watchedEngine{nullptr};
+std::atomic<fennow_batch*> watchedBatch{nullptr};
 std::atomic<int> signalSeen{0};
 static_assert(std::atomic<fennow_engine*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<fennow_batch*>::is_always_lock_free);
 
 #ifdef SIGHUP
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -21,6 +23,7 @@ extern "C" void onInterrupt(int signal) {
   int none = 0;
   signalSeen.compare_exchange_strong(none, signal);
   fennow_engine_cancel(watchedEngine.load());
+  fennow_batch_cancel(watchedBatch.load());
 }
 
 }  // namespace
@@ -31,11 +34,18 @@ CancelOnInterrupt::CancelOnInterrupt(fennow_engine* engine) {
   for (int n = 0; n < 3; ++n) previous_[n] = kSignals[n] != 0 ? std::signal(kSignals[n], onInterrupt) : SIG_DFL;
 }
 
+CancelOnInterrupt::CancelOnInterrupt(fennow_batch* batch) {
+  signalSeen.store(0);
+  watchedBatch.store(batch);
+  for (int n = 0; n < 3; ++n) previous_[n] = kSignals[n] != 0 ? std::signal(kSignals[n], onInterrupt) : SIG_DFL;
+}
+
 CancelOnInterrupt::~CancelOnInterrupt() {
   for (int n = 0; n < 3; ++n) {
     if (kSignals[n] != 0) std::signal(kSignals[n], previous_[n] == SIG_ERR ? SIG_DFL : previous_[n]);
   }
   watchedEngine.store(nullptr);
+  watchedBatch.store(nullptr);
 }
 
 int CancelOnInterrupt::signal() const { return signalSeen.load(); }

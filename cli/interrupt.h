@@ -14,6 +14,8 @@ namespace fennow_cli {
 class CancelOnInterrupt {
  public:
   explicit CancelOnInterrupt(fennow_engine* engine);
+  // The same for a batch (fennow_batch_cancel).
+  explicit CancelOnInterrupt(fennow_batch* batch);
   ~CancelOnInterrupt();
   CancelOnInterrupt(const CancelOnInterrupt&) = delete;
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;

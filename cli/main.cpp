@@ -12,11 +12,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
 #include "results.h"
-#include "serve.h"
+#include "serve_command.h"
 #include "settings.h"
 #include "sweep_run.h"
 #include "view_commands.h"
@@ -206,7 +207,10 @@ int main(int argc, char** argv) {
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
 
-  ServeOptions serveOptions;
+  BatchOptions batchOptions;
+  CLI::App* batch = addBatchCommands(app, batchOptions);
+
+  fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
 
   ViewCommand* view = nullptr;
@@ -257,6 +261,7 @@ int main(int argc, char** argv) {
   if (view != nullptr) return runView(*view);
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
-  if (serve->parsed()) return serveCommand(serveOptions);
+  if (serve->parsed()) return fennow_web::serve(serveOptions);
+  if (batch->parsed()) return batchCommand(batchOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace fennow_cli::web {
+namespace fennow_web {
 namespace {
 
 fennow_settings withLicences(double licences, int32_t scenarioType = 0) {
@@ -129,4 +129,4 @@ TEST(SweepService, RunsCancelledAndFailedSettingsAgainWhenAskedAgain) {
 }
 
 }  // namespace
-}  // namespace fennow_cli::web
+}  // namespace fennow_web
