@@ -109,7 +109,9 @@ typedef struct fennow_engine fennow_engine;
  * Returns NULL when out of memory.
  */
 FENNOW_API fennow_engine* fennow_engine_new(const char* output_dir);
-/* Frees the engine and its results; NULL is ignored. Not while the engine runs. */
+/* Frees the engine and its results; NULL is ignored. On a running engine it cancels the run and waits
+   for its end; from a callback of the run itself, the engine is freed when fennow_engine_run returns
+   (FENNOW_E_CANCELLED), and the caller must not touch it after that. */
 FENNOW_API void fennow_engine_free(fennow_engine* engine);
 
 /*

@@ -327,8 +327,12 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
 // as an exception; a failure inside leaves no results.
 template <typename Body>
 int guardedRun(fennow_engine& engine, const Body& body) {
-  bool idle = false;
-  if (!engine.running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return FENNOW_E_BUSY;
+  {
+    const std::lock_guard<std::mutex> lock(engine.runMutex);
+    if (engine.running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
+    engine.running.store(true, std::memory_order_release);
+    engine.runner = std::this_thread::get_id();
+  }
   engine.cancelRequested.store(false, std::memory_order_release);
   int code = FENNOW_E_INTERNAL;
   try {
@@ -344,7 +348,11 @@ int guardedRun(fennow_engine& engine, const Body& body) {
     engine.results.reset();
     engine.error = "unexpected failure inside the library";
   }
+  // Notified under the lock: a thread waiting in fennow_engine_free may delete the engine as soon as it
+  // has the lock again.
+  const std::lock_guard<std::mutex> lock(engine.runMutex);
   engine.running.store(false, std::memory_order_release);
+  engine.runEnded.notify_all();
   return code;
 }
 
