@@ -184,10 +184,7 @@ FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* s
     engine->error = "settings is NULL";
     return FENNOW_E_ARGUMENT;
   }
-  const int code = runEngine(*engine, *settings);
-  // A callback freed the engine while it ran; the run has ended, so it goes now.
-  if (engine->freeWhenDone) delete engine;
-  return code;
+  return runEngine(*engine, *settings);  // may have freed the engine (see fennow_engine_free)
 }
 
 FENNOW_API void fennow_engine_cancel(fennow_engine* engine) {

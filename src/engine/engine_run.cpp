@@ -348,11 +348,17 @@ int guardedRun(fennow_engine& engine, const Body& body) {
     engine.results.reset();
     engine.error = "unexpected failure inside the library";
   }
-  // Notified under the lock: a thread waiting in fennow_engine_free may delete the engine as soon as it
-  // has the lock again.
-  const std::lock_guard<std::mutex> lock(engine.runMutex);
-  engine.running.store(false, std::memory_order_release);
-  engine.runEnded.notify_all();
+  // Notified under the lock: a thread waiting in fennow_engine_free deletes the engine as soon as it
+  // has the lock again, so nothing here touches the engine after it.
+  bool freeNow = false;
+  {
+    const std::lock_guard<std::mutex> lock(engine.runMutex);
+    engine.running.store(false, std::memory_order_release);
+    freeNow = engine.freeWhenDone;
+    engine.runEnded.notify_all();
+  }
+  // A callback of this run freed the engine: it goes now that the run has ended.
+  if (freeNow) delete &engine;
   return code;
 }
 
