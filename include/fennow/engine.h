@@ -395,6 +395,7 @@ FENNOW_API const char* fennow_batch_member_error(const fennow_batch* batch, int3
  * again or is freed; never run, cancel or free it.
  */
 FENNOW_API const fennow_engine* fennow_batch_engine(const fennow_batch* batch, int32_t member);
+
 /* ---- Regulations, lever values and grids -------------------------------------------------------- */
 /*
  * A regulation is the management in force from the first angling year on, as a manager states it. It
