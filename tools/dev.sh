@@ -407,7 +407,7 @@ r_build() {
   local out="$repo/build/r"
   mkdir -p "$out"
   rm -f "$out"/fennow_*.tar.gz
-  (cd "$out" && R CMD build --no-build-vignettes "$repo/r")
+  (cd "$out" && R CMD build "$repo/r")
   echo "R package: $(ls "$out"/fennow_*.tar.gz)"
 }
 
@@ -433,14 +433,23 @@ r_check() {
     return 1
   fi
   echo "r-check: $status"
-  r_same_values
+  r_same_values "$out/fennow.Rcheck"
+  # As a user installs it: remotes::install_local on the package directory as git holds it.
+  local plain="$out/plain"
+  rm -rf "$plain" "$out/plain-lib"
+  mkdir -p "$plain" "$out/plain-lib"
+  git ls-files -z r | tar --null -T - -cf - | tar -xf - -C "$plain"
+  Rscript -e 'remotes::install_local(commandArgs(TRUE)[1], lib = commandArgs(TRUE)[2], upgrade = "never",
+    build_vignettes = FALSE, quiet = TRUE)' "$plain/r" "$out/plain-lib"
+  echo "r-check: remotes::install_local(\"r\") installed the package from the files git holds"
+  r_same_values "$out/plain-lib"
 }
 
-# Every value of three sweeps, in hexadecimal floating point, from the package R CMD check installed
-# and from the C++ library's CI build (or, when there is none, a build of the library alone): they
-# must be identical.
+# Every value of three sweeps, in hexadecimal floating point, from the package installed in the
+# library $1 and from the C++ library's CI build (or, when there is none, a build of the library
+# alone): they must be identical.
 r_same_values() {
-  local lib="$repo/build/r/fennow.Rcheck"
+  local lib="$1"
   local build="$repo/build/ci"
   if [[ ! -f "$build/libFennowModel.so" ]]; then
     build="$repo/build/r/library"
