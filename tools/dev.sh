@@ -17,6 +17,8 @@
 #   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
 #                              or on any value of three sweeps that differs from the C++ library's
 #   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
+#   tools/dev.sh cluster       a single-node Slurm of its own: an R batch through future.batchtools and a
+#                              command-line job array, both equal to one machine's results byte for byte
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -430,6 +432,30 @@ r_same_values() {
   echo "r-check: $values values of ${#sweeps[@]} sweeps identical bit for bit in the R package and the C++ library"
 }
 
+# ---- cluster: a real scheduler ---------------------------------------------------------------------
+# Installs Slurm, munge and future.batchtools, builds the command line and the R package (or takes the
+# one r-check installed, when no source is newer), then runs tools/cluster/slurm_test.sh.
+readonly cluster_packages=(slurm-wlm munge r-cran-future.batchtools python3)
+
+cluster() {
+  ensure_packages "${packages[@]}" "${r_packages[@]}" "${cluster_packages[@]}"
+  ensure_web
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target fennow >/dev/null
+  local lib="$repo/build/r/fennow.Rcheck"
+  local installed="$lib/fennow/DESCRIPTION"
+  if [[ ! -f "$installed" ]] || [[ -n "$(find "$repo/src" "$repo/include" "$repo/r/R" "$repo/r/src" -newer "$installed" \
+      -type f -not -path "$repo/r/src/fennow/*" -print -quit)" ]]; then
+    r_build
+    lib="$repo/build/r/cluster-library"
+    rm -rf "$lib"
+    mkdir -p "$lib"
+    MAKEFLAGS="-j$jobs" R CMD INSTALL --no-test-load -l "$lib" "$(ls "$repo"/build/r/fennow_*.tar.gz)" >"$repo/build/r/cluster-install.log" 2>&1 ||
+      { cat "$repo/build/r/cluster-install.log" >&2; return 1; }
+  fi
+  "$repo/tools/cluster/slurm_test.sh" "$repo/build/ci/cli/fennow" "$lib"
+}
+
 usage() {
   sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
@@ -447,6 +473,7 @@ case "${1:-}" in
   r-build) r_build ;;
   r-check) r_check ;;
   view-charts) view_charts ;;
+  cluster) cluster ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

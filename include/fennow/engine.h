@@ -326,6 +326,76 @@ FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const ch
    unknown code too, never NULL. For the reason of one failure, ask fennow_engine_error. */
 FENNOW_API const char* fennow_strerror(int code);
 
+/* ---- Batches ----------------------------------------------------------------------------------- */
+/*
+ * A batch runs many sweeps in one call over one pool of threads, with one progress and one cancel.
+ * Each member runs in an engine of its own, so its results and files are exactly those of the same
+ * sweep run alone with fennow_engine_run. The members with the most level simulations start first;
+ * when there are fewer members than threads, each sweep spreads over several.
+ *
+ * Thread safety: as for an engine. fennow_batch_cancel and fennow_batch_progress may be called from
+ * any thread at any time; every other call is made by one thread at a time, and none of them (nor
+ * fennow_batch_free) during fennow_batch_run, except from its progress callback, where the other calls
+ * return FENNOW_E_BUSY or do nothing. The progress callback is called on the thread that called
+ * fennow_batch_run.
+ */
+typedef struct fennow_batch fennow_batch;
+
+/* A new, empty batch; NULL when out of memory. */
+FENNOW_API fennow_batch* fennow_batch_new(void);
+/* Frees the batch, its members and their results; NULL is ignored. Not while it runs. */
+FENNOW_API void fennow_batch_free(fennow_batch* batch);
+
+/*
+ * Appends a sweep: a copy of settings (its threads field is not used: the batch decides), written
+ * into output_dir like fennow_engine_new's (NULL: results in memory only; the directory must exist
+ * when the batch runs). Returns the member's index 0.. in the order added, or FENNOW_E_ARGUMENT (NULL
+ * batch or settings), FENNOW_E_BUSY or FENNOW_E_MEMORY. The settings are checked when the batch runs.
+ */
+FENNOW_API int32_t fennow_batch_add_sweep(fennow_batch* batch, const fennow_settings* settings,
+                                          const char* output_dir);
+/* The number of members; 0 for NULL. */
+FENNOW_API int32_t fennow_batch_count(const fennow_batch* batch);
+
+/* Progress over the whole batch: the level simulations done of all members and their sum, before the
+   first (0, total), whenever the count rises and at the end. Returning non-zero cancels the batch. */
+FENNOW_API void fennow_batch_set_progress(fennow_batch* batch, fennow_progress_fn fn, void* user);
+
+/*
+ * Runs every member on up to `threads` threads (0: all cores). First every member's settings are
+ * checked and every output directory must exist and belong to one member only: otherwise the call
+ * returns FENNOW_E_SETTING, FENNOW_E_IO or FENNOW_E_ARGUMENT, nothing runs and no file is touched.
+ * Then every member runs, also when another one fails: a failing member leaves its previous files
+ * whole, as fennow_engine_run does, and the others keep their results. Returns FENNOW_OK when every
+ * member succeeded, FENNOW_E_CANCELLED when the batch was cancelled (members not started then are
+ * cancelled, finished ones keep their results), otherwise the code of the first failing member in
+ * member order; fennow_batch_error names it. When the call returns, no member runs or writes any more.
+ */
+FENNOW_API int fennow_batch_run(fennow_batch* batch, int32_t threads);
+/* Asks a running batch to stop: no further member starts, and running ones stop before their next
+   level; any thread. */
+FENNOW_API void fennow_batch_cancel(fennow_batch* batch);
+/* Level simulations done and in all over the members of the running or last run; any thread. */
+FENNOW_API void fennow_batch_progress(const fennow_batch* batch, int32_t* levels_done, int32_t* levels_total);
+/* Why the last call failed: "member 3: " and the member's own sentence (for the first failing member),
+   or the reason nothing ran; "" after success. Valid until the next call on the batch. */
+FENNOW_API const char* fennow_batch_error(const fennow_batch* batch);
+
+/*
+ * The outcome of member 0..count-1 in the last run: FENNOW_OK, the member's failure code,
+ * FENNOW_E_CANCELLED for a member the cancel stopped or kept from starting, FENNOW_E_NO_RESULT before
+ * any run, FENNOW_E_BUSY while the batch runs, FENNOW_E_ARGUMENT for an index outside the range.
+ */
+FENNOW_API int fennow_batch_status(const fennow_batch* batch, int32_t member);
+/* The member's own sentence for its failure ("" after success), valid until the next run. */
+FENNOW_API const char* fennow_batch_member_error(const fennow_batch* batch, int32_t member);
+/*
+ * The engine that ran member 0..count-1, for the result calls (fennow_engine_table, ...) on its results;
+ * NULL for an index outside the range or while the batch runs. Owned by the batch: valid until it runs
+ * again or is freed; never run, cancel or free it.
+ */
+FENNOW_API const fennow_engine* fennow_batch_engine(const fennow_batch* batch, int32_t member);
+
 #ifdef __cplusplus
 }
 #endif

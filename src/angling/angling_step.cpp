@@ -94,10 +94,10 @@ struct MortalityExps {
 
 // naturalMortality, with the size-dependent part taken from last when the length is the same.
 double mortalityOf(const Cohort& cohort, int age, const LakeHeader& header, const SpeciesStocking& stocking,
-                   SizeRate& last) {
+                   double multiplier, SizeRate& last) {
   if (age == 0 || cohort.N <= 0.0) return 0.0;
   if (!last.known || std::bit_cast<std::uint64_t>(last.length) != std::bit_cast<std::uint64_t>(cohort.length)) {
-    last = SizeRate{cohort.length, sizeMortality(cohort.length, header), true};
+    last = SizeRate{cohort.length, sizeMortality(cohort.length, header, multiplier), true};
   }
   return naturalMortalityFrom(last.rate, cohort, stocking);
 }
@@ -231,13 +231,13 @@ void bagFactors(LakeState& current, const FishingGroups& who,
 // Natural and fishing mortality of one cohort with fish, then what each fishing group took from it.
 template <int Count>
 void fishCohort(LakeState& current, const Fishers<Count>& fishers, int origin, int a, int i,
-                const CohortRates& r, const SpeciesStocking& stocking, SizeRate& sizeRate,
-                MortalityExps& exps, std::array<CatchTotals, kAnglerGroups>& totals) {
+                const CohortRates& r, const SpeciesStocking& stocking, double mortalityMultiplier,
+                SizeRate& sizeRate, MortalityExps& exps, std::array<CatchTotals, kAnglerGroups>& totals) {
   LakeHeader& header = current.header;
   Cohort& cohort = cohortsOf(current, origin)[cohortIndex(a, i)];
   const double n0 = cohort.N;
   const double b0 = cohort.B;
-  const double M = mortalityOf(cohort, a, header, stocking, sizeRate);
+  const double M = mortalityOf(cohort, a, header, stocking, mortalityMultiplier, sizeRate);
   std::array<double, Count> harvest;
   std::array<double, Count> hookDeath;
   std::array<double, Count> fishingDeath;
@@ -326,8 +326,8 @@ void recordEmptyCohort(LakeState& current, const Fishers<Count>& fishers, int or
 // The year's fishing with Count fishing groups: rates, bag factors, then every cohort's mortality and
 // the groups' records.
 template <int Count>
-void fishYear(LakeState& current, const FishingGroups& who, const SpeciesStocking& stocking, int maxAge,
-              std::array<CatchTotals, kAnglerGroups>& totals) {
+void fishYear(LakeState& current, const FishingGroups& who, const SpeciesStocking& stocking,
+              double mortalityMultiplier, int maxAge, std::array<CatchTotals, kAnglerGroups>& totals) {
   const Fishers<Count> fishers(who);
   RatesTable rates;
   std::array<double, kAnglerGroups> expectedHarvest{};
@@ -342,7 +342,7 @@ void fishYear(LakeState& current, const FishingGroups& who, const SpeciesStockin
         if (r.empty) {
           recordEmptyCohort(current, fishers, o, a, i);
         } else {
-          fishCohort(current, fishers, o, a, i, r, stocking, sizeRate, exps, totals);
+          fishCohort(current, fishers, o, a, i, r, stocking, mortalityMultiplier, sizeRate, exps, totals);
         }
       }
     }
@@ -350,14 +350,15 @@ void fishYear(LakeState& current, const FishingGroups& who, const SpeciesStockin
 }
 
 // Natural mortality alone, in a year in which no group fishes.
-void naturalMortalityOnly(LakeState& current, const SpeciesStocking& stocking, int maxAge) {
+void naturalMortalityOnly(LakeState& current, const SpeciesStocking& stocking, double mortalityMultiplier,
+                          int maxAge) {
   LakeHeader& header = current.header;
   for (int a = 0; a <= maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
       SizeRate sizeRate;
       for (int o = 0; o < kOrigins; ++o) {
         Cohort& cohort = cohortsOf(current, o)[cohortIndex(a, i)];
-        const double M = mortalityOf(cohort, a, header, stocking, sizeRate);
+        const double M = mortalityOf(cohort, a, header, stocking, mortalityMultiplier, sizeRate);
         const double Z = M + 0.0;
         if (Z > 0.0) addDeaths(cohort, M, 0.0, 0.0, 0.0, Z, std::exp(-Z), o == 0 ? header.wildTally : header.stockedTally);
       }
@@ -428,17 +429,17 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
 
   if (!who.any) {
     for (AnglerGroup& group : current.groups) group.bagFactor = 0.0;
-    naturalMortalityOnly(current, stocking, maxAge);
+    naturalMortalityOnly(current, stocking, species.naturalMortalityMultiplier, maxAge);
     catchPerAngler(current, totals);
     return;
   }
 
   if (who.count == 1) {
-    fishYear<1>(current, who, stocking, maxAge, totals);
+    fishYear<1>(current, who, stocking, species.naturalMortalityMultiplier, maxAge, totals);
   } else if (who.count == 2) {
-    fishYear<2>(current, who, stocking, maxAge, totals);
+    fishYear<2>(current, who, stocking, species.naturalMortalityMultiplier, maxAge, totals);
   } else {
-    fishYear<3>(current, who, stocking, maxAge, totals);
+    fishYear<3>(current, who, stocking, species.naturalMortalityMultiplier, maxAge, totals);
   }
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];

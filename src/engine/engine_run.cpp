@@ -225,6 +225,8 @@ enum class Stop { None, Cancelled, File };
 
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
+  // A batch member's engine holds no model between its runs.
+  if (!engine.model) engine.model = std::make_unique<Model>();
   Model& model = *engine.model;
   const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
   if (const auto problem = sweepSettingsProblem(settings, names)) {
@@ -380,6 +382,10 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
   return sweepSettingsProblem(runSettingsOf(*full), SettingNames::Engine);
+}
+
+bool outputDirectoryMissing(const fennow_engine& engine) {
+  return engine.outputDirectory && !directoryExists(*engine.outputDirectory);
 }
 
 int runEngine(fennow_engine& engine, const fennow_settings& settings) {

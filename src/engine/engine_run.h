@@ -32,6 +32,9 @@ fennow_settings initialSettings();
 // outside its range), in the engine's names; nothing when they can run.
 std::optional<std::string> settingsProblem(const fennow_settings& settings);
 
+// Whether the engine writes files into a directory that does not exist.
+bool outputDirectoryMissing(const fennow_engine& engine);
+
 // Validates the settings (a record that cannot be read or a setting outside its range: FENNOW_E_SETTING,
 // nothing changed), checks that the output directory exists (FENNOW_E_IO, nothing changed), runs the
 // whole sweep on the engine's model, keeps the results in memory and, with an output directory, writes
