@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -197,6 +198,9 @@ int main(int argc, char** argv) {
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
 
+  BatchOptions batchOptions;
+  CLI::App* batch = addBatchCommands(app, batchOptions);
+
   fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
 
@@ -249,5 +253,6 @@ int main(int argc, char** argv) {
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return fennow_web::serve(serveOptions);
+  if (batch->parsed()) return batchCommand(batchOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }
