@@ -364,8 +364,13 @@ r_sources() {
   rm -rf "$dest"
   mkdir -p "$dest"
   cp -R "$repo/src" "$repo/include" "$dest/"
-  # The profiles' JSON reader is header-only: the package carries its headers, so it builds anywhere.
-  cp -R "$(dirname "$(find /usr/include -maxdepth 2 -name json.hpp -path '*nlohmann*' | head -1)")" "$dest/include/"
+  # The species profiles' JSON reader is header-only (nlohmann-json3-dev): the package carries those
+  # headers, so that it still builds where only R and a compiler are.
+  if [[ ! -f /usr/include/nlohmann/json.hpp ]]; then
+    echo "r-sync: /usr/include/nlohmann/json.hpp is missing; run tools/dev.sh setup" >&2
+    return 1
+  fi
+  cp -R /usr/include/nlohmann "$dest/include/"
   # The desktop exports (src/host) write to standard output and error, and the package never calls them.
   rm -rf "$dest/src/host"
   # R on Windows runs no configure: Makevars.win lists the objects itself.
