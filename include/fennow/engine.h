@@ -515,6 +515,10 @@ FENNOW_API int32_t fennow_engine_evaluation_status_quo(const fennow_engine* engi
  * the lake at the end of a year spawns at the start of the next.
  */
 FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fennow_table* out);
+/* The reference indicators of fennow_engine_evaluation_table, in its column order (B0, E0, B, E, B_B0,
+   E_E0): label, words and unit (per_angler_class and output_variable are 0). */
+FENNOW_API int32_t fennow_indicator_count(void);
+FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
 /* The yearly trajectory of row 0..count-1, laid out as fennow_engine_trajectory's (only when the
    evaluation ran with settings->trajectories). */
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
