@@ -21,10 +21,14 @@ class CancelOnInterrupt {
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
   // The first of those signals that arrived while this was alive; 0 for none.
   int signal() const;
+  bool interrupted() const { return signal() != 0; }
 
  private:
   void (*previous_[3])(int);
 };
+
+// The exit status after Ctrl-C (128 + SIGINT); after any of the signals, exitStatusAfter(signal()).
+inline constexpr int kExitInterrupted = 130;
 
 // 128 + the signal, as shells report a program it stopped.
 inline int exitStatusAfter(int signal) { return 128 + signal; }

@@ -398,6 +398,147 @@ FENNOW_API const char* fennow_batch_member_error(const fennow_batch* batch, int3
  */
 FENNOW_API const fennow_engine* fennow_batch_engine(const fennow_batch* batch, int32_t member);
 
+/* ---- Regulations, lever values and grids -------------------------------------------------------- */
+/*
+ * A regulation is the management in force from the first angling year on, as a manager states it. It
+ * means exactly the management a sweep's level puts in force: a regulation whose fields equal a
+ * level's lever values (as its result table shows them) gives that level's results bit for bit.
+ * A field that is NaN is empty; fennow_regulation_field says what an empty field means (no minimum
+ * size; the bag of 10 of the unregulated lake; the licence density of the settings; ...).
+ * The fields after the name are doubles in the order of fennow_regulation_field.
+ */
+typedef struct fennow_regulation {
+  const char* name;               /* UTF-8, unique within a list */
+  double min_size_cm;             /* fish shorter than this are released */
+  double max_size_cm;             /* fish longer than this are released; with min_size_cm a slot */
+  double bag;                     /* fish per angler and day */
+  double licence_density;         /* licences per ha */
+  double fry;                     /* fish per ha per stocking event (at the species' fry length) */
+  double fingerlings;             /* fish per ha per stocking event (at the fingerling length) */
+  double adults;                  /* fish per ha per stocking event (at the adult stocking age) */
+  double stocking_interval_years; /* whole years between stocking events, 1..5 */
+} fennow_regulation;
+
+/* Every field empty, with that name (the pointer is kept, not copied). */
+FENNOW_API void fennow_regulation_init(fennow_regulation* regulation, const char* name);
+
+typedef struct fennow_regulation_field_info {
+  const char* name;               /* "min_size_cm": CSV column, CLI key, R column, JSON key */
+  const char* unit;               /* "cm" */
+  const char* words;              /* "minimum size: fish shorter than this are released" */
+  const char* none;               /* what an empty field means: "no minimum size" */
+  double lowest;                  /* accepted values lowest..highest */
+  double highest;                 /* DBL_MAX for no upper bound */
+  int32_t whole;                  /* 1: whole numbers only */
+} fennow_regulation_field_info;
+/* The number of fields of a regulation: 8. */
+FENNOW_API int32_t fennow_regulation_field_count(void);
+/* Field 0..count-1, in the order of fennow_regulation. */
+FENNOW_API int fennow_regulation_field(int32_t index, fennow_regulation_field_info* out);
+/* A field by name: FENNOW_OK, or FENNOW_E_ARGUMENT for NULL or an unknown name (nothing changed). */
+FENNOW_API int fennow_regulation_set(fennow_regulation* regulation, const char* field, double value);
+FENNOW_API int fennow_regulation_get(const fennow_regulation* regulation, const char* field, double* out);
+
+/*
+ * Reads a regulation written as "today: min_size_cm=45, bag=3" (the name, a colon, then name=value
+ * pairs separated by commas; "field=" leaves a field empty). The name is copied into name_buffer,
+ * which out->name then points to. FENNOW_OK, or FENNOW_E_SETTING with one sentence naming the field
+ * in message (like snprintf); FENNOW_E_ARGUMENT for NULL pointers. Checks the syntax and the field
+ * names; fennow_regulations_check checks the values.
+ */
+FENNOW_API int fennow_regulation_parse(const char* text, fennow_regulation* out, char* name_buffer,
+                                       size_t name_size, char* message, size_t size);
+
+/* The most simulations (regulations, lever values or grid cells) one evaluation runs. */
+#define FENNOW_MAX_REGULATIONS 2500
+
+/*
+ * Lever values written as "30:70:5" (from, to, step; to included) or "30,45,60": writes up to size
+ * values and sets *count to how many there are. FENNOW_OK, or FENNOW_E_SETTING with the reason in
+ * message (not numbers, a step of 0 or one that leads away from to, more than FENNOW_MAX_REGULATIONS
+ * values); a count above size means the values did not all fit.
+ */
+FENNOW_API int fennow_lever_values_parse(const char* text, double* values, int32_t size, int32_t* count,
+                                         char* message, size_t message_size);
+
+/*
+ * Checks regulations as fennow_engine_evaluate does, without running: FENNOW_OK, or FENNOW_E_SETTING
+ * with one sentence naming the regulation and the field (a slot whose maximum is below its minimum, a
+ * negative density, a stocking interval that is not 1..5, fry and fingerlings together, a name given
+ * twice, more than FENNOW_MAX_REGULATIONS, a status quo outside 0..count-1).
+ */
+FENNOW_API int fennow_regulations_check(const fennow_regulation* regulations, int32_t count, int32_t status_quo,
+                                        char* message, size_t size);
+
+/*
+ * Evaluates named regulations on the lake of the settings (settings->scenario_type plays no part):
+ * each a 150-year simulation sharing one burn-in, with willingness to pay and welfare measured against
+ * regulations[status_quo] as a sweep measures its levels against its baseline (the status quo compared
+ * with itself changes nothing). Writes no files. Returns like fennow_engine_run: a bad setting or
+ * regulation gives FENNOW_E_SETTING, nothing runs and the results of an earlier evaluation stay.
+ * The progress callback counts regulations. The results of a sweep (fennow_engine_table, ...) are
+ * not touched.
+ */
+FENNOW_API int fennow_engine_evaluate(fennow_engine* engine, const fennow_settings* settings,
+                                      const fennow_regulation* regulations, int32_t count, int32_t status_quo);
+
+/* One lever of a user sweep or grid: a regulation field by name and its values. */
+typedef struct fennow_lever_values {
+  const char* field;
+  const double* values;
+  int32_t count;
+} fennow_lever_values;
+
+/*
+ * A sweep of one field over any values (lever_count 1) or a grid of two fields over all their
+ * combinations (lever_count 2, the first field's values outer, each cell one simulation). Each row is
+ * status_quo with the lever fields set, named "min_size_cm=45" or "min_size_cm=45, bag=3", measured
+ * against status_quo; NULL stands for the unregulated lake of a sweep's baseline (every field empty).
+ * The status quo is not one of the rows. Otherwise as fennow_engine_evaluate.
+ */
+FENNOW_API int fennow_engine_evaluate_levers(fennow_engine* engine, const fennow_settings* settings,
+                                             const fennow_regulation* status_quo, const fennow_lever_values* levers,
+                                             int32_t lever_count);
+
+/* The regulations of the last evaluation; 0 without one or while the engine runs. */
+FENNOW_API int32_t fennow_engine_evaluation_count(const fennow_engine* engine);
+/* The name of row 0..count-1; NULL outside. Valid until the next evaluation. */
+FENNOW_API const char* fennow_engine_evaluation_name(const fennow_engine* engine, int32_t row);
+/* The row of the status quo, -1 for a lever sweep or grid (or without an evaluation). */
+FENNOW_API int32_t fennow_engine_evaluation_status_quo(const fennow_engine* engine);
+/*
+ * One row per regulation (label "regulations"), with the columns: the eight regulation fields as given
+ * (NaN where empty); the ten settings columns of a final output table for the management in force
+ * (Lic_Nha, ..., Exclude_stk); the year-150 value of every output variable, the per-class ones once per
+ * angler group in use with the class name appended ("WTPGeneric"); then the reference indicators
+ * B0 and E0 (biomass in kg per ha and egg production in eggs per ha of the same lake without anglers:
+ * the end of the burn-in where the lake reproduces naturally, else the same stocking without anglers
+ * in year 150), B and E (the same in year 150) and the ratios B_B0 and E_E0. Egg production is what
+ * the lake at the end of a year spawns at the start of the next.
+ */
+FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fennow_table* out);
+/* The reference indicators of fennow_engine_evaluation_table, in its column order (B0, E0, B, E, B_B0,
+   E_E0): label, words and unit (per_angler_class and output_variable are 0). */
+FENNOW_API int32_t fennow_indicator_count(void);
+FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
+/* The yearly trajectory of row 0..count-1, laid out as fennow_engine_trajectory's (only when the
+   evaluation ran with settings->trajectories). */
+FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
+
+/* ---- Batches of regulation sets ------------------------------------------------------------------ */
+/*
+ * Appends an evaluation of named regulations to a batch: what fennow_engine_evaluate(engine, settings,
+ * regulations, count, status_quo) does, with copies of the settings, the regulations and their names.
+ * It writes no files; its results are read with the fennow_engine_evaluation_ calls on
+ * fennow_batch_engine(batch, member). It counts count level simulations in the batch's progress.
+ * Returns the member's index, or FENNOW_E_ARGUMENT (NULL batch, settings, or regulations with a
+ * count above 0), FENNOW_E_BUSY or FENNOW_E_MEMORY. The settings and regulations are checked (as
+ * fennow_settings_check and fennow_regulations_check do) when the batch runs.
+ */
+FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
+                                                const fennow_regulation* regulations, int32_t count,
+                                                int32_t status_quo);
+
 /* ---- Output directories shared by sweeps ------------------------------------------------------ */
 /*
  * A sweep's result files are put in place together, under a lock of the output directory that
