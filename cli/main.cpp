@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "batch_commands.h"
+#include "evaluate_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -175,6 +177,8 @@ int main(int argc, char** argv) {
              "show one of them");
   addSettingsOptions(*run, runOptions);
   addJobsOption(*run, runOptions.choice);
+  RegulationOptions runLeverOptions;
+  addLeverOptions(*run, runLeverOptions, 1);
   run->footer(settingsFooter());
 
   SettingsOptions readOptions;
@@ -197,6 +201,12 @@ int main(int argc, char** argv) {
 
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
+  RegulationOptions gridLeverOptions;
+  ViewCommand& gridCommand = viewCommands[2];
+  addLeverOptions(*gridCommand.command, gridLeverOptions, 2);
+
+  EvaluateOptions evaluateOptions;
+  CLI::App* evaluate = addEvaluateCommand(app, evaluateOptions);
 
   BatchOptions batchOptions;
   CLI::App* batch = addBatchCommands(app, batchOptions);
@@ -208,7 +218,29 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     view = chosenView(viewCommands);
-    if (view != nullptr) checkView(*view);
+    // A grid of the user's levers is not a view of a scenario type's sweep.
+    const bool userGrid = view == &gridCommand && leversGiven(gridLeverOptions);
+    if (view != nullptr && !userGrid) checkView(*view);
+    for (const auto& [command, levers, count] : {std::tuple{run, &runLeverOptions, std::size_t{1}},
+                                                 std::tuple{gridCommand.command, &gridLeverOptions, std::size_t{2}}}) {
+      if (!command->parsed()) continue;
+      if (leversGiven(*levers) && levers->levers.size() != count) {
+        throw CLI::ValidationError("--lever: `" + command->get_name() + "` takes " +
+                                   (count == 1 ? std::string("one --lever") : std::string("two --lever options")) +
+                                   ", " + std::to_string(levers->levers.size()) + " were given");
+      }
+      if (!leversGiven(*levers) && !levers->texts.empty()) {
+        throw CLI::ValidationError("--regulation: give it with --lever (for named regulations use `fennow evaluate`)");
+      }
+    }
+    if (userGrid) {
+      ViewOptions& options = gridCommand.options;
+      if (options.classMix.size() == 3) {
+        options.choice.classMix = true;
+        for (std::size_t i = 0; i < 3; ++i) options.choice.classPercent[i] = options.classMix[i];
+      }
+      if (const std::optional<std::string> problem = crossCheck(options.choice)) throw CLI::ValidationError(*problem);
+    }
     for (SettingsOptions* options : {&runOptions, &readOptions}) {
       if (options->classMix.size() == 3) {
         options->choice.classMix = true;
@@ -249,7 +281,15 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
 
+  if (view == &gridCommand && leversGiven(gridLeverOptions)) {
+    const ViewOptions& options = gridCommand.options;
+    return runLevers(options.choice, gridLeverOptions, options.plotPath, options.csv, options.variable);
+  }
   if (view != nullptr) return runView(*view);
+  if (evaluate->parsed()) return runEvaluate(evaluateOptions);
+  if (run->parsed() && leversGiven(runLeverOptions)) {
+    return runLevers(runOptions.choice, runLeverOptions, runOptions.plotPath, runOptions.csv, "");
+  }
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return fennow_web::serve(serveOptions);
