@@ -375,6 +375,9 @@ FENNOW_API int fennow_setting_choice(int32_t index, int32_t choice, fennow_setti
  */
 FENNOW_API int fennow_settings_set(fennow_settings* settings, const char* name, const char* text, char* message,
                                    size_t size);
+/* Value element 0..count-1 of setting index (of the record "settings") as a double into *value: FENNOW_OK,
+   or FENNOW_E_ARGUMENT for NULL or an index outside its range. */
+FENNOW_API int fennow_settings_value(const fennow_settings* settings, int32_t index, int32_t element, double* value);
 
 /* ---- Return codes in words ----------------------------------------------------------------------- */
 /* What a return code means, in a few words ("a setting is outside its accepted values"); a text for an

@@ -117,8 +117,9 @@ constexpr std::string_view kOneHabitatChange =
     "one habitat change at a time: habitat_slope_index is 2 (no change) while habitat_dd_index is not 2";
 
 constexpr std::array<SettingRule, 13> kSweepSettingRules{{
-    {"species_code", "speciesCode", "species", SettingKind::Whole, 1, 1, 13, kSpeciesSettingChoices, "",
-     "fish species (10 keeps the species of the previous sweep)", "", "", Scope::Everywhere, true},
+    // The desktop calls also take code 10, which keeps the species of the previous sweep.
+    {"species_code", "speciesCode", "species", SettingKind::Choice, 1, 1, 13, kSpeciesSettingChoices, "",
+     "fish species", "", "", Scope::EngineOnly, true},
     {"licence_density", "licenceDensity", "licences", SettingKind::Number, 1, 0.0, kNoLimit, {}, "licences per ha",
      "angling licences issued per hectare, the same in every simulation of the sweep", "",
      "the result file names, which hold it, fit in 255 bytes", Scope::EngineOnly, true},
@@ -209,6 +210,21 @@ std::string spokenList(const std::vector<std::string>& items) {
     text += items[i];
   }
   return text;
+}
+
+// The values as runs of whole numbers in order: "0..7", "1..9 or 11..13".
+std::string valueRuns(std::span<const SettingChoice> choices) {
+  std::vector<int32_t> values;
+  for (const SettingChoice& choice : choices) values.push_back(choice.value);
+  std::sort(values.begin(), values.end());
+  std::vector<std::string> runs;
+  for (std::size_t first = 0; first < values.size();) {
+    std::size_t last = first;
+    while (last + 1 < values.size() && values[last + 1] == values[last] + 1) ++last;
+    runs.push_back(std::to_string(values[first]) + (last > first ? ".." + std::to_string(values[last]) : ""));
+    first = last + 1;
+  }
+  return spokenList(runs);
 }
 
 std::string keyList(const SettingRule& rule) {
@@ -304,11 +320,11 @@ std::string acceptedValues(const SettingRule& rule, bool byAlias, bool withKeys)
       return text;
     }
     case SettingKind::Choice: {
+      // An alias takes the shown values, which only some settings have apart from the values.
+      const bool shown = byAlias && std::ranges::any_of(rule.choices, [](const SettingChoice& c) { return c.shown != c.value; });
       std::vector<std::string> values;
-      for (const SettingChoice& choice : rule.choices) values.push_back(shortest(byAlias ? choice.shown : choice.value));
-      std::string text = byAlias ? spokenList(values)
-                                 : std::to_string(rule.choices.front().value) + ".." +
-                                       std::to_string(rule.choices.back().value);
+      for (const SettingChoice& choice : rule.choices) values.push_back(shortest(choice.shown));
+      std::string text = shown ? spokenList(values) : valueRuns(rule.choices);
       if (const std::string keys = keyList(rule); withKeys && !keys.empty()) text += " (or " + keys + ")";
       return text;
     }
@@ -348,8 +364,9 @@ std::optional<std::string> valueProblem(const SettingRule& rule, std::string_vie
       accepted = isWhole(value) && (!rangeApplies || (value >= rule.minimum && value <= rule.maximum));
       break;
     case SettingKind::Choice:
+      // Outside its scope a choice setting takes the whole numbers minimum..maximum.
       accepted = rangeApplies ? std::ranges::any_of(rule.choices, [&](const SettingChoice& c) { return c.value == value; })
-                              : isWhole(value);
+                              : isWhole(value) && value >= rule.minimum && value <= rule.maximum;
       break;
     case SettingKind::Flag:
       accepted = isWhole(value) && value >= -kInt32Max - 1 && value <= kInt32Max;
@@ -358,6 +375,9 @@ std::optional<std::string> valueProblem(const SettingRule& rule, std::string_vie
   if (accepted) return std::nullopt;
   // The desktop scope's reading of a number outside the engine's range: any finite number.
   if (!rangeApplies && rule.kind == SettingKind::Number) return settingSentence(name, value, "any finite number");
+  if (!rangeApplies && rule.kind == SettingKind::Choice) {
+    return settingSentence(name, value, shortest(rule.minimum) + ".." + shortest(rule.maximum));
+  }
   return settingSentence(name, value, acceptedValues(rule, false, false));
 }
 

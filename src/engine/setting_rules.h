@@ -53,8 +53,8 @@ struct SettingRule {
   std::string_view aliases;      // earlier spellings, comma-separated; a choice's alias takes the shown values
   SettingKind kind;
   int32_t count;                 // values it holds: 1, or 3 for the class shares
-  double minimum;                // Number and Whole
-  double maximum;
+  double minimum;                // Number and Whole; a Choice whose choices apply to the engine only
+  double maximum;                // takes minimum..maximum from the desktop calls
   std::span<const SettingChoice> choices;  // Choice (and the words of a Flag's two states)
   std::string_view unit;
   std::string_view words;

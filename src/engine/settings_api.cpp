@@ -129,3 +129,16 @@ FENNOW_API int fennow_settings_set(fennow_settings* settings, const char* name, 
     return FENNOW_E_MEMORY;
   }
 }
+
+FENNOW_API int fennow_settings_value(const fennow_settings* settings, int32_t index, int32_t element, double* value) {
+  std::string_view record;
+  const SettingRule* rule = settingAt(index, &record);
+  if (settings == nullptr || value == nullptr || rule == nullptr || record != "settings" || element < 0 ||
+      element >= rule->count) {
+    return FENNOW_E_ARGUMENT;
+  }
+  fennow_settings full = initialSettings();
+  std::memcpy(&full, settings, std::min<std::size_t>(settings->struct_size, sizeof full));
+  *value = sweepSettingFields()[static_cast<std::size_t>(index)].get(full, element);
+  return FENNOW_OK;
+}
