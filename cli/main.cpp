@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "check_command.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -197,6 +198,9 @@ int main(int argc, char** argv) {
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
 
+  CheckOptions checkOptions;
+  CLI::App* check = addCheckCommand(app, checkOptions);
+
   fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
 
@@ -205,15 +209,12 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     view = chosenView(viewCommands);
     if (view != nullptr) checkView(*view);
-    for (SettingsOptions* options : {&runOptions, &readOptions}) {
-      if (options->classMix.size() == 3) {
-        options->choice.classMix = true;
-        for (std::size_t i = 0; i < 3; ++i) options->choice.classPercent[i] = options->classMix[i];
-      }
-    }
     const CLI::App* chosen = run->parsed() ? run : read->parsed() ? read : nullptr;
     if (chosen != nullptr) {
-      const SettingsOptions& options = chosen == run ? runOptions : readOptions;
+      SettingsOptions& options = chosen == run ? runOptions : readOptions;
+      if (const std::optional<std::string> problem = applyGivenSettings(options.settings, options.choice)) {
+        throw CLI::ValidationError(*problem);
+      }
       if (const std::optional<std::string> problem = crossCheck(options.choice)) {
         throw CLI::ValidationError(*problem);
       }
@@ -249,5 +250,6 @@ int main(int argc, char** argv) {
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return fennow_web::serve(serveOptions);
+  if (check->parsed()) return checkCommand(checkOptions, kExitUsage);
   return speciesCommand(speciesCode, speciesCsv);
 }
