@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "check_command.h"
+#include "batch_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -200,6 +201,8 @@ int main(int argc, char** argv) {
 
   CheckOptions checkOptions;
   CLI::App* check = addCheckCommand(app, checkOptions);
+  BatchOptions batchOptions;
+  CLI::App* batch = addBatchCommands(app, batchOptions);
 
   fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
@@ -251,5 +254,6 @@ int main(int argc, char** argv) {
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return fennow_web::serve(serveOptions);
   if (check->parsed()) return checkCommand(checkOptions, kExitUsage);
+  if (batch->parsed()) return batchCommand(batchOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

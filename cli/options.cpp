@@ -215,7 +215,8 @@ void addSweepOptions(CLI::App& command, const RunChoice& choice, GivenSettings& 
       if (info.rule[0] != '\0') help += "; " + std::string(info.rule);
       auto& texts = given.given.emplace_back(spelling, std::vector<std::string>{}).second;
       command.add_option(names, texts, help)
-          ->expected(1, info.count)
+          // Up to three values, which the library reads joined by commas (a class mix "50 30 20").
+          ->expected(1, 3)
           ->type_name(info.count > 1 ? "N,N,N" : info.kind == FENNOW_SETTING_NUMBER ? "NUMBER" : "VALUE")
           ->default_str(defaultText(settings, i, info, alias));
     }

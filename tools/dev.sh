@@ -2,10 +2,12 @@
 # Developer commands for FennowModel.
 #   tools/dev.sh setup         install what the build and the tests need: Debian packages (R and the R
 #                              package's dependencies among them), then the web explorer's npm packages
-#                              (npm ci in web/)
+#                              (npm ci in web/); without the npm packages the build leaves the page and
+#                              its browser tests out, and says so
 #   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
-#   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
+#   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host (installs
+#                              only the C++ build's Debian packages)
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
@@ -15,14 +17,19 @@
 #   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
 #                              or on any value of three sweeps that differs from the C++ library's
 #   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
+#   tools/dev.sh cluster       a single-node Slurm of its own: an R batch through future.batchtools and a
+#                              command-line job array, both equal to one machine's results byte for byte
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
+# The C++ build (library, command line, tests and benchmarks: what `cmake --preset release` needs), and
+# what only the tests add to it: the browser of the web explorer's tests.
 readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  nlohmann-json3-dev libcpp-httplib-dev chromium)
+  nlohmann-json3-dev libcpp-httplib-dev)
+readonly test_packages=(chromium)
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
@@ -72,7 +79,7 @@ ensure_web() {
 }
 
 setup() {
-  ensure_packages "${packages[@]}" "${r_packages[@]}"
+  ensure_packages "${packages[@]}" "${test_packages[@]}" "${r_packages[@]}"
   ensure_web
 }
 
@@ -85,8 +92,9 @@ workflow() {
 # A type-0 Pike sweep (one sweep of each lever) with the release build of the command-line host:
 # the fish density per level on the screen, a chart in output/pike-sweep.svg and the result tables in
 # output/. Extra arguments go to `fennow run`, e.g. `tools/dev.sh demo --variable Harvest_D`.
+# It installs the C++ build's packages only: no node, npm, browser or R.
 demo() {
-  setup
+  ensure_packages
   # The build's own output goes to a log, shown only when the build fails, so the result stands out.
   mkdir -p build
   local log="$repo/build/demo-build.log"
@@ -424,6 +432,30 @@ r_same_values() {
   echo "r-check: $values values of ${#sweeps[@]} sweeps identical bit for bit in the R package and the C++ library"
 }
 
+# ---- cluster: a real scheduler ---------------------------------------------------------------------
+# Installs Slurm, munge and future.batchtools, builds the command line and the R package (or takes the
+# one r-check installed, when no source is newer), then runs tools/cluster/slurm_test.sh.
+readonly cluster_packages=(slurm-wlm munge r-cran-future.batchtools python3)
+
+cluster() {
+  ensure_packages "${packages[@]}" "${r_packages[@]}" "${cluster_packages[@]}"
+  ensure_web
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target fennow >/dev/null
+  local lib="$repo/build/r/fennow.Rcheck"
+  local installed="$lib/fennow/DESCRIPTION"
+  if [[ ! -f "$installed" ]] || [[ -n "$(find "$repo/src" "$repo/include" "$repo/r/R" "$repo/r/src" -newer "$installed" \
+      -type f -not -path "$repo/r/src/fennow/*" -print -quit)" ]]; then
+    r_build
+    lib="$repo/build/r/cluster-library"
+    rm -rf "$lib"
+    mkdir -p "$lib"
+    MAKEFLAGS="-j$jobs" R CMD INSTALL --no-test-load -l "$lib" "$(ls "$repo"/build/r/fennow_*.tar.gz)" >"$repo/build/r/cluster-install.log" 2>&1 ||
+      { cat "$repo/build/r/cluster-install.log" >&2; return 1; }
+  fi
+  "$repo/tools/cluster/slurm_test.sh" "$repo/build/ci/cli/fennow" "$lib"
+}
+
 usage() {
   sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
@@ -441,6 +473,7 @@ case "${1:-}" in
   r-build) r_build ;;
   r-check) r_check ;;
   view-charts) view_charts ;;
+  cluster) cluster ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

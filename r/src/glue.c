@@ -398,45 +398,18 @@ static void on_log(void* user, const char* line) {
 }
 
 /*
- * Runs one sweep. settings: the named list of engine settings; output_dir: NULL or a directory;
- * progress: NULL or function(done, total); verbose: print the engine's console lines.
- * Returns list(code, message, tables, axes, details, trajectories); the tables and the rest are NULL
- * when code is not 0.
+ * What a run left on an engine: list(code, message, tables, axes, details, trajectories); the tables and
+ * the rest are NULL when code is not 0. Everything is copied, so the engine may be freed after.
  */
-SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, SEXP env) {
-  fennow_settings s;
-  read_settings(settings, &s);
-  const char* dir = Rf_isNull(output_dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(output_dir, 0));
-
-  fennow_engine* engine = fennow_engine_new(dir);
-  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
-  /* The finalizer frees the engine should an R error end this call early. */
-  SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
-  R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
-
-  run_context context;
-  memset(&context, 0, sizeof context);
-  context.progress = progress;
-  context.env = env;
-  context.token = PROTECT(R_MakeUnwindCont());
-  fennow_engine_set_progress(engine, on_progress, &context);
-  if (Rf_asLogical(verbose) == TRUE) fennow_engine_set_log(engine, on_log, NULL);
-
-  const int code = fennow_engine_run(engine, &s);
-  if (context.jumped) {
-    free_engine(pointer);
-    R_ContinueUnwind(context.token);
-  }
-
+static SEXP engine_results(const fennow_engine* engine, const fennow_settings* s, int code) {
   const char* names[] = {"code", "message", "tables", "axes", "details", "trajectories"};
   SEXP parts[6];
   parts[0] = PROTECT(Rf_ScalarInteger(code));
-  parts[1] = PROTECT(scalar_string(fennow_engine_error(engine)));
+  parts[1] = PROTECT(scalar_string(code == FENNOW_OK ? "" : fennow_engine_error(engine)));
   for (int i = 2; i < 6; ++i) parts[i] = R_NilValue;
   if (code != FENNOW_OK) {
     SEXP out = named_list(6, names, parts);
-    free_engine(pointer);
-    UNPROTECT(4);
+    UNPROTECT(2);
     return out;
   }
 
@@ -450,7 +423,7 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   }
 
   fennow_plan_info plan;
-  if (fennow_plan(s.scenario_type, &plan) != FENNOW_OK) fail_code("fennow_plan", -1);
+  if (fennow_plan(s->scenario_type, &plan) != FENNOW_OK) fail_code("fennow_plan", -1);
   parts[3] = PROTECT(Rf_allocVector(VECSXP, plan.scenarios));
   int32_t repetitions = 0;
   for (int32_t sc = 0; sc < plan.scenarios; ++sc) {
@@ -487,7 +460,7 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   }
 
   /* Trajectories, level by level in plan order, when the run kept them and the library has them. */
-  if (s.trajectories != 0) {
+  if (s->trajectories != 0) {
     const R_xlen_t count = (R_xlen_t)plan.scenarios * repetitions * FENNOW_LEVELS;
     parts[5] = PROTECT(Rf_allocVector(VECSXP, count));
     R_xlen_t i = 0;
@@ -511,9 +484,106 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
     PROTECT(R_NilValue);
   }
 
-  SEXP out = PROTECT(named_list(6, names, parts));
+  SEXP out = named_list(6, names, parts);
+  UNPROTECT(6);
+  return out;
+}
+
+
+/*
+ * Runs one sweep. settings: the named list of engine settings; output_dir: NULL or a directory;
+ * progress: NULL or function(done, total); verbose: print the engine's console lines.
+ * Returns list(code, message, tables, axes, details, trajectories); the tables and the rest are NULL
+ * when code is not 0.
+ */
+SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, SEXP env) {
+  fennow_settings s;
+  read_settings(settings, &s);
+  const char* dir = Rf_isNull(output_dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(output_dir, 0));
+
+  fennow_engine* engine = fennow_engine_new(dir);
+  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
+  /* The finalizer frees the engine should an R error end this call early. */
+  SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
+
+  run_context context;
+  memset(&context, 0, sizeof context);
+  context.progress = progress;
+  context.env = env;
+  context.token = PROTECT(R_MakeUnwindCont());
+  fennow_engine_set_progress(engine, on_progress, &context);
+  if (Rf_asLogical(verbose) == TRUE) fennow_engine_set_log(engine, on_log, NULL);
+
+  const int code = fennow_engine_run(engine, &s);
+  if (context.jumped) {
+    free_engine(pointer);
+    R_ContinueUnwind(context.token);
+  }
+
+  SEXP out = PROTECT(engine_results(engine, &s, code));
   free_engine(pointer);
-  UNPROTECT(9);
+  UNPROTECT(3);
+  return out;
+}
+
+/* ---- running a batch ---------------------------------------------------------------------------- */
+
+static void free_batch(SEXP pointer) {
+  fennow_batch* batch = (fennow_batch*)R_ExternalPtrAddr(pointer);
+  if (batch != NULL) {
+    fennow_batch_free(batch);
+    R_ClearExternalPtr(pointer);
+  }
+}
+
+/*
+ * Runs many sweeps in one engine batch on `threads` threads (0: all cores). settings: a list of the named
+ * lists fennow_r_run takes; output_dirs: a list of NULL or a directory each; progress: NULL or
+ * function(done, total) over the whole batch. Returns list(code, message, members), members holding
+ * one list(code, message, tables, axes, details, trajectories) per sweep, in order.
+ */
+SEXP fennow_r_batch(SEXP settings, SEXP output_dirs, SEXP threads, SEXP progress, SEXP env) {
+  const R_xlen_t n = Rf_xlength(settings);
+  fennow_batch* batch = fennow_batch_new();
+  if (batch == NULL) Rf_error("fennow: out of memory while creating a batch");
+  SEXP pointer = PROTECT(R_MakeExternalPtr(batch, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, free_batch, TRUE);
+  fennow_settings* records = (fennow_settings*)R_alloc((size_t)(n > 0 ? n : 1), sizeof(fennow_settings));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    read_settings(VECTOR_ELT(settings, i), &records[i]);
+    SEXP dir = VECTOR_ELT(output_dirs, i);
+    const char* path = Rf_isNull(dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(dir, 0));
+    const int32_t added = fennow_batch_add_sweep(batch, &records[i], path);
+    if (added < 0) fail_code("fennow_batch_add_sweep", added);
+  }
+
+  run_context context;
+  memset(&context, 0, sizeof context);
+  context.progress = progress;
+  context.env = env;
+  context.token = PROTECT(R_MakeUnwindCont());
+  fennow_batch_set_progress(batch, on_progress, &context);
+
+  const int code = fennow_batch_run(batch, (int32_t)Rf_asInteger(threads));
+  if (context.jumped) {
+    free_batch(pointer);
+    R_ContinueUnwind(context.token);
+  }
+
+  const char* names[] = {"code", "message", "members"};
+  SEXP parts[3];
+  parts[0] = PROTECT(Rf_ScalarInteger(code));
+  parts[1] = PROTECT(scalar_string(fennow_batch_error(batch)));
+  parts[2] = PROTECT(Rf_allocVector(VECSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int32_t member = (int32_t)i;
+    SET_VECTOR_ELT(parts[2], i,
+                   engine_results(fennow_batch_engine(batch, member), &records[i], fennow_batch_status(batch, member)));
+  }
+  SEXP out = PROTECT(named_list(3, names, parts));
+  free_batch(pointer);
+  UNPROTECT(6);
   return out;
 }
 
@@ -533,6 +603,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_settings_init", (DL_FUNC)&fennow_r_settings_init, 0},
     {"fennow_r_result_file_name", (DL_FUNC)&fennow_r_result_file_name, 3},
     {"fennow_r_run", (DL_FUNC)&fennow_r_run, 5},
+    {"fennow_r_batch", (DL_FUNC)&fennow_r_batch, 5},
     {NULL, NULL, 0}};
 
 void R_init_fennow(DllInfo* dll) {
