@@ -356,6 +356,8 @@ r_sources() {
   rm -rf "$golden"
   mkdir -p "$golden"
   tar -czf "$golden/pike_type0.tar.gz" -C "$repo/tests/host/data" pike_type0
+  # The settings every host's tests give the same verdict.
+  cp "$repo/tests/data/setting_verdicts.tsv" "$repo/r/tests/testthat/"
 }
 
 r_build() {
