@@ -13,7 +13,9 @@
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
 #   tools/dev.sh tsan          the tests with threads of their own (ctest label tsan) under ThreadSanitizer
-#   tools/dev.sh r-build       copy the library's sources into the R package r/ and build it (build/r/)
+#   tools/dev.sh r-sync        copy the library's sources into the R package r/ (run it before committing
+#                              a change of src/ or include/); r-sync --check says whether they drifted
+#   tools/dev.sh r-build       check the copy, then R CMD build the package r/ into build/r/
 #   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
 #                              or on any value of three sweeps that differs from the C++ library's
 #   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
@@ -336,37 +338,81 @@ view_charts() {
   echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png"
 }
 
-# ---- r-build, r-check: the R package fennow ----------------------------------------------------
-# The package compiles the library itself, so it installs where only R and a C++ compiler are: the
-# sources (src/ and include/, whatever their layout) are copied into r/src/fennow, which git ignores,
-# before R CMD build packs them into the tarball.
+# ---- r-sync, r-build, r-check: the R package fennow ---------------------------------------------
+# The package compiles the library itself, so it installs where only R and a C++ compiler are, from
+# the package directory of a plain clone. It keeps its own copy of the library's sources in
+# r/src/fennow (src/ without the desktop exports, and include/), the object list of its Windows build
+# (r/src/Makevars.win, written from r/src/Makevars.in) and the golden sweep its tests compare with.
+# `tools/dev.sh r-sync` writes them; the test r_package_in_sync fails when they drift.
 readonly r_packages=(r-base-dev r-cran-testthat r-cran-ggplot2 r-cran-future r-cran-future.apply
-  r-cran-progressr r-cran-cli r-cran-withr)
+  r-cran-progressr r-cran-cli r-cran-withr r-cran-knitr r-cran-markdown r-cran-remotes)
 
+# Writes the package's copy of the library into the package directory $1 (default r/).
 r_sources() {
-  local dest="$repo/r/src/fennow"
+  local pkg="${1:-$repo/r}"
+  local dest="$pkg/src/fennow"
   rm -rf "$dest"
   mkdir -p "$dest"
   cp -R "$repo/src" "$repo/include" "$dest/"
   # The desktop exports (src/host) write to standard output and error, and the package never calls them.
   rm -rf "$dest/src/host"
-  # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package),
-  # so that the package's tests compare its result files with them.
-  local golden="$repo/r/tests/testthat/golden"
+  # R on Windows runs no configure: Makevars.win lists the objects itself.
+  local objects
+  objects="$(cd "$pkg/src" && find fennow/src -name '*.cpp' | LC_ALL=C sort | sed 's/\.cpp$/.o/' | tr '\n' ' ')"
+  {
+    echo "# Written by tools/dev.sh r-sync from Makevars.in for R on Windows (Rtools), which runs no configure."
+    sed -e '/^#/d' -e 's|@FENNOW_FLAGS@|-ffp-contract=off|g' -e 's|@FENNOW_THREAD_FLAGS@|-pthread|g' \
+      -e 's|@FENNOW_JOBS@|MAKEFLAGS += -j$(NUMBER_OF_PROCESSORS)|g' -e "s|@FENNOW_OBJECTS@|${objects% }|g" \
+      "$pkg/src/Makevars.in"
+  } >"$pkg/src/Makevars.win"
+  # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package).
+  local golden="$pkg/tests/testthat/golden"
   rm -rf "$golden"
   mkdir -p "$golden"
-  tar -czf "$golden/pike_type0.tar.gz" -C "$repo/tests/host/data" pike_type0
-  # The settings every host's tests give the same verdict.
-  cp "$repo/tests/data/setting_verdicts.tsv" "$repo/r/tests/testthat/"
+  tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - -C "$repo/tests/host/data" pike_type0 |
+    gzip -9n >"$golden/pike_type0.tar.gz"
+  # The settings that every host's tests give the same verdict.
+  cp "$repo/tests/data/setting_verdicts.tsv" "$pkg/tests/testthat/setting_verdicts.tsv"
+}
+
+# r-sync --check: the package's copy equals what r-sync would write (the golden files by content).
+r_sync() {
+  if [[ "${1:-}" != --check ]]; then
+    r_sources
+    echo "r-sync: r/src/fennow, r/src/Makevars.win and r/tests/testthat/golden written from src/, include/ and tests/host/data"
+    return 0
+  fi
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  mkdir -p "$work/r/src" "$work/unpacked/want" "$work/unpacked/have"
+  cp "$repo/r/src/Makevars.in" "$work/r/src/"
+  r_sources "$work/r"
+  local drift=0
+  diff -r "$work/r/src/fennow" "$repo/r/src/fennow" >&2 || drift=1
+  diff "$work/r/src/Makevars.win" "$repo/r/src/Makevars.win" >&2 || drift=1
+  diff "$work/r/tests/testthat/setting_verdicts.tsv" "$repo/r/tests/testthat/setting_verdicts.tsv" >&2 || drift=1
+  tar -xzf "$work/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/want"
+  if tar -xzf "$repo/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/have" 2>/dev/null; then
+    diff -r "$work/unpacked/want" "$work/unpacked/have" >&2 || drift=1
+  else
+    drift=1
+  fi
+  if ((drift)); then
+    echo "r-sync: the R package's copy of the library differs from src/, include/ or tests/host/data (above);" \
+      "run tools/dev.sh r-sync and commit r/" >&2
+    return 1
+  fi
+  echo "r-sync: the R package's copy of the library is up to date"
 }
 
 r_build() {
   ensure_packages "${r_packages[@]}"
-  r_sources
+  r_sync --check
   local out="$repo/build/r"
   mkdir -p "$out"
   rm -f "$out"/fennow_*.tar.gz
-  (cd "$out" && R CMD build --no-build-vignettes "$repo/r")
+  (cd "$out" && R CMD build "$repo/r")
   echo "R package: $(ls "$out"/fennow_*.tar.gz)"
 }
 
@@ -392,14 +438,23 @@ r_check() {
     return 1
   fi
   echo "r-check: $status"
-  r_same_values
+  r_same_values "$out/fennow.Rcheck"
+  # As a user installs it: remotes::install_local on the package directory as git holds it.
+  local plain="$out/plain"
+  rm -rf "$plain" "$out/plain-lib"
+  mkdir -p "$plain" "$out/plain-lib"
+  git ls-files -z r | tar --null -T - -cf - | tar -xf - -C "$plain"
+  Rscript -e 'remotes::install_local(commandArgs(TRUE)[1], lib = commandArgs(TRUE)[2], upgrade = "never",
+    build_vignettes = FALSE, quiet = TRUE)' "$plain/r" "$out/plain-lib"
+  echo "r-check: remotes::install_local(\"r\") installed the package from the files git holds"
+  r_same_values "$out/plain-lib"
 }
 
-# Every value of three sweeps, in hexadecimal floating point, from the package R CMD check installed
-# and from the C++ library's CI build (or, when there is none, a build of the library alone): they
-# must be identical.
+# Every value of three sweeps, in hexadecimal floating point, from the package installed in the
+# library $1 and from the C++ library's CI build (or, when there is none, a build of the library
+# alone): they must be identical.
 r_same_values() {
-  local lib="$repo/build/r/fennow.Rcheck"
+  local lib="$1"
   local build="$repo/build/ci"
   if [[ ! -f "$build/libFennowModel.so" ]]; then
     build="$repo/build/r/library"
@@ -464,7 +519,7 @@ usage() {
 
 case "${1:-}" in
   setup) setup ;;
-  test) workflow ci ;;
+  test) r_sync --check && workflow ci ;;
   sanitize) workflow sanitize ;;
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
@@ -472,6 +527,7 @@ case "${1:-}" in
   matrix) matrix ;;
   fuzz) fuzz ;;
   tsan) tsan ;;
+  r-sync) shift; r_sync "$@" ;;
   r-build) r_build ;;
   r-check) r_check ;;
   view-charts) view_charts ;;
