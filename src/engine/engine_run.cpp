@@ -186,8 +186,6 @@ enum class Stop { None, Cancelled, File };
 
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
-  // A batch member's engine holds no model between its runs.
-  if (!engine.model) engine.model = std::make_unique<Model>();
   Model& model = *engine.model;
   // The engine's record was checked whole before (runEngine); the desktop's settings are checked here.
   if (desktop != nullptr) {

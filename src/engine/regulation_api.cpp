@@ -352,6 +352,15 @@ FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fenno
   return FENNOW_OK;
 }
 
+FENNOW_API int32_t fennow_indicator_count(void) { return kIndicatorCount; }
+
+FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out) {
+  if (out == nullptr || index < 0 || index >= kIndicatorCount) return FENNOW_E_ARGUMENT;
+  const IndicatorColumn& column = kIndicatorColumns[static_cast<std::size_t>(index)];
+  *out = {column.label.data(), column.words.data(), column.unit.data(), 0, 0};
+  return FENNOW_OK;
+}
+
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out) {
   if (engine == nullptr || out == nullptr) return FENNOW_E_ARGUMENT;
   if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;

@@ -573,9 +573,27 @@ FENNOW_API int32_t fennow_engine_evaluation_status_quo(const fennow_engine* engi
  * the lake at the end of a year spawns at the start of the next.
  */
 FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fennow_table* out);
+/* The reference indicators of fennow_engine_evaluation_table, in its column order (B0, E0, B, E, B_B0,
+   E_E0): label, words and unit (per_angler_class and output_variable are 0). */
+FENNOW_API int32_t fennow_indicator_count(void);
+FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
 /* The yearly trajectory of row 0..count-1, laid out as fennow_engine_trajectory's (only when the
    evaluation ran with settings->trajectories). */
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
+
+/* ---- Batches of regulation sets ------------------------------------------------------------------ */
+/*
+ * Appends an evaluation of named regulations to a batch: what fennow_engine_evaluate(engine, settings,
+ * regulations, count, status_quo) does, with copies of the settings, the regulations and their names.
+ * It writes no files; its results are read with the fennow_engine_evaluation_ calls on
+ * fennow_batch_engine(batch, member). It counts count level simulations in the batch's progress.
+ * Returns the member's index, or FENNOW_E_ARGUMENT (NULL batch, settings, or regulations with a
+ * count above 0), FENNOW_E_BUSY or FENNOW_E_MEMORY. The settings and regulations are checked (as
+ * fennow_settings_check and fennow_regulations_check do) when the batch runs.
+ */
+FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
+                                                const fennow_regulation* regulations, int32_t count,
+                                                int32_t status_quo);
 
 #ifdef __cplusplus
 }
