@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "options.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -25,7 +26,7 @@ struct RegulationOptions {
 
 struct EvaluateOptions {
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;
+  GivenSettings settings;
   RegulationOptions regulations;
   std::string plotPath;
   bool csv = false;
