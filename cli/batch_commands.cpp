@@ -117,8 +117,8 @@ std::vector<std::string> wordsOf(const std::string& text) {
 struct RowParser {
   CLI::App app{"row"};
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;
-  RowParser() { addSweepOptions(app, choice, classMix); }
+  GivenSettings settings;
+  RowParser() { addSweepOptions(app, choice, settings); }
 };
 
 // The columns a header may name: the long names of the settings options, and "kind".
@@ -258,9 +258,9 @@ std::optional<BatchFile> readBatchFile(const std::string& path, std::string& pro
       problem = where + ": " + error.what();
       return std::nullopt;
     }
-    if (parser.classMix.size() == 3) {
-      parser.choice.classMix = true;
-      for (std::size_t i = 0; i < 3; ++i) parser.choice.classPercent[i] = parser.classMix[i];
+    if (const std::optional<std::string> settingProblem = applyGivenSettings(parser.settings, parser.choice)) {
+      problem = where + ": " + *settingProblem;
+      return std::nullopt;
     }
     if (const std::optional<std::string> crossProblem = crossCheck(parser.choice)) {
       problem = where + ": " + *crossProblem;

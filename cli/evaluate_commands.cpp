@@ -477,7 +477,7 @@ CLI::App* addEvaluateCommand(CLI::App& app, EvaluateOptions& options) {
       "evaluate", "compare named regulations (size limits, slot, bag, licences, stocking) with a status quo: each a "
                   "150-year simulation of the lake; willingness to pay and welfare are measured against the "
                   "status quo; shows year 150 with B/B0 and E/E0");
-  addSweepOptions(*evaluate, options.choice, options.classMix);
+  addSweepOptions(*evaluate, options.choice, options.settings);
   addJobsOption(*evaluate, options.choice);
   evaluate->add_option("--regulations", options.regulations.file,
                        "a CSV of regulations, one a line, with the header name," + fieldNames() +
@@ -558,9 +558,9 @@ int runEvaluate(const EvaluateOptions& options) {
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
   RunChoice choice = options.choice;
-  if (options.classMix.size() == 3) {
-    choice.classMix = true;
-    for (std::size_t i = 0; i < 3; ++i) choice.classPercent[i] = options.classMix[i];
+  if (auto problem = applyGivenSettings(options.settings, choice)) {
+    std::cerr << "fennow: " << *problem << "\n";
+    return kExitUsage;
   }
   if (auto problem = crossCheck(choice)) {
     std::cerr << "fennow: " << *problem << "\n";

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "options.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -26,7 +27,7 @@ struct RegulationOptions {
 
 struct EvaluateOptions {
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;
+  GivenSettings settings;
   RegulationOptions regulations;
   std::string plotPath;
   bool csv = false;
