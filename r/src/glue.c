@@ -266,9 +266,8 @@ static const char* const kSettingNames[] = {
     "trajectories"};
 #define SETTING_COUNT 13
 
-SEXP fennow_r_settings_init(void) {
-  fennow_settings s;
-  fennow_settings_init(&s);
+static SEXP settings_list(const fennow_settings* record) {
+  const fennow_settings s = *record;
   SEXP values[SETTING_COUNT];
   values[0] = PROTECT(Rf_ScalarInteger(s.species_code));
   values[1] = PROTECT(Rf_ScalarReal(s.licence_density));
@@ -286,6 +285,49 @@ SEXP fennow_r_settings_init(void) {
   values[12] = PROTECT(Rf_ScalarInteger(s.trajectories));
   SEXP out = named_list(SETTING_COUNT, kSettingNames, values);
   UNPROTECT(SETTING_COUNT);
+  return out;
+}
+
+SEXP fennow_r_settings_init(void) {
+  fennow_settings s;
+  fennow_settings_init(&s);
+  return settings_list(&s);
+}
+
+/* The settings given as texts under their names (or aliases), set and checked by the library:
+   list(message = "" or the library's sentence, name = the setting it concerns, settings). */
+SEXP fennow_r_settings_set(SEXP names, SEXP texts) {
+  fennow_settings s;
+  fennow_settings_init(&s);
+  char message[512] = "";
+  const char* failed = "";
+  for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
+    const char* name = CHAR(STRING_ELT(names, i));
+    if (fennow_settings_set(&s, name, CHAR(STRING_ELT(texts, i)), message, sizeof message) != FENNOW_OK) {
+      failed = name;
+      break;
+    }
+  }
+  if (failed[0] == '\0' && fennow_settings_check(&s, message, sizeof message) != FENNOW_OK) {
+    /* The sentence starts with the setting's name: the argument given for it, if any. */
+    char setting[64];
+    size_t n = strcspn(message, " [");
+    if (n >= sizeof setting) n = sizeof setting - 1;
+    memcpy(setting, message, n);
+    setting[n] = '\0';
+    const int32_t index = fennow_setting_find(setting);
+    failed = "?";
+    for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
+      if (fennow_setting_find(CHAR(STRING_ELT(names, i))) == index) failed = CHAR(STRING_ELT(names, i));
+    }
+  }
+  const char* out_names[] = {"message", "name", "settings"};
+  SEXP values[3];
+  values[0] = PROTECT(Rf_mkString(message));
+  values[1] = PROTECT(Rf_mkString(failed));
+  values[2] = PROTECT(settings_list(&s));
+  SEXP out = named_list(3, out_names, values);
+  UNPROTECT(3);
   return out;
 }
 
@@ -595,6 +637,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_setting_values", (DL_FUNC)&fennow_r_setting_values, 1},
     {"fennow_r_dimensions", (DL_FUNC)&fennow_r_dimensions, 0},
     {"fennow_r_settings_init", (DL_FUNC)&fennow_r_settings_init, 0},
+    {"fennow_r_settings_set", (DL_FUNC)&fennow_r_settings_set, 2},
     {"fennow_r_result_file_name", (DL_FUNC)&fennow_r_result_file_name, 3},
     {"fennow_r_run", (DL_FUNC)&fennow_r_run, 5},
     {"fennow_r_batch", (DL_FUNC)&fennow_r_batch, 5},
