@@ -243,6 +243,8 @@ test('the verdict table gets the library\'s verdict and sentence', async () => {
       assert.equal(response.status, 400, settings);
       assert.equal(answer.error, verdict, settings);
     }
+  }
+});
 
 test('regulations are evaluated against their status quo, and a bad one is refused naming its field', async () => {
   const evaluate = (body) => api('/api/evaluations', { method: 'POST', body: JSON.stringify(body) });
