@@ -104,32 +104,33 @@ double formattingPerCall(const std::vector<Number>& numbers, Append append) {
   });
 }
 
+// The calls of one implementation at their per-call costs, in nanoseconds, added to floor's counts.
+double priceCalls(const FunctionCalls& calls, Floor& floor) {
+  const MathFunctions& f = calls.functions;
+  floor.exps += calls.exps.calls.load();
+  floor.pows += calls.pows.calls.load();
+  floor.logs += calls.logs.calls.load() + calls.log10s.calls.load();
+  double ns = 0.0;
+  if (f.exp == nullptr) return ns;
+  ns += static_cast<double>(calls.exps.calls.load()) * perCall(calls.exps, [&](const auto& a) { return f.exp(a[0]); });
+  ns += static_cast<double>(calls.pows.calls.load()) *
+        perCall(calls.pows, [&](const auto& a) { return f.pow(a[0], a[1]); });
+  ns += static_cast<double>(calls.logs.calls.load()) * perCall(calls.logs, [&](const auto& a) { return f.log(a[0]); });
+  ns += static_cast<double>(calls.log10s.calls.load()) *
+        perCall(calls.log10s, [&](const auto& a) { return f.log10(a[0]); });
+  return ns;
+}
+
 }  // namespace
 
 Floor measureFloor(const std::function<void()>& work, const std::string& directory) {
-  MathCalls& calls = mathCalls();
-  calls.exps.clear();
-  calls.pows.clear();
-  calls.logs.clear();
-  calls.log10s.clear();
-  calls.on = true;
+  startCounting();
   work();
-  calls.on = false;
+  stopCounting();
 
-  const MathFunctions& f = mathFunctions();
   Floor floor;
-  floor.counted = mathCallsCounted();
-  floor.exps = calls.exps.calls.load();
-  floor.pows = calls.pows.calls.load();
-  floor.logs = calls.logs.calls.load() + calls.log10s.calls.load();
-  double ns = 0.0;
-  if (floor.counted) {
-    ns += static_cast<double>(floor.exps) * perCall(calls.exps, [&](const auto& a) { return f.exp(a[0]); });
-    ns += static_cast<double>(floor.pows) * perCall(calls.pows, [&](const auto& a) { return f.pow(a[0], a[1]); });
-    ns += static_cast<double>(calls.logs.calls.load()) * perCall(calls.logs, [&](const auto& a) { return f.log(a[0]); });
-    ns += static_cast<double>(calls.log10s.calls.load()) *
-          perCall(calls.log10s, [&](const auto& a) { return f.log10(a[0]); });
-  }
+  floor.counted = platformCallsCounted();
+  double ns = priceCalls(mathCalls().platform, floor) + priceCalls(mathCalls().project, floor);
   const Numbers numbers = numbersIn(directory);
   floor.numbers = numbers.reals.size() + numbers.integers.size();
   ns += static_cast<double>(numbers.reals.size()) *

@@ -17,7 +17,7 @@ struct Floor {
   uint64_t logs = 0;  // log and log10
   uint64_t numbers = 0;
   double milliseconds = 0.0;
-  bool counted = false;  // false where the math calls cannot be counted (no glibc)
+  bool counted = false;  // false where the C library's math calls cannot be counted (no glibc)
 };
 
 // Runs work once on this thread with the math calls counted, then counts the numbers in the files of

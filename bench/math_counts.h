@@ -28,16 +28,7 @@ struct CallSample {
   void clear() { calls.store(0, std::memory_order_relaxed); }
 };
 
-struct MathCalls {
-  // Counting is meant for work on one thread; the counts stay right on several.
-  bool on = false;
-  CallSample<1> exps;
-  CallSample<2> pows;
-  CallSample<1> logs;
-  CallSample<1> log10s;
-};
-
-// The C library's own functions, for timing them.
+// One implementation of the four functions.
 struct MathFunctions {
   double (*exp)(double) = nullptr;
   double (*pow)(double, double) = nullptr;
@@ -45,9 +36,33 @@ struct MathFunctions {
   double (*log10)(double) = nullptr;
 };
 
+// The calls of one implementation, and the implementation to time them with.
+struct FunctionCalls {
+  CallSample<1> exps;
+  CallSample<2> pows;
+  CallSample<1> logs;
+  CallSample<1> log10s;
+  MathFunctions functions;
+  void clear() {
+    exps.clear();
+    pows.clear();
+    logs.clear();
+    log10s.clear();
+  }
+};
+
+// The C library's functions (counted where this executable can stand in for them: glibc) and the
+// library's own correctly rounded ones (counted through their table of functions).
+struct MathCalls {
+  FunctionCalls platform;
+  FunctionCalls project;
+};
+
 MathCalls& mathCalls();
-const MathFunctions& mathFunctions();
-// False where the calls cannot be counted: the floor then holds the formatting alone.
-bool mathCallsCounted();
+// Counting is meant for work on one thread; the counts stay right on several.
+void startCounting();
+void stopCounting();
+// False where the C library's calls cannot be counted.
+bool platformCallsCounted();
 
 }  // namespace fennow::bench

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -31,14 +32,25 @@ namespace fs = std::filesystem;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// The kinds of row a batch file holds; a row without a kind column is a sweep.
-const std::vector<std::string> kRowKinds{"sweep"};
+// The kinds of row a batch file holds; a row without a kind is a sweep.
+constexpr std::string_view kSweepKind = "sweep";
+constexpr std::string_view kRegulationsKind = "regulations";
+// The columns of a regulations row besides the settings: its regulations, "name: field=value, ..."
+// separated by ";", and the name of the one the others are measured against (the first by default).
+constexpr std::string_view kRegulationsColumn = "regulations";
+constexpr std::string_view kStatusQuoColumn = "status-quo";
+// What a regulations row writes into its directory.
+constexpr std::string_view kEvaluationFile = "regulations.csv";
 
-// One row of a batch file: where it is, what it says, and the sweep it asks for.
+// One row of a batch file: where it is, what it says, and the sweep or evaluation it asks for.
 struct BatchRow {
   int line = 0;
   std::string words;  // "species=pike, licences=5"
   RunChoice choice;
+  bool regulations = false;
+  std::vector<std::string> names;              // of the regulations, in their order
+  std::vector<fennow_regulation> evaluation;   // names are set when the row is added to a batch
+  int statusQuo = 0;
 };
 
 // A whole batch file: its rows and a fingerprint of its bytes that every share records.
@@ -67,12 +79,31 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+// The cells of a line, split at commas; a cell in double quotes may hold commas ("" is a quote).
 std::vector<std::string> cellsOf(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, ',')) cells.push_back(trim(cell));
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cells.back() += c;
+      }
+    } else if (c == '"' && trim(cells.back()).empty()) {
+      cells.back().clear();
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  for (std::string& cell : cells) cell = trim(cell);
   return cells;
 }
 
@@ -92,7 +123,7 @@ struct RowParser {
 // The columns a header may name: the long names of the settings options, and "kind".
 std::string acceptedColumns() {
   RowParser parser;
-  std::string names = "kind";
+  std::string names = "kind, " + std::string(kRegulationsColumn) + ", " + std::string(kStatusQuoColumn);
   for (const CLI::Option* option : parser.app.get_options()) {
     for (const std::string& name : option->get_lnames()) {
       if (name != "help" && name != "licence-density") names += ", " + name;
@@ -102,10 +133,45 @@ std::string acceptedColumns() {
 }
 
 bool knownColumn(const std::string& name) {
-  if (name == "kind") return true;
+  if (name == "kind" || name == kRegulationsColumn || name == kStatusQuoColumn) return true;
   RowParser parser;
   const CLI::Option* option = parser.app.get_option_no_throw("--" + name);
   return option != nullptr && name != "help";
+}
+
+// The regulations of a row ("today: min_size_cm=45, bag=3; strict: min_size_cm=60") and its status quo
+// (a name; the first when empty), read and checked by the library.
+bool readRegulations(const std::string& cell, const std::string& statusQuo, BatchRow& row, std::string& problem) {
+  std::istringstream in(cell);
+  std::string text;
+  char message[512] = "";
+  while (std::getline(in, text, ';')) {
+    fennow_regulation regulation;
+    char name[256] = "";
+    if (fennow_regulation_parse(trim(text).c_str(), &regulation, name, sizeof name, message, sizeof message) !=
+        FENNOW_OK) {
+      problem = message;
+      return false;
+    }
+    row.names.emplace_back(name);
+    row.evaluation.push_back(regulation);
+  }
+  for (std::size_t i = 0; i < row.evaluation.size(); ++i) row.evaluation[i].name = row.names[i].c_str();
+  row.statusQuo = 0;
+  if (!statusQuo.empty()) {
+    const auto found = std::find(row.names.begin(), row.names.end(), statusQuo);
+    if (found == row.names.end()) {
+      problem = std::string(kStatusQuoColumn) + ": '" + statusQuo + "' is not one of the row's regulations";
+      return false;
+    }
+    row.statusQuo = static_cast<int>(found - row.names.begin());
+  }
+  const auto count = static_cast<int32_t>(row.evaluation.size());
+  if (fennow_regulations_check(row.evaluation.data(), count, row.statusQuo, message, sizeof message) != FENNOW_OK) {
+    problem = message;
+    return false;
+  }
+  return true;
 }
 
 // Reads the batch file: '#' starts a comment line, the first other line names the columns, every
@@ -152,18 +218,36 @@ std::optional<BatchFile> readBatchFile(const std::string& path, std::string& pro
     BatchRow row;
     row.line = number;
     std::vector<std::string> args;
+    std::string regulations;
+    std::string statusQuo;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (cells[c].empty()) continue;
       row.words += (row.words.empty() ? "" : ", ") + header[c] + "=" + cells[c];
       if (header[c] == "kind") {
-        if (std::find(kRowKinds.begin(), kRowKinds.end(), cells[c]) == kRowKinds.end()) {
-          problem = where + ": kind '" + cells[c] + "' is not a kind of row; accepted: sweep";
+        if (cells[c] != kSweepKind && cells[c] != kRegulationsKind) {
+          problem = where + ": kind '" + cells[c] + "' is not a kind of row; accepted: " + std::string(kSweepKind) +
+                    ", " + std::string(kRegulationsKind);
           return std::nullopt;
         }
-        continue;
+        row.regulations = cells[c] == kRegulationsKind;
+      } else if (header[c] == kRegulationsColumn) {
+        regulations = cells[c];
+      } else if (header[c] == kStatusQuoColumn) {
+        statusQuo = cells[c];
+      } else {
+        args.push_back("--" + header[c]);
+        for (const std::string& word : wordsOf(cells[c])) args.push_back(word);
       }
-      args.push_back("--" + header[c]);
-      for (const std::string& word : wordsOf(cells[c])) args.push_back(word);
+    }
+    if (row.regulations != !regulations.empty() || (!row.regulations && !statusQuo.empty())) {
+      problem = where + ": a row of kind " + std::string(kRegulationsKind) + " names its regulations in the " +
+                std::string(kRegulationsColumn) + " column (and may name its " + std::string(kStatusQuoColumn) +
+                "); a sweep row leaves both empty";
+      return std::nullopt;
+    }
+    if (row.regulations && !readRegulations(regulations, statusQuo, row, problem)) {
+      problem = where + ": " + problem;
+      return std::nullopt;
     }
     RowParser parser;
     std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
@@ -234,19 +318,41 @@ std::string recordText(const ShareRecord& record) {
   return text;
 }
 
-// Written under a temporary name and moved into place, so that a record is there only when whole.
-std::optional<std::string> writeRecord(const fs::path& directory, const ShareRecord& record) {
-  const fs::path path = directory / recordName(record.share);
-  const fs::path temporary = directory / ("." + recordName(record.share) + ".tmp");
+// Replaces path with text: written under a temporary name and moved into place, so that the file is
+// there only when whole.
+std::optional<std::string> writeWhole(const fs::path& path, const std::string& text) {
+  const fs::path temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << recordText(record);
+    out << text;
     if (!out.flush()) return "cannot write " + temporary.string();
   }
   std::error_code error;
   fs::rename(temporary, path, error);
   if (error) return "cannot write " + path.string() + ": " + error.message();
   return std::nullopt;
+}
+
+// An evaluation's table as CSV: a column "regulation" with the names, then the table's columns, numbers
+// in the shortest text that reads back as the same double, empty where a value is absent.
+std::optional<std::string> writeEvaluation(const fennow_engine* engine, const fs::path& path) {
+  fennow_table table;
+  if (fennow_engine_evaluation_table(engine, &table) != FENNOW_OK) return "the evaluation has no results";
+  std::string text = "regulation";
+  for (int32_t c = 0; c < table.columns; ++c) text += std::string(",") + table.column_labels[c];
+  text += "\n";
+  for (int32_t row = 0; row < table.rows; ++row) {
+    const std::string name = fennow_engine_evaluation_name(engine, row);
+    text += name.find_first_of(",\"") == std::string::npos ? name : "\"" + name + "\"";
+    for (int32_t c = 0; c < table.columns; ++c) text += "," + formatPrecise(table.values[row * table.columns + c]);
+    text += "\n";
+  }
+  return writeWhole(path, text);
+}
+
+// A record is there only when whole.
+std::optional<std::string> writeRecord(const fs::path& directory, const ShareRecord& record) {
+  return writeWhole(directory / recordName(record.share), recordText(record));
 }
 
 std::optional<ShareRecord> readRecord(const fs::path& path, std::string& problem) {
@@ -317,12 +423,20 @@ int runBatchFile(const BatchOptions& options) {
                 << "\n";
       return kExitFailed;
     }
-    const fennow_settings settings = engineSettings(file->rows[r].choice, false);
-    if (fennow_batch_add_sweep(batch.get(), &settings, directory.string().c_str()) < 0) {
+    const BatchRow& row = file->rows[r];
+    const fennow_settings settings = engineSettings(row.choice, false);
+    std::vector<fennow_regulation> evaluation = row.evaluation;
+    for (std::size_t i = 0; i < evaluation.size(); ++i) evaluation[i].name = row.names[i].c_str();
+    const int32_t added =
+        row.regulations
+            ? fennow_batch_add_regulations(batch.get(), &settings, evaluation.data(),
+                                           static_cast<int32_t>(evaluation.size()), row.statusQuo)
+            : fennow_batch_add_sweep(batch.get(), &settings, directory.string().c_str());
+    if (added < 0) {
       std::cerr << "fennow: out of memory\n";
       return kExitFailed;
     }
-    levels += sweepPlan(file->rows[r].choice.scenarioType).levelSimulations;
+    levels += row.regulations ? static_cast<int>(evaluation.size()) : sweepPlan(row.choice.scenarioType).levelSimulations;
   }
 
   const auto start = std::chrono::steady_clock::now();
@@ -358,12 +472,21 @@ int runBatchFile(const BatchOptions& options) {
               << options.out << "/, and no record of the share was written\n";
     return interrupted ? kExitInterrupted : kExitFailed;
   }
+  for (std::size_t r = from; r < to; ++r) {
+    if (!file->rows[r].regulations) continue;
+    const fs::path path = fs::path(options.out) / rowDirectory(r, total) / std::string(kEvaluationFile);
+    if (const std::optional<std::string> failed =
+            writeEvaluation(fennow_batch_engine(batch.get(), static_cast<int32_t>(r - from)), path)) {
+      std::cerr << "fennow: row " << r + 1 << " (line " << file->rows[r].line << "): " << *failed << "\n";
+      return kExitFailed;
+    }
+  }
   const ShareRecord record{file->fingerprint, share, total, options.out};
   if (const std::optional<std::string> failed = writeRecord(options.out, record)) {
     std::cerr << "fennow: " << *failed << "\n";
     return kExitFailed;
   }
-  std::cerr << "fennow: " << to - from << " of " << total << " sweeps" << shareWords << " done; result files in "
+  std::cerr << "fennow: " << to - from << " of " << total << " rows" << shareWords << " done; result files in "
             << options.out << "/";
   if (to > from) std::cerr << rowDirectory(from, total) << (to - from > 1 ? " to " + rowDirectory(to - 1, total) : "");
   std::cerr << "\n";
@@ -447,7 +570,7 @@ int mergeShares(const BatchOptions& options) {
     std::cerr << "fennow: batch merge: " << *failed << "\n";
     return kExitFailed;
   }
-  std::cerr << "fennow: " << first.share.count << " shares of " << first.rows << " sweeps merged into "
+  std::cerr << "fennow: " << first.share.count << " shares of " << first.rows << " rows merged into "
             << out.string() << "/\n";
   return 0;
 }

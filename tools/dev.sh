@@ -11,7 +11,8 @@
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
-#   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
+#   tools/dev.sh fuzz          build the read-back and profile fuzzers with Clang and run them
+#                              (FENNOW_FUZZ_SECONDS, 60; FENNOW_PROFILE_FUZZ_SECONDS, 30)
 #   tools/dev.sh tsan          the tests with threads of their own (ctest label tsan) under ThreadSanitizer
 #   tools/dev.sh r-sync        copy the library's sources into the R package r/ (run it before committing
 #                              a change of src/ or include/); r-sync --check says whether they drifted
@@ -296,28 +297,37 @@ tsan() {
   echo "tsan: the tests labelled tsan are clean under ThreadSanitizer ($((SECONDS - start)) s with the build)"
 }
 
-# ---- fuzz: the read-back parser under libFuzzer ---------------------------------------------------
-# Builds tests/fuzz/read_back_fuzz with Clang 14 (AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
-# stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
+# ---- fuzz: the read-back parser and the profile readers under libFuzzer ---------------------------
+# Builds tests/fuzz/read_back_fuzz and profile_fuzz with Clang 14 (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each from its seed corpus (tests/fuzz/corpus, 60 s by
+# FENNOW_FUZZ_SECONDS; tests/fuzz/profile_corpus, 30 s by FENNOW_PROFILE_FUZZ_SECONDS). The corpus
+# they grow stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
 fuzz() {
   ensure_packages clang-14 libclang-rt-14-dev
   local build="$repo/build/fuzz"
   CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
     -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
-  cmake --build "$build" --target read_back_fuzz
+  cmake --build "$build" --target read_back_fuzz profile_fuzz
+  # Each harness on its own seeds: the read-back (FENNOW_FUZZ_SECONDS, 60 s) and the species-profile
+  # readers (FENNOW_PROFILE_FUZZ_SECONDS, 30 s).
+  fuzz_one read_back "$repo/tests/fuzz/corpus" "${FENNOW_FUZZ_SECONDS:-60}" || return 1
+  fuzz_one profile "$repo/tests/fuzz/profile_corpus" "${FENNOW_PROFILE_FUZZ_SECONDS:-30}" || return 1
+}
+
+fuzz_one() {
+  local name="$1" corpus="$2" seconds="$3" build="$repo/build/fuzz"
   local work
   work="$(mktemp -d)"
-  trap 'rm -rf "$work"' RETURN
-  cp "$repo"/tests/fuzz/corpus/* "$work/"
-  local seconds="${FENNOW_FUZZ_SECONDS:-60}"
-  if ! "$build/tests/fuzz/read_back_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  cp "$corpus"/* "$work/"
+  if ! "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$build/" -print_final_stats=1 "$work" >"$work/log" 2>&1; then
     tail -n 60 "$work/log" >&2
-    echo "fuzz: the read-back fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    echo "fuzz: the ${name//_/-} fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    rm -rf "$work"
     return 1
   fi
-  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
+  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the ${name//_/-} in ${seconds} s, no finding"
+  rm -rf "$work"
 }
 
 # ---- view-charts: the charts of the README's views section ------------------------------------
@@ -354,6 +364,13 @@ r_sources() {
   rm -rf "$dest"
   mkdir -p "$dest"
   cp -R "$repo/src" "$repo/include" "$dest/"
+  # The species profiles' JSON reader is header-only (nlohmann-json3-dev): the package carries those
+  # headers, so that it still builds where only R and a compiler are.
+  if [[ ! -f /usr/include/nlohmann/json.hpp ]]; then
+    echo "r-sync: /usr/include/nlohmann/json.hpp is missing; run tools/dev.sh setup" >&2
+    return 1
+  fi
+  cp -R /usr/include/nlohmann "$dest/include/"
   # The desktop exports (src/host) write to standard output and error, and the package never calls them.
   rm -rf "$dest/src/host"
   # R on Windows runs no configure: Makevars.win lists the objects itself.

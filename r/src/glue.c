@@ -392,6 +392,14 @@ static int on_progress(void* user, int32_t done, int32_t total) {
   return 0;
 }
 
+/* A context for on_progress; protects its continuation token (the caller unprotects it). */
+static void start_context(run_context* context, SEXP progress, SEXP env) {
+  memset(context, 0, sizeof *context);
+  context->progress = progress;
+  context->env = env;
+  context->token = PROTECT(R_MakeUnwindCont());
+}
+
 static void on_log(void* user, const char* line) {
   (void)user;
   Rprintf("%s\n", line);
@@ -508,10 +516,7 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
 
   run_context context;
-  memset(&context, 0, sizeof context);
-  context.progress = progress;
-  context.env = env;
-  context.token = PROTECT(R_MakeUnwindCont());
+  start_context(&context, progress, env);
   fennow_engine_set_progress(engine, on_progress, &context);
   if (Rf_asLogical(verbose) == TRUE) fennow_engine_set_log(engine, on_log, NULL);
 
@@ -559,10 +564,7 @@ SEXP fennow_r_batch(SEXP settings, SEXP output_dirs, SEXP threads, SEXP progress
   }
 
   run_context context;
-  memset(&context, 0, sizeof context);
-  context.progress = progress;
-  context.env = env;
-  context.token = PROTECT(R_MakeUnwindCont());
+  start_context(&context, progress, env);
   fennow_batch_set_progress(batch, on_progress, &context);
 
   const int code = fennow_batch_run(batch, (int32_t)Rf_asInteger(threads));

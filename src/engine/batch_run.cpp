@@ -127,6 +127,8 @@ class BatchRun {
       engine.progress = onMemberProgress;
       engine.progressUser = &relay;
       try {
+        // A member's engine holds no records between its runs.
+        if (!engine.model) engine.model = std::make_unique<Model>();
         member.status = member.run(engine, memberThreads_);
       } catch (...) {
         member.status = FENNOW_E_INTERNAL;

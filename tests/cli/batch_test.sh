@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `fennow batch`: a batch file's rows equal their sweeps run alone, shares 1/3, 2/3 and 3/3 merged equal
+# `fennow batch`: a batch file's rows (sweeps and regulation sets) equal their runs alone, shares 1/3, 2/3 and 3/3 merged equal
 # the whole file run at once byte for byte, merge refuses a missing or doubled share, and a row that
 # fails is named while the other rows keep their files. Usage: batch_test.sh FENNOW WORKDIR
 set -u
@@ -13,22 +13,26 @@ fail() {
 rm -rf "$workdir" && mkdir -p "$workdir" && cd "$workdir" || exit 1
 
 cat >batch.csv <<'CSV'
-# Four sweeps; empty cells keep the values at load.
-kind,species,licences,scenario-type,class-mix
-sweep,pike,5,0,
-sweep,perch,2.5,1,50 30 20
-, eel-stocked ,,0,
-sweep,carp,7,0,
+# Four sweeps and a regulation set; empty cells keep the values at load.
+kind,species,licences,scenario-type,class-mix,regulations,status-quo
+sweep,pike,5,0,,,
+sweep,perch,2.5,1,50 30 20,,
+, eel-stocked ,,0,,,
+sweep,carp,7,0,,,
+regulations,pike,5,,,"today: min_size_cm=45, bag=3; slot: min_size_cm=45, max_size_cm=80; open:",today
 CSV
 
 "$fennow" batch batch.csv --out whole -j 2 2>whole.err || fail "the whole batch exited $?"
-grep -qF "4 of 4 sweeps done" whole.err || fail "the whole batch's last line: $(tail -1 whole.err)"
+grep -qF "5 of 5 rows done" whole.err || fail "the whole batch's last line: $(tail -1 whole.err)"
 for i in 1 2 3; do
   "$fennow" batch batch.csv --shard "$i/3" --out "shares/$i" -j 1 2>/dev/null || fail "share $i/3 exited $?"
 done
 "$fennow" batch merge shares/1 shares/2 shares/3 --out merged 2>merge.err || fail "merge exited $?: $(cat merge.err)"
 diff -r whole merged >/dev/null || fail "the merged shares differ from the whole batch: $(diff -rq whole merged | head -3)"
-[ "$(ls whole)" = "$(printf 'batch-share-1-of-1.txt\nrow1\nrow2\nrow3\nrow4')" ] || fail "whole/ holds $(ls whole | tr '\n' ' ')"
+[ "$(ls whole)" = "$(printf 'batch-share-1-of-1.txt\nrow1\nrow2\nrow3\nrow4\nrow5')" ] || fail "whole/ holds $(ls whole | tr '\n' ' ')"
+# The regulation set's table: one line per regulation, in their order.
+[ "$(cut -d, -f1 whole/row5/regulations.csv | tr '\n' ' ')" = "regulation today slot open " ] ||
+  fail "row 5's regulations: $(cut -d, -f1 whole/row5/regulations.csv | tr '\n' ' ')"
 
 # Row 2 equals the same sweep run alone.
 mkdir alone && (cd alone && "$fennow" run --species perch --licences 2.5 --scenario-type 1 --class-mix 50 30 20 \
@@ -61,6 +65,9 @@ species,licence\npike,5\n|bad.csv line 1: 'licence' is not a column
 species,licences\npike,5\npikee,5\n|bad.csv line 3: --species: 'pikee' is not a species
 species,licences\npike\n|bad.csv line 2: 1 cells for the 2 columns
 kind,species\nregulation,pike\n|kind 'regulation' is not a kind of row
+kind,species,regulations\nregulations,pike,"x: min_size_cm=90, max_size_cm=30"\n|regulation 'x': max_size_cm is 30, below min_size_cm 90
+kind,species,regulations\nsweep,pike,"x: bag=2"\n|a sweep row leaves both empty
+kind,species,regulations,status-quo\nregulations,pike,"x: bag=2",y\n|status-quo: 'y' is not one of the row's regulations
 # nothing\n|holds no rows
 CASES
 

@@ -214,4 +214,58 @@ TEST(Batch, CancelledBeforeTheFirstLevelRunsNoMember) {
   fennow_batch_free(batch);
 }
 
+std::string evaluationOf(const fennow_engine* engine) {
+  fennow_table table;
+  EXPECT_EQ(fennow_engine_evaluation_table(engine, &table), FENNOW_OK);
+  std::string all;
+  for (int32_t row = 0; row < fennow_engine_evaluation_count(engine); ++row) {
+    all += fennow_engine_evaluation_name(engine, row);
+    all += ";";
+  }
+  for (int32_t c = 0; c < table.columns; ++c) all += std::string(",") + table.column_labels[c];
+  all.append(reinterpret_cast<const char*>(table.values),
+             sizeof(double) * static_cast<std::size_t>(table.rows) * static_cast<std::size_t>(table.columns));
+  return all;
+}
+
+TEST(Batch, ARegulationSetBesideASweepEqualsItsEvaluationAlone) {
+  // The names live in buffers the batch must not keep pointing into.
+  std::vector<std::string> names{"today", "slot", "stocked"};
+  std::vector<fennow_regulation> regulations(3);
+  for (std::size_t i = 0; i < names.size(); ++i) fennow_regulation_init(&regulations[i], names[i].c_str());
+  regulations[0].min_size_cm = 45;
+  regulations[1].min_size_cm = 45;
+  regulations[1].max_size_cm = 80;
+  regulations[2].fingerlings = 20;
+  regulations[2].bag = 2;
+  const fennow_settings settings = settingsOf({5, 0, 5.0});
+
+  fennow_engine* alone = fennow_engine_new(nullptr);
+  ASSERT_EQ(fennow_engine_evaluate(alone, &settings, regulations.data(), 3, 0), FENNOW_OK) << fennow_engine_error(alone);
+  const std::string expected = evaluationOf(alone);
+  fennow_engine_free(alone);
+
+  fennow_batch* batch = fennow_batch_new();
+  EXPECT_EQ(fennow_batch_add_sweep(batch, &settings, nullptr), 0);
+  EXPECT_EQ(fennow_batch_add_regulations(batch, &settings, regulations.data(), 3, 0), 1);
+  for (std::string& name : names) name.assign(name.size(), '?');
+  Progress progress;
+  fennow_batch_set_progress(batch, recordProgress, &progress);
+  ASSERT_EQ(fennow_batch_run(batch, 4), FENNOW_OK) << fennow_batch_error(batch);
+  EXPECT_EQ(evaluationOf(fennow_batch_engine(batch, 1)), expected);
+  EXPECT_EQ(resultsOf(fennow_batch_engine(batch, 0)), runAlone({5, 0, 5.0}).results);
+  EXPECT_EQ(progress.calls.back(), std::make_pair(66 + 3, 66 + 3));
+
+  // A regulation the evaluation refuses stops the whole batch before it runs, naming the member.
+  fennow_batch* refused = fennow_batch_new();
+  fennow_batch_add_sweep(refused, &settings, nullptr);
+  regulations[1].max_size_cm = 30;
+  fennow_batch_add_regulations(refused, &settings, regulations.data(), 3, 0);
+  EXPECT_EQ(fennow_batch_run(refused, 2), FENNOW_E_SETTING);
+  EXPECT_EQ(std::string(fennow_batch_error(refused)).rfind("member 1: ", 0), 0u) << fennow_batch_error(refused);
+  EXPECT_EQ(fennow_batch_status(refused, 0), FENNOW_E_NO_RESULT);
+  fennow_batch_free(refused);
+  fennow_batch_free(batch);
+}
+
 }  // namespace

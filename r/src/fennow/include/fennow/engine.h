@@ -523,6 +523,20 @@ FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
    evaluation ran with settings->trajectories). */
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
 
+/* ---- Batches of regulation sets ------------------------------------------------------------------ */
+/*
+ * Appends an evaluation of named regulations to a batch: what fennow_engine_evaluate(engine, settings,
+ * regulations, count, status_quo) does, with copies of the settings, the regulations and their names.
+ * It writes no files; its results are read with the fennow_engine_evaluation_ calls on
+ * fennow_batch_engine(batch, member). It counts count level simulations in the batch's progress.
+ * Returns the member's index, or FENNOW_E_ARGUMENT (NULL batch, settings, or regulations with a
+ * count above 0), FENNOW_E_BUSY or FENNOW_E_MEMORY. The settings and regulations are checked (as
+ * fennow_settings_check and fennow_regulations_check do) when the batch runs.
+ */
+FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
+                                                const fennow_regulation* regulations, int32_t count,
+                                                int32_t status_quo);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/float_environment.h"
 #include "engine/batch_run.h"
@@ -14,6 +17,50 @@
 namespace {
 
 bool idle(const fennow_batch* batch) { return !batch->running.load(std::memory_order_acquire); }
+
+// A copy of a host's settings record; a shorter one (an older header) keeps the values at load for the
+// rest, and its own struct_size, which the checks read.
+fennow_settings settingsCopy(const fennow_settings& settings) {
+  fennow_settings copy = fennow::initialSettings();
+  std::memcpy(&copy, &settings, std::min<std::size_t>(settings.struct_size, sizeof copy));
+  copy.struct_size = settings.struct_size;
+  return copy;
+}
+
+int32_t addMember(fennow_batch& batch, fennow::BatchMember member) {
+  batch.members.push_back(std::move(member));
+  return static_cast<int32_t>(batch.members.size() - 1);
+}
+
+// Regulations with their names, owned: the copies point into names.
+struct RegulationList {
+  std::vector<std::string> names;
+  std::vector<fennow_regulation> regulations;
+};
+
+// An evaluation of regulations as a batch member, through the engine's own evaluation call.
+fennow::BatchMember regulationMember(const fennow_settings& settings, std::shared_ptr<const RegulationList> list,
+                                     int32_t statusQuo) {
+  fennow::BatchMember member;
+  const auto count = static_cast<int32_t>(list->regulations.size());
+  member.problem = [settings, list, count, statusQuo]() -> std::optional<std::string> {
+    char message[1024] = "";
+    if (fennow_settings_check(&settings, message, sizeof message) != FENNOW_OK) return std::string(message);
+    if (fennow_regulations_check(list->regulations.data(), count, statusQuo, message, sizeof message) != FENNOW_OK) {
+      return std::string(message);
+    }
+    return std::nullopt;
+  };
+  member.levels = count;
+  member.run = [settings, list, count, statusQuo](fennow_engine& engine, int32_t threads) {
+    fennow_settings own = settings;
+    own.threads = threads;
+    return fennow_engine_evaluate(&engine, &own, list->regulations.data(), count, statusQuo);
+  };
+  member.engine = fennow::makeEngine(std::nullopt);
+  member.engine->model.reset();
+  return member;
+}
 
 const fennow::BatchMember* memberOf(const fennow_batch* batch, int32_t member) {
   if (batch == nullptr || member < 0 || static_cast<std::size_t>(member) >= batch->members.size()) return nullptr;
@@ -33,14 +80,32 @@ FENNOW_API int32_t fennow_batch_add_sweep(fennow_batch* batch, const fennow_sett
   if (batch == nullptr || settings == nullptr) return FENNOW_E_ARGUMENT;
   if (!idle(batch)) return FENNOW_E_BUSY;
   try {
-    // A host's record may be shorter (an older header): the rest keeps the values at load.
-    fennow_settings copy = fennow::initialSettings();
-    std::memcpy(&copy, settings, std::min<std::size_t>(settings->struct_size, sizeof copy));
-    copy.struct_size = settings->struct_size;
     std::optional<std::string> directory;
     if (output_dir != nullptr) directory = output_dir;
-    batch->members.push_back(fennow::sweepMember(copy, std::move(directory)));
-    return static_cast<int32_t>(batch->members.size() - 1);
+    return addMember(*batch, fennow::sweepMember(settingsCopy(*settings), std::move(directory)));
+  } catch (...) {
+    return FENNOW_E_MEMORY;
+  }
+}
+
+FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
+                                                const fennow_regulation* regulations, int32_t count,
+                                                int32_t status_quo) {
+  if (batch == nullptr || settings == nullptr || count < 0 || (count > 0 && regulations == nullptr)) {
+    return FENNOW_E_ARGUMENT;
+  }
+  if (!idle(batch)) return FENNOW_E_BUSY;
+  try {
+    auto list = std::make_shared<RegulationList>();
+    list->regulations.assign(regulations, regulations + count);
+    for (const fennow_regulation& regulation : list->regulations) {
+      list->names.emplace_back(regulation.name != nullptr ? regulation.name : "");
+    }
+    for (std::size_t i = 0; i < list->regulations.size(); ++i) {
+      // A name the host left NULL stays NULL, so the check names it as the host gave it.
+      if (list->regulations[i].name != nullptr) list->regulations[i].name = list->names[i].c_str();
+    }
+    return addMember(*batch, regulationMember(settingsCopy(*settings), std::move(list), status_quo));
   } catch (...) {
     return FENNOW_E_MEMORY;
   }

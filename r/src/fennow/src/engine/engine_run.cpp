@@ -186,8 +186,6 @@ enum class Stop { None, Cancelled, File };
 
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
-  // A batch member's engine holds no model between its runs.
-  if (!engine.model) engine.model = std::make_unique<Model>();
   Model& model = *engine.model;
   const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
   if (const auto problem = sweepSettingsProblem(settings, names)) {
