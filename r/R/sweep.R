@@ -3,8 +3,22 @@
 fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stocking_interval = 1,
                          habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
                          angler_class = "generic", class_mix = NULL, threads = 0, output_dir = NULL,
-                         trajectories = FALSE, progress = interactive(), verbose = FALSE) {
+                         trajectories = FALSE, progress = interactive(), verbose = FALSE,
+                         lever = NULL, values = NULL) {
   call <- sys.call()
+  if (!is.null(lever) || !is.null(values)) {
+    # A sweep of one regulation field over the user's values instead of a scenario type's levels.
+    settings <- evaluation_settings(list(
+      species = species, licences = licences, stocking_interval = stocking_interval,
+      habitat_productivity = habitat_productivity, habitat_capacity = habitat_capacity, growth = growth,
+      survival = survival, angler_class = angler_class, class_mix = class_mix, threads = threads,
+      trajectories = trajectories
+    ), call)
+    if (!is_string(lever)) {
+      fennow_abort("lever", lever, paste0("one of ", quoted_list(fennow_regulation_fields()$name)), call = call)
+    }
+    return(evaluate_levers(stats::setNames(list(values), lever), settings, progress, call))
+  }
   settings <- sweep_settings(
     species = species, scenario_type = scenario_type, licences = licences,
     stocking_interval = stocking_interval, habitat_productivity = habitat_productivity,
