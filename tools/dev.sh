@@ -414,6 +414,8 @@ r_sources() {
   mkdir -p "$golden"
   tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - -C "$repo/tests/host/data" pike_type0 |
     gzip -9n >"$golden/pike_type0.tar.gz"
+  # The settings that every host's tests give the same verdict.
+  cp "$repo/tests/data/setting_verdicts.tsv" "$pkg/tests/testthat/setting_verdicts.tsv"
 }
 
 # r-sync --check: the package's copy equals what r-sync would write (the golden files by content).
@@ -432,6 +434,7 @@ r_sync() {
   local drift=0
   diff -r "$work/r/src/fennow" "$repo/r/src/fennow" >&2 || drift=1
   diff "$work/r/src/Makevars.win" "$repo/r/src/Makevars.win" >&2 || drift=1
+  diff "$work/r/tests/testthat/setting_verdicts.tsv" "$repo/r/tests/testthat/setting_verdicts.tsv" >&2 || drift=1
   tar -xzf "$work/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/want"
   if tar -xzf "$repo/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/have" 2>/dev/null; then
     diff -r "$work/unpacked/want" "$work/unpacked/have" >&2 || drift=1

@@ -187,10 +187,12 @@ enum class Stop { None, Cancelled, File };
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
   Model& model = *engine.model;
-  const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
-  if (const auto problem = sweepSettingsProblem(settings, names)) {
-    engine.error = *problem + "; nothing was run";
-    return FENNOW_E_SETTING;
+  // The engine's record was checked whole before (runEngine); the desktop's settings are checked here.
+  if (desktop != nullptr) {
+    if (const auto problem = sweepSettingsProblem(settings, SettingNames::Desktop)) {
+      engine.error = *problem + "; nothing was run";
+      return FENNOW_E_SETTING;
+    }
   }
   if (desktop == nullptr && engine.outputDirectory && !directoryExists(*engine.outputDirectory)) {
     engine.error = "the output directory " + *engine.outputDirectory +
@@ -288,10 +290,6 @@ std::optional<fennow_settings> completedRecord(const fennow_settings& settings, 
   }
   fennow_settings full = initialSettings();
   std::memcpy(&full, &settings, std::min<std::size_t>(settings.struct_size, sizeof full));
-  if (full.threads < 0) {
-    problem = "threads is " + std::to_string(full.threads) + ", accepted 0 (all cores) or more; nothing was run";
-    return std::nullopt;
-  }
   return full;
 }
 
@@ -353,7 +351,7 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
-  return sweepSettingsProblem(runSettingsOf(*full), SettingNames::Engine);
+  return sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine);
 }
 
 bool outputDirectoryMissing(const fennow_engine& engine) {
@@ -366,6 +364,10 @@ int runEngine(fennow_engine& engine, const fennow_settings& settings) {
     const std::optional<fennow_settings> full = completedRecord(settings, problem);
     if (!full) {
       engine.error = problem;
+      return FENNOW_E_SETTING;
+    }
+    if (const auto rejected = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
+      engine.error = *rejected + "; nothing was run";
       return FENNOW_E_SETTING;
     }
     return runChecked(engine, runSettingsOf(*full), full->trajectories != 0, full->threads, nullptr);
