@@ -10,6 +10,7 @@
 #include "core/angler_tables.h"
 #include "core/dimensions.h"
 #include "core/species.h"
+#include "core/species_profile.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 
@@ -31,20 +32,28 @@ std::size_t longestResultFileName(const RunSettings& settings) {
   std::size_t longest = 0;
   const std::string suffix = resultSuffix(settings.scenarioType, settings.licenceDensity);
   const auto row = speciesRowForCode(settings.speciesCode);
-  for (const SpeciesBiology& species : kSpeciesTable) {
-    // Code 10 keeps the previous species, which the settings do not tell: every species counts.
-    if (row && &species != &kSpeciesTable[static_cast<std::size_t>(*row)]) continue;
+  // A profile names the files; code 10 keeps the previous species, which the settings do not tell:
+  // every species counts.
+  std::vector<std::string> names;
+  if (settings.profile) {
+    names.push_back(fileSafeName(settings.profile->name));
+  } else {
+    for (const SpeciesBiology& species : kSpeciesTable) {
+      if (!row || &species == &kSpeciesTable[static_cast<std::size_t>(*row)]) names.emplace_back(species.name);
+    }
+  }
+  for (const std::string& name : names) {
     for (const LakeVariable& variable : kLakeVariables) {
-      longest = std::max(longest, tableFileName(species.name, variable.name, suffix).size());
+      longest = std::max(longest, tableFileName(name, variable.name, suffix).size());
     }
     for (const AnglerVariable& variable : kAnglerVariables) {
       for (const std::string_view className : kAnglerClassNames) {
         const std::string label = std::string(variable.name) + std::string(className);
-        longest = std::max(longest, tableFileName(species.name, label, suffix).size());
+        longest = std::max(longest, tableFileName(name, label, suffix).size());
       }
     }
     for (const std::string_view detail : kDetailNames) {
-      longest = std::max(longest, detailFileName(species.name, detail, suffix, kMaxRepetitions - 1).size());
+      longest = std::max(longest, detailFileName(name, detail, suffix, kMaxRepetitions - 1).size());
     }
   }
   return longest;
