@@ -58,17 +58,18 @@ int main(void) {
   printf("const double kLn2Hi = %a;\nconst double kLn2Lo = %a;\n", hi, lo);
   big("kLn2Big", v);
 
-  /* ln2/128 = L1 + L2 + L3, L1 with 35 bits, L2 with 53 */
-  mpfr_div_ui(w, v, 128, MPFR_RNDN);
-  split(w, 35, &hi, &lo);
+  mpfr_const_log2(v, MPFR_RNDN);
+  /* ln2/4096 = M1 + M2 + M3, M1 with 30 bits (times |k| < 2^23, exact), M2 with 53 */
+  mpfr_const_log2(v, MPFR_RNDN);
+  mpfr_div_ui(w, v, 4096, MPFR_RNDN);
+  split(w, 30, &hi, &lo);
   mpfr_sub_d(w, w, hi, MPFR_RNDN);
   mpfr_sub_d(w, w, lo, MPFR_RNDN);
   l3 = mpfr_get_d(w, MPFR_RNDN);
-  printf("// ln 2 / 128 = kLn2By128[0] + [1] + [2], the first with 35 bits.\n");
-  printf("const double kLn2By128[3] = {%a, %a, %a};\n", hi, lo, l3);
-  mpfr_const_log2(v, MPFR_RNDN);
-  mpfr_ui_div(w, 128, v, MPFR_RNDN);
-  printf("const double kInvLn2By128 = %a;\n", mpfr_get_d(w, MPFR_RNDN));
+  printf("// ln 2 / 4096 = kLn2By4096[0] + [1] + [2], the first with 30 bits.\n");
+  printf("const double kLn2By4096[3] = {%a, %a, %a};\n", hi, lo, l3);
+  mpfr_ui_div(w, 4096, v, MPFR_RNDN);
+  printf("const double kInvLn2By4096 = %a;\n", mpfr_get_d(w, MPFR_RNDN));
 
   mpfr_set_ui(v, 10, MPFR_RNDN);
   mpfr_log(v, v, MPFR_RNDN);
@@ -77,10 +78,18 @@ int main(void) {
   printf("// 1 / ln 10\nconst double kInvLn10[2] = {%a, %a};\n", hi, lo);
   big("kInvLn10Big", v);
 
-  printf("\n// 2^(j/128), j = 0..127, as hi + lo.\nconst double kExp2Table[128][2] = {\n");
-  for (int j = 0; j < 128; ++j) {
+  printf("\n// 2^(i/64) and 2^(i/4096), i = 0..63, as hi + lo.\nconst double kExp2Coarse[64][2] = {\n");
+  for (int j = 0; j < 64; ++j) {
     mpfr_set_si(v, j, MPFR_RNDN);
-    mpfr_div_ui(v, v, 128, MPFR_RNDN);
+    mpfr_div_ui(v, v, 64, MPFR_RNDN);
+    mpfr_exp2(v, v, MPFR_RNDN);
+    split(v, 53, &hi, &lo);
+    printf("    {%a, %a},\n", hi, lo);
+  }
+  printf("};\nconst double kExp2Fine[64][2] = {\n");
+  for (int j = 0; j < 64; ++j) {
+    mpfr_set_si(v, j, MPFR_RNDN);
+    mpfr_div_ui(v, v, 4096, MPFR_RNDN);
     mpfr_exp2(v, v, MPFR_RNDN);
     split(v, 53, &hi, &lo);
     printf("    {%a, %a},\n", hi, lo);

@@ -325,6 +325,64 @@ FENNOW_API const char* fennow_detail_name(int32_t kind);
 FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const char* label,
                                        int32_t repetition, char* buffer, size_t size);
 
+/* ---- The settings' rule table ---------------------------------------------------------------------- */
+/*
+ * Every setting with its one name: the field of the record, the key of a JSON object, the argument of
+ * the R package and, with '-' for '_', the command-line option ("licence_density", "--licence-density").
+ * Hosts build their options, checks and forms from these calls and keep no range or value list of
+ * their own; fennow_settings_check and fennow_engine_run enforce the same rules.
+ */
+#define FENNOW_SETTING_NUMBER 0 /* a number in minimum..maximum */
+#define FENNOW_SETTING_WHOLE 1  /* a whole number in minimum..maximum */
+#define FENNOW_SETTING_CHOICE 2 /* a whole number, one of the choices (fennow_setting_choice) */
+#define FENNOW_SETTING_FLAG 3   /* 0 for off, any other whole number for on; two choices give their words */
+
+typedef struct fennow_setting_info {
+  const char* name;                /* "licence_density" */
+  const char* record;              /* the record it belongs to: "settings" for fennow_settings */
+  const char* aliases;             /* earlier spellings hosts still take, comma-separated ("licences");
+                                      the alias of a choice takes the choices' shown values; "" for none */
+  int32_t kind;                    /* FENNOW_SETTING_... */
+  int32_t count;                   /* values it holds: 1, or 3 for class_percent */
+  double minimum;                  /* NUMBER and WHOLE: the accepted range (-HUGE_VAL / HUGE_VAL: none) */
+  double maximum;
+  int32_t choices;                 /* CHOICE and FLAG: how many fennow_setting_choice gives */
+  double default_value;            /* the value of fennow_settings_init (of each value, when count is 3) */
+  const char* unit;                /* "licences per ha"; "" for none */
+  const char* words;               /* for a person: "angling licences issued per hectare" */
+  const char* accepted;            /* the accepted values in words: "0 or more", "0..3 (or generic, ...)" */
+  const char* rule;                /* a rule it shares with other settings, in words; "" for none */
+  int32_t sweep_setting;           /* 1: changes what is simulated; 0: how the host runs it (threads) */
+} fennow_setting_info;
+
+typedef struct fennow_setting_choice_info {
+  int32_t value;                   /* the number the record holds */
+  double shown;                    /* what it selects: the multiplier, the years, the species code */
+  const char* key;                 /* a word a person may give instead ("pike", "class1"); "" for none */
+  const char* words;               /* "× 1 (no change)", "stocking every 2 years" */
+} fennow_setting_choice_info;
+
+/* The number of settings in the table. */
+FENNOW_API int32_t fennow_setting_count(void);
+/* Setting 0..count-1: the fields of fennow_settings in their order first. */
+FENNOW_API int fennow_setting(int32_t index, fennow_setting_info* out);
+/* The index of a setting by its name or an alias; -1 for an unknown name or NULL. */
+FENNOW_API int32_t fennow_setting_find(const char* name);
+/* Choice 0..choices-1 of setting index. */
+FENNOW_API int fennow_setting_choice(int32_t index, int32_t choice, fennow_setting_choice_info* out);
+/*
+ * Sets one setting of the record from the text a person gave, the same for every host: name is the
+ * setting's name or an alias, text a number, a choice's key ("pike") or, for class_percent, three
+ * numbers "50,30,20" (class_mix takes three numbers too: a mix with these shares). FENNOW_OK, or
+ * FENNOW_E_SETTING with one sentence naming the setting and its accepted values written to message like
+ * snprintf (FENNOW_E_ARGUMENT for NULL). Ranges and rules between settings are fennow_settings_check's.
+ */
+FENNOW_API int fennow_settings_set(fennow_settings* settings, const char* name, const char* text, char* message,
+                                   size_t size);
+/* Value element 0..count-1 of setting index (of the record "settings") as a double into *value: FENNOW_OK,
+   or FENNOW_E_ARGUMENT for NULL or an index outside its range. */
+FENNOW_API int fennow_settings_value(const fennow_settings* settings, int32_t index, int32_t element, double* value);
+
 /* ---- Return codes in words ----------------------------------------------------------------------- */
 /* What a return code means, in a few words ("a setting is outside its accepted values"); a text for an
    unknown code too, never NULL. For the reason of one failure, ask fennow_engine_error. */

@@ -16,6 +16,8 @@ struct FmaProduct {
     lo = __builtin_fma(a, b, -p);
     return p;
   }
+  // a * b + c, rounded once or twice (both within the error bounds of the kernels).
+  static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
 };
 
 double fmaExp(double x) { return exp<FmaProduct>(x); }

@@ -88,7 +88,7 @@ TEST_P(BuiltInAsProfile, JsonAndCsvReadBacksGiveTheSpeciesCodesResultsBitForBit)
     const Profile builtin(fennow_profile_builtin(code));
     for (auto write : {&fennow_profile_to_json, &fennow_profile_to_csv}) {
       const Profile readBack = parsed(textOf(write, builtin.get()));
-      settings.species_code = 10;  // the profile alone chooses the species
+      settings.species_code = code == 5 ? 9 : 5;  // the profile alone chooses the species
       settings.profile = readBack.get();
       EXPECT_TRUE(run(engine, settings) == byCode);
     }

@@ -20,6 +20,8 @@ struct SplitProduct {
     lo = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
     return p;
   }
+  // a * b + c, rounded once or twice (both within the error bounds of the kernels).
+  static double mulAdd(double a, double b, double c) { return a * b + c; }
 };
 
 }  // namespace

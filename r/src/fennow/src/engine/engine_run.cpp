@@ -196,10 +196,12 @@ enum class Stop { None, Cancelled, File };
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
   Model& model = *engine.model;
-  const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
-  if (const auto problem = sweepSettingsProblem(settings, names)) {
-    engine.error = *problem + "; nothing was run";
-    return FENNOW_E_SETTING;
+  // The engine's record was checked whole before (runEngine); the desktop's settings are checked here.
+  if (desktop != nullptr) {
+    if (const auto problem = sweepSettingsProblem(settings, SettingNames::Desktop)) {
+      engine.error = *problem + "; nothing was run";
+      return FENNOW_E_SETTING;
+    }
   }
   if (const auto problem = sweepProfileProblem(settings)) {
     engine.error = *problem + "; nothing was run";
@@ -301,10 +303,6 @@ std::optional<fennow_settings> completedRecord(const fennow_settings& settings, 
   }
   fennow_settings full = initialSettings();
   std::memcpy(&full, &settings, std::min<std::size_t>(settings.struct_size, sizeof full));
-  if (full.threads < 0) {
-    problem = "threads is " + std::to_string(full.threads) + ", accepted 0 (all cores) or more; nothing was run";
-    return std::nullopt;
-  }
   return full;
 }
 
@@ -367,9 +365,8 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
-  const RunSettings run = runSettingsOf(*full);
-  if (auto problem = sweepSettingsProblem(run, SettingNames::Engine)) return problem;
-  return sweepProfileProblem(run);
+  if (auto problem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) return problem;
+  return sweepProfileProblem(runSettingsOf(*full));
 }
 
 bool outputDirectoryMissing(const fennow_engine& engine) {
@@ -382,6 +379,10 @@ int runEngine(fennow_engine& engine, const fennow_settings& settings) {
     const std::optional<fennow_settings> full = completedRecord(settings, problem);
     if (!full) {
       engine.error = problem;
+      return FENNOW_E_SETTING;
+    }
+    if (const auto rejected = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
+      engine.error = *rejected + "; nothing was run";
       return FENNOW_E_SETTING;
     }
     return runChecked(engine, runSettingsOf(*full), full->trajectories != 0, full->threads, nullptr);
