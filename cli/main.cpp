@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
                "limits, stocking),\nrun through the FennowModel library and shown as tables and charts.",
                "fennow"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "fennow " FENNOW_VERSION " (engine interface " +
+                                        std::to_string(fennow_engine_version()) + ")");
   app.footer("Run `fennow run --help` for the settings of a sweep.");
 
   SettingsOptions runOptions;

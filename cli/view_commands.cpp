@@ -541,7 +541,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
 
   ViewOptions& g = commands[2].options;
   CLI::App* grid = app.add_subcommand(
-      "grid", "run a sweep of a scenario type with repetitions (" + typesWithRepetitions() +
+      "grid", "run a sweep of a scenario type with repetitions (" + typesWithRepetitions() + "; the first of them by default" +
                   ") and show one variable over level x "
               "repetition: a table, CSV, or an SVG heat map with each cell's value");
   addCommon(*grid, g);
@@ -585,6 +585,12 @@ void checkView(ViewCommand& view) {
     throw CLI::ValidationError(*problem);
   }
   if (const std::optional<std::string> problem = crossCheck(choice)) throw CLI::ValidationError(*problem);
+  // A grid needs repetitions: without --scenario-type it takes the first scenario type that has them.
+  if (view.kind == ViewKind::Grid && view.command->count("--scenario-type") == 0) {
+    for (int type = 0; planOf(choice.scenarioType).repetitions <= 1 && type < fennow_scenario_type_count(); ++type) {
+      if (planOf(type).repetitions > 1) choice.scenarioType = type;
+    }
+  }
   const fennow_plan_info plan = planOf(choice.scenarioType);
   if (options.scenario > plan.scenarios) {
     throw CLI::ValidationError("--scenario: scenario type " + std::to_string(choice.scenarioType) + " has " +

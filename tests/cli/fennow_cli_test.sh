@@ -219,6 +219,12 @@ rows = list(csv.DictReader(open(sys.argv[2])))
 assert len(rows) == 3 * 4 * 11 and rows[0]["axis"] == "MSL" and rows[0]["lever"] == "Stk_fry", rows[0]
 EOF
 
+  # With its defaults, grid takes the first scenario type that has repetitions; --version names the build.
+  "$fennow" grid >"$out" 2>"$err" || fail "grid with its defaults exited $?"
+  expect_contains "$out" "scenario type 1," "grid's default scenario type"
+  "$fennow" --version >"$out" 2>"$err" || fail "--version exited $?"
+  grep -Eq '^fennow [0-9]+\.[0-9]+\.[0-9]+ ' "$out" || fail "--version printed: $(cat "$out")"
+
   # Compare: every percentage from its row's value and the status quo's.
   "$fennow" compare --csv >"$out" 2>"$err" || fail "compare --csv exited $?"
   python3 - "$out" <<'EOF' || fail "compare --csv"
@@ -280,7 +286,7 @@ trajectory --plot .|--plot: . is a directory; give the name of a file in it
 tradeoff --x Harvest_D|--y is required
 tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output variable of this sweep
 tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10
-grid --plot g.svg|--scenario-type: scenario type 0 has no repetitions
+grid -t 0 --plot g.svg|--scenario-type: scenario type 0 has no repetitions
 grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
