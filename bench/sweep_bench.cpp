@@ -135,7 +135,7 @@ void writeSweepOutput(Model& model, const SimulationPlan& plan) {
   const LakeState& start = population.snapshots[kStartOfYear];
   const LakeState& end = population.snapshots[kEndOfYear];
   ResultFileSet& files = model.output.files;
-  startResultFiles(files);
+  startResultFiles(files, model.output.outputDirectory, {});
   for (int32_t n = 0; n < plan.levelCount(); ++n) {
     const PlannedSimulation& level = plan.level(static_cast<std::size_t>(n));
     const PlannedScenario& scenario = plan.scenarios[static_cast<std::size_t>(level.scenario)];

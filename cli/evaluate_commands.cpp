@@ -202,7 +202,7 @@ std::optional<std::string> addRegulationText(const std::string& text, Regulation
 struct Outcome {
   Engine engine;
   int code = FENNOW_E_INTERNAL;
-  bool interrupted = false;
+  int interrupted = 0;  // the signal that cancelled the run, or 0
 };
 
 template <typename Call>
@@ -220,7 +220,7 @@ Outcome runWithProgress(int total, const Call& call) {
   {
     const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());
     outcome.code = call(outcome.engine.get());
-    outcome.interrupted = cancelOnInterrupt.interrupted();
+    outcome.interrupted = cancelOnInterrupt.signal();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int32_t done = 0;
@@ -231,9 +231,10 @@ Outcome runWithProgress(int total, const Call& call) {
 
 // The exit status of a run that did not end with results, with its reason on standard error.
 int failed(const Outcome& outcome) {
-  if (outcome.interrupted) {
-    std::cerr << "fennow: interrupted: " << fennow_engine_error(outcome.engine.get()) << "\n";
-    return kExitInterrupted;
+  if (outcome.interrupted != 0) {
+    std::cerr << "fennow: " << interruptedWords(outcome.interrupted) << ": " << fennow_engine_error(outcome.engine.get())
+              << "\n";
+    return exitStatusAfter(outcome.interrupted);
   }
   std::cerr << "fennow: " << (outcome.engine ? fennow_engine_error(outcome.engine.get()) : "out of memory") << "\n";
   return outcome.code == FENNOW_E_SETTING ? kExitUsage : kExitFailed;
@@ -315,10 +316,10 @@ std::string unitLine(const std::string& label) {
   return meaning ? meaning->unit : "";
 }
 
-void printCsv(const EvaluationView& view) {
-  std::cout << "name,status_quo";
-  for (int32_t c = 0; c < view.table.columns; ++c) std::cout << "," << view.table.column_labels[c];
-  std::cout << "\n";
+void printCsv(const EvaluationView& view, std::ostream& out) {
+  out << "name,status_quo";
+  for (int32_t c = 0; c < view.table.columns; ++c) out << "," << view.table.column_labels[c];
+  out << "\n";
   for (int r = 0; r < view.table.rows; ++r) {
     std::string name = view.names[static_cast<std::size_t>(r)];
     if (name.find_first_of(",\"") != std::string::npos) {
@@ -326,11 +327,11 @@ void printCsv(const EvaluationView& view) {
       for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
       name = quoted + "\"";
     }
-    std::cout << name << "," << (r == view.statusQuo ? 1 : 0);
-    for (int32_t c = 0; c < view.table.columns; ++c) std::cout << "," << views::csvNumber(view.at(r, c));
-    std::cout << "\n";
+    out << name << "," << (r == view.statusQuo ? 1 : 0);
+    for (int32_t c = 0; c < view.table.columns; ++c) out << "," << views::csvNumber(view.at(r, c));
+    out << "\n";
   }
-  std::cout.flush();
+  out.flush();
 }
 
 // The regulation fields that any row gives, in field order.
@@ -581,7 +582,7 @@ int runEvaluate(const EvaluateOptions& options) {
   }
   const std::string title = "Regulations against the status quo '" + view.names[static_cast<std::size_t>(statusQuo)] + "'";
   if (options.csv) {
-    printCsv(view);
+    printCsv(view, std::cout);
   } else {
     std::cout << title << ", year 150\n" << contextWords(choice) << "\n\n";
     printEvaluation(view, *columns);
@@ -644,7 +645,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   const EvaluationView view = viewOf(outcome.engine.get());
   const std::string against = base.regulations.empty() ? "the unregulated lake" : "'" + base.names.front() + "'";
   if (csv) {
-    printCsv(view);
+    printCsv(view, std::cout);
   }
 
   if (levers == 1) {
@@ -766,5 +767,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   }
   return 0;
 }
+
+void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out) { printCsv(viewOf(engine), out); }
 
 }  // namespace fennow_cli

@@ -4,6 +4,7 @@
 // (--csv) or an SVG chart (--plot) with the reference indicators B/B0 and E/E0.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ void addLeverOptions(CLI::App& command, RegulationOptions& options, int levers);
 
 // Whether --lever was given: `run` and `grid` then run the user's levers instead of a sweep.
 inline bool leversGiven(const RegulationOptions& options) { return !options.levers.empty(); }
+
+// The results of an engine's last evaluation as `fennow evaluate --csv` prints them.
+void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out);
 
 // Runs `fennow evaluate`; the process's exit status.
 int runEvaluate(const EvaluateOptions& options);

@@ -55,7 +55,7 @@ class FinalTableTest : public ::testing::Test {
   }
 
   std::optional<std::string> write(int32_t scenario) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
+    return testing::writtenInPlace(model->output.outputDirectory, [&](ResultFileSet& files) {
       const SimulationPlan plan = tablePlan();
       return writeFinalOutputTable(grid, scenario, "Nd_lake", plan.resultSuffix, model->output, plan, "Pike", files);
     });
@@ -184,7 +184,7 @@ class ScenarioTablesTest : public FinalTableTest {
     groups[2].params.className = mixed == 1 ? "Class3" : single;
   }
   std::vector<std::string> writeAll(int32_t scenario) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
+    return testing::writtenInPlace(model->output.outputDirectory, [&](ResultFileSet& files) {
       return writeScenarioTables(scenario, model->output, tablePlan(), "Pike",
                                  model->population.snapshots[kEndOfYear].groups, files);
     });
