@@ -65,7 +65,7 @@ panels = root.findall(".//s:g[@class='panel']", ns)
 assert len(panels) == 6, f"{len(panels)} panels"
 for panel in panels:
     texts = " ".join("".join(t.itertext()) for t in panel.iter("{http://www.w3.org/2000/svg}text"))
-    assert "Nd_lake" in texts, "y axis title"
+    assert "fish density (fish per ha)" in texts and "Nd_lake" not in texts, "y axis title in words"
     repetitions = panel.findall("s:g[@class='series']", ns)
     assert len(repetitions) == 1, f"{len(repetitions)} repetitions"
     for rep in repetitions:
@@ -74,8 +74,8 @@ for panel in panels:
         markers = [e for e in rep if e.get("class") == "point"]
         assert points == 11 and len(markers) == 11, f"{points} points, {len(markers)} markers"
 titles = ["".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text") if t.get("class") == "x-title"]
-assert titles == ["MSL_cm", "USL_cm", "Bag_Limit", "YOY_stock_density_Nha", "YOY_stock_density_Nha",
-                  "NonYOY_stock_density_Nha"], titles
+assert titles == ["minimum size limit (cm)", "upper size limit (cm)", "bag limit (fish per angler and day)",
+                  "fry stocking (fish per ha)", "fingerling stocking (fish per ha)", "adult stocking (fish per ha)"], titles
 EOF
   # On one thread the sweep writes the very files it writes on every core.
   mkdir -p one-thread
@@ -193,8 +193,8 @@ import sys, xml.etree.ElementTree as ET
 ns = {"s": "http://www.w3.org/2000/svg"}
 root = ET.parse(sys.argv[1]).getroot()
 panels = root.findall(".//s:g[@class='panel']", ns)
-assert len(panels) == 1, len(panels)
-series = panels[0].findall("s:g[@class='series']", ns)
+assert len(panels) == 6, f"one panel per scenario: {len(panels)}"
+series = [s for panel in panels for s in panel.findall("s:g[@class='series']", ns)]
 assert len(series) == 6, len(series)
 for s in series:
     markers = [e for e in s if e.get("class") == "point"]
