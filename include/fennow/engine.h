@@ -581,7 +581,7 @@ FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
    evaluation ran with settings->trajectories). */
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
 
-/* ---- Batches of regulation sets ------------------------------------------------------------------ */
+/* ---- Batches of regulation sets and grids ------------------------------------------------------------------ */
 /*
  * Appends an evaluation of named regulations to a batch: what fennow_engine_evaluate(engine, settings,
  * regulations, count, status_quo) does, with copies of the settings, the regulations and their names.
@@ -594,6 +594,15 @@ FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, 
 FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
                                                 const fennow_regulation* regulations, int32_t count,
                                                 int32_t status_quo);
+/*
+ * Appends a sweep of one regulation field over any values or a grid of two: what
+ * fennow_engine_evaluate_levers(engine, settings, status_quo, levers, lever_count) does, with copies
+ * of everything (status_quo may be NULL, the unregulated lake). Its results as for
+ * fennow_batch_add_regulations; it counts one level simulation per value (per cell of a grid).
+ */
+FENNOW_API int32_t fennow_batch_add_levers(fennow_batch* batch, const fennow_settings* settings,
+                                           const fennow_regulation* status_quo, const fennow_lever_values* levers,
+                                           int32_t lever_count);
 
 #ifdef __cplusplus
 }
