@@ -445,7 +445,8 @@ FENNOW_API const char* fennow_batch_error(const fennow_batch* batch);
  * any run, FENNOW_E_BUSY while the batch runs, FENNOW_E_ARGUMENT for an index outside the range.
  */
 FENNOW_API int fennow_batch_status(const fennow_batch* batch, int32_t member);
-/* The member's own sentence for its failure ("" after success), valid until the next run. */
+/* The member's own sentence for its failure ("" after success), also for the member whose settings
+   kept the batch from running; valid until the next run. */
 FENNOW_API const char* fennow_batch_member_error(const fennow_batch* batch, int32_t member);
 /*
  * The engine that ran member 0..count-1, for the result calls (fennow_engine_table, ...) on its results;
