@@ -12,6 +12,7 @@
 #include "engine/api_support.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/profile_check.h"
 #include "engine/regulation_run.h"
 #include "engine/settings_check.h"
 #include "engine/trajectory_tables.h"
@@ -90,6 +91,12 @@ int evaluateOnEngine(fennow_engine& engine, const fennow_settings& settings, Eva
     if (auto settingsProblem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
       engine.error = *settingsProblem + "; nothing was run";
       return FENNOW_E_SETTING;
+    }
+    if (run.profile) {
+      if (auto error = profileError(*run.profile)) {
+        engine.error = "profile '" + run.profile->name + "': " + *error + "; nothing was run";
+        return FENNOW_E_SETTING;
+      }
     }
     if (auto regulationProblem = evaluationProblem(request)) {
       engine.error = *regulationProblem + "; nothing was run";

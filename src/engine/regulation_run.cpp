@@ -24,6 +24,7 @@ struct EvaluationInputs {
   int32_t speciesIndex = 0;
   SpeciesBiology species{};
   SpeciesStocking stocking{};
+  SpeciesAngling angling{};
   Management unregulated;
   std::array<double, kAnglerGroups> baselineUtility{};
   const BurnIn* burnIn = nullptr;
@@ -40,6 +41,7 @@ struct Records {
 
 void setSpecies(Records& records, const EvaluationInputs& inputs) {
   records.population.speciesIndex = inputs.speciesIndex;
+  records.population.currentAngling = inputs.angling;
   records.population.currentSpecies = inputs.species;
   records.population.currentStocking = inputs.stocking;
 }
@@ -210,6 +212,7 @@ ReferenceIndicators SweepIndicators::level(const Model& model, const LakeState& 
       population_->speciesIndex = model.population.speciesIndex;
       population_->currentSpecies = species;
       population_->currentStocking = model.population.currentStocking;
+      population_->currentAngling = model.population.currentAngling;
       Management withoutAnglers = management;
       withoutAnglers.lakeLicenceDensity = 0.0;
       simulateScenario(*population_, angling_, withoutAnglers, {}, nullptr);
@@ -263,6 +266,7 @@ bool evaluateRegulations(Model& model, const EvaluationRequest& request, Evaluat
   inputs.speciesIndex = model.population.speciesIndex;
   inputs.species = model.population.currentSpecies;
   inputs.stocking = model.population.currentStocking;
+  inputs.angling = model.population.currentAngling;
   inputs.unregulated = model.sweep.controls;
   inputs.trajectories = request.trajectories;
   inputs.groups = inputs.unregulated.mixedClasses ? kAnglerGroups : 1;
