@@ -5,11 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/angler_tables.h"
 #include "core/float_environment.h"
@@ -17,6 +19,7 @@
 #include "engine/catalogue.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/profile_handle.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 #include "output/trajectory.h"
@@ -126,7 +129,22 @@ FENNOW_API fennow_engine* fennow_engine_new(const char* output_dir) {
   }
 }
 
-FENNOW_API void fennow_engine_free(fennow_engine* engine) { delete engine; }
+FENNOW_API void fennow_engine_free(fennow_engine* engine) {
+  if (engine == nullptr) return;
+  {
+    std::unique_lock<std::mutex> lock(engine->runMutex);
+    if (engine->running.load(std::memory_order_acquire)) {
+      engine->cancelRequested.store(true, std::memory_order_release);
+      // From a callback of the run itself: the run ends first, and fennow_engine_run frees the engine.
+      if (engine->runner == std::this_thread::get_id()) {
+        engine->freeWhenDone = true;
+        return;
+      }
+      engine->runEnded.wait(lock, [engine] { return !engine->running.load(std::memory_order_acquire); });
+    }
+  }
+  delete engine;
+}
 
 FENNOW_API void fennow_engine_set_progress(fennow_engine* engine, fennow_progress_fn fn, void* user) {
   if (engine == nullptr || engine->running.load(std::memory_order_acquire)) return;
@@ -149,7 +167,7 @@ FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* s
     engine->error = "settings is NULL";
     return FENNOW_E_ARGUMENT;
   }
-  return runEngine(*engine, *settings);
+  return runEngine(*engine, *settings);  // may have freed the engine (see fennow_engine_free)
 }
 
 FENNOW_API void fennow_engine_cancel(fennow_engine* engine) {
@@ -373,9 +391,18 @@ FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const ch
   // The licence density is formatted, which follows the rounding mode.
   const FloatEnvironmentGuard floatEnvironment;
   if (settings == nullptr || label == nullptr) return FENNOW_E_ARGUMENT;
+  // A profile names the files (a host's shorter record has no profile field).
+  const bool hasProfile = settings->struct_size >= offsetof(fennow_settings, profile) + sizeof settings->profile &&
+                          settings->profile != nullptr;
   const auto row = speciesRowForCode(settings->species_code);
-  if (!row) return FENNOW_E_ARGUMENT;
-  const std::string_view species = kSpeciesTable[static_cast<std::size_t>(*row)].name;
+  if (!row && !hasProfile) return FENNOW_E_ARGUMENT;
+  std::string species;
+  try {
+    species = hasProfile ? fileSafeName(settings->profile->profile.name)
+                         : std::string(kSpeciesTable[static_cast<std::size_t>(*row)].name);
+  } catch (...) {
+    return FENNOW_E_MEMORY;
+  }
   const std::string suffix = resultSuffix(settings->scenario_type, settings->licence_density);
   const std::string_view wanted(label);
   try {

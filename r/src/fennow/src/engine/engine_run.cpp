@@ -19,15 +19,12 @@
 #include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/file_names.h"
+#include "engine/profile_check.h"
+#include "engine/profile_handle.h"
 #include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
 namespace fennow {
-
-namespace {
-
-// fennow_settings_init gives Pike, the species users see first.
-constexpr int32_t kPikeCode = 5;
 
 // "" stays "": the file names alone, in the working directory.
 std::string withSeparator(std::string directory) {
@@ -42,6 +39,12 @@ std::string withSeparator(std::string directory) {
   if (!ends) directory += kSeparator;
   return directory;
 }
+
+namespace {
+
+// fennow_settings_init gives Pike, the species users see first.
+constexpr int32_t kPikeCode = 5;
+
 
 bool directoryExists(const std::string& utf8) {
   if (utf8.empty()) return true;  // the working directory
@@ -181,6 +184,13 @@ class ResultBuilder {
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
 
+// What keeps the settings' profile out of the sweep: its first error, its dry run included.
+std::optional<std::string> sweepProfileProblem(const RunSettings& settings) {
+  if (!settings.profile) return std::nullopt;
+  if (auto error = profileError(*settings.profile)) return "profile '" + settings.profile->name + "': " + *error;
+  return std::nullopt;
+}
+
 // What stopped a run early.
 enum class Stop { None, Cancelled, File };
 
@@ -193,6 +203,10 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.error = *problem + "; nothing was run";
       return FENNOW_E_SETTING;
     }
+  }
+  if (const auto problem = sweepProfileProblem(settings)) {
+    engine.error = *problem + "; nothing was run";
+    return FENNOW_E_SETTING;
   }
   if (desktop == nullptr && engine.outputDirectory && !directoryExists(*engine.outputDirectory)) {
     engine.error = "the output directory " + *engine.outputDirectory +
@@ -249,6 +263,13 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
     reportProgress(done);
   };
   observer.scenarioDone = [&](int32_t i) { builder.scenario(i); };
+  observer.notice = [&](const std::string& line) {
+    if (desktop != nullptr) {
+      if (desktop->console.notice) desktop->console.notice(line);
+    } else if (engine.notice != nullptr) {
+      engine.notice(engine.noticeUser, line.c_str());
+    }
+  };
   observer.fileFailed = [&](const std::string& problem) {
     if (desktop != nullptr) {
       if (desktop->console.fileFailed) desktop->console.fileFailed(problem);
@@ -309,6 +330,7 @@ RunSettings runSettingsOf(const fennow_settings& full) {
   run.class2Percent = full.class_percent[1];
   run.class3Percent = full.class_percent[2];
   run.anglerClass = full.angler_class;
+  if (full.profile != nullptr) run.profile = full.profile->profile;
   return run;
 }
 
@@ -351,7 +373,8 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
-  return sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine);
+  if (auto problem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) return problem;
+  return sweepProfileProblem(runSettingsOf(*full));
 }
 
 bool outputDirectoryMissing(const fennow_engine& engine) {
