@@ -81,7 +81,7 @@ template <class Product>
   const double ed = static_cast<double>(e + (j >= 106 ? 1 : 0));
   // r = m c - 1, a double (c has 9 bits), |r| < 2^-8.
   double pl;
-  const double ph = Product::twoProd(m, entry.c, pl);
+  const double ph = Product::twoProdShort(m, entry.c, pl);
   const double r = (ph - 1.0) + pl;
   // log(1 + r) = r - r^2/2 + r^3/3 - r^4 Q(r): the first three terms in double-double.
   double b;
@@ -122,7 +122,7 @@ template <class Product>
   e = static_cast<int>(k >> 12);
   const double r0 = zh - kd * kLn2By4096[0];  // exact
   double pl;
-  const double ph = Product::twoProd(kd, kLn2By4096[1], pl);
+  const double ph = Product::twoProdShort(kLn2By4096[1], kd, pl);  // |kd| < 2^23
   double se;
   const double s = twoSum(r0, -ph, se);
   double rl;
