@@ -250,6 +250,11 @@ template <class Product>
 double pow(double x, double y) {
   const u64 ux = bitsOf(x);
   const u64 uy = bitsOf(y);
+  // The common case first: x positive and normal, y normal, neither a shortcut below.
+  if (!outsidePositiveNormal(ux) && ((uy & ~kSignBit) - 0x0010000000000000ULL) < 0x7FE0000000000000ULL &&
+      ux != 0x3FF0000000000000ULL && y != 1.0 && y != 2.0 && y != -1.0 && y != 0.5) {
+    return powPositive<Product>(x, y);
+  }
   if ((uy << 1) == 0 || ux == 0x3FF0000000000000ULL) return 1.0;  // x^0 and 1^y, NaN too
   if (x != x || y != y) return x + y;
   const double ax = absolute(x);
