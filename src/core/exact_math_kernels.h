@@ -100,12 +100,13 @@ template <class Product>
   const double q = Product::mulAdd(a2, Product::mulAdd(a, q67, q45), Product::mulAdd(a, q23, q01));
   double e1, e2;
   const double s1 = fastTwoSum(r, -0.5 * a, e1);
-  const double s2 = twoSum(s1, third, e2);
+  const double s2 = fastTwoSum(s1, third, e2);
   const double low = Product::mulAdd(-a2, q, thirdLo - 0.5 * b) + e1 + e2;
   // e ln 2 + t + log(1 + r); e ln2Hi + tHi is exact (both multiples of 2^-43, below 2^10).
   const double u1 = ed * kLn2Hi + entry.tHi;
+  // |u1| > |s2| unless u1 = 0 (|t| >= 2^-8 > |r| for j != 0, 256).
   double f2;
-  const double u2 = twoSum(u1, s2, f2);
+  const double u2 = fastTwoSum(u1, s2, f2);
   const double rest = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
   h = fastTwoSum(u2, rest, l);
 }
@@ -123,8 +124,9 @@ template <class Product>
   const double r0 = zh - kd * kLn2By4096[0];  // exact
   double pl;
   const double ph = Product::twoProdShort(kLn2By4096[1], kd, pl);  // |kd| < 2^23
+  // |ph| < 2^-24: where |r0| is smaller still, the sum's error term is far below the bound.
   double se;
-  const double s = twoSum(r0, -ph, se);
+  const double s = fastTwoSum(r0, -ph, se);
   double rl;
   const double rh = fastTwoSum(s, ((se - pl) - kd * kLn2By4096[2]) + zl, rl);
   // 2^(i/64) 2^(j/4096) = th + tl.
