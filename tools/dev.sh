@@ -405,7 +405,7 @@ r_sources() {
     echo "# Written by tools/dev.sh r-sync from Makevars.in for R on Windows (Rtools), which runs no configure."
     sed -e '/^#/d' -e 's|@FENNOW_FLAGS@|-ffp-contract=off|g' -e 's|@FENNOW_THREAD_FLAGS@|-pthread|g' \
       -e 's|@FENNOW_JOBS@|MAKEFLAGS += -j$(NUMBER_OF_PROCESSORS)|g' -e "s|@FENNOW_OBJECTS@|${objects% }|g" \
-      -e 's|@FENNOW_FMA_FLAGS@|-mfma|g' \
+      -e 's|@FENNOW_FMA_RULE@|fennow/src/core/exact_math_fma.o: PKG_CXXFLAGS += -mfma|g' \
       "$pkg/src/Makevars.in"
   } >"$pkg/src/Makevars.win"
   # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package).
