@@ -19,6 +19,7 @@
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
+#include "profile_commands.h"
 #include "results.h"
 #include "serve_command.h"
 #include "settings.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
                "limits, stocking),\nrun through the FennowModel library and shown as tables and charts.",
                "fennow"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "fennow " FENNOW_VERSION " (engine interface " +
+                                        std::to_string(fennow_engine_version()) + ")");
   app.footer("Run `fennow run --help` for the settings of a sweep.");
 
   SettingsOptions runOptions;
@@ -225,6 +228,9 @@ int main(int argc, char** argv) {
 
   fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
+
+  ProfileOptions profileOptions;
+  CLI::App* profile = addProfileCommands(app, profileOptions);
 
   ViewCommand* view = nullptr;
   try {
@@ -303,5 +309,6 @@ int main(int argc, char** argv) {
   if (serve->parsed()) return fennow_web::serve(serveOptions);
   if (check->parsed()) return checkCommand(checkOptions, kExitUsage);
   if (batch->parsed()) return batchCommand(batchOptions);
+  if (profile->parsed()) return profileCommand(profileOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

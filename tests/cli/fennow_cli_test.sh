@@ -220,6 +220,12 @@ rows = list(csv.DictReader(open(sys.argv[2])))
 assert len(rows) == 3 * 4 * 11 and rows[0]["axis"] == "MSL" and rows[0]["lever"] == "Stk_fry", rows[0]
 EOF
 
+  # With its defaults, grid takes the first scenario type that has repetitions; --version names the build.
+  "$fennow" grid >"$out" 2>"$err" || fail "grid with its defaults exited $?"
+  expect_contains "$out" "scenario type 1," "grid's default scenario type"
+  "$fennow" --version >"$out" 2>"$err" || fail "--version exited $?"
+  grep -Eq '^fennow [0-9]+\.[0-9]+\.[0-9]+ ' "$out" || fail "--version printed: $(cat "$out")"
+
   # Compare: every percentage from its row's value and the status quo's.
   "$fennow" compare --csv >"$out" 2>"$err" || fail "compare --csv exited $?"
   python3 - "$out" <<'EOF' || fail "compare --csv"
@@ -241,9 +247,19 @@ EOF
   expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"
   expect_contains "$out" "   3*" "status quo marked"
   expect_absent "$out" "Scenario 1 of 6" "--scenario"
-  # WTP and net benefit are 0 at the first minimum size limit level: their n/a is explained.
+  # WTP and net benefit are 0 at the first minimum size limit level, and the trophy catch grows from
+  # nearly 0: those changes are absolute, without a percent sign.
   "$fennow" compare --scenario 1 >"$out" 2>"$err" || fail "compare exited $?"
-  expect_contains "$out" "n/a: WTPGeneric and Net_Benefit are 0 at the status quo" "the n/a explained"
+  python3 - "$out" <<'EOF' || fail "compare's changes"
+import sys
+lines = open(sys.argv[1]).read().splitlines()
+head = next(i for i, l in enumerate(lines) if l.startswith("level"))
+rows = [l.split() for l in lines[head + 1:head + 12]]
+assert rows[1][-1] == "+0.418044" and rows[1][-3] == "+0.0836087", rows[1]     # from a status quo of 0
+assert rows[1][3] == "-11.6%", rows[1]                                           # a percentage that says something
+assert rows[9][7].startswith("+") and not rows[9][7].endswith("%"), rows[9]     # trophies: x3870 from nearly 0
+assert rows[10][-1] == "-1.10677", rows[10]
+EOF
   [ -e output ] && fail "a view wrote result files without --output-dir"
   ;;
 
@@ -281,7 +297,7 @@ trajectory --plot .|--plot: . is a directory; give the name of a file in it
 tradeoff --x Harvest_D|--y is required
 tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output variable of this sweep
 tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10
-grid --plot g.svg|--scenario-type: scenario type 0 has no repetitions
+grid -t 0 --plot g.svg|--scenario-type: scenario type 0 has no repetitions
 grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
