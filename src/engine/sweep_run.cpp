@@ -3,10 +3,11 @@
 //
 // The simulations run on a pool of threads. Each simulation reads only its management, species and
 // stocking records, the burn-in the sweep keeps and, for a level, the reference utilities of its
-// repetition's baseline; each worker simulates into records of its own. The sweep's own thread walks
-// the plan as a sequential sweep does (levers, captures, console lines, files, observer calls) and
-// takes each level's results in plan order, so every file and value is the same for any number of
-// threads.
+// repetition's baseline; each worker simulates into records of its own, and simulations with the same
+// inputs run once. The sweep's own thread walks the plan as a sequential sweep does (levers, captures,
+// console lines, files, observer calls) and takes each level's results in plan order, so every file
+// and value is the same for any number of threads; with workers, a writer thread writes the files in
+// that order.
 #include "engine/sweep_run.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "core/float_environment.h"
+#include "engine/background_writer.h"
 #include "output/capture.h"
 #include "output/catalogue.h"
 #include "output/detail_files.h"
@@ -381,18 +383,15 @@ bool reportProblems(const SweepObserver& observer, const std::vector<std::string
   return goOn;
 }
 
-std::vector<std::string> writeDetailTexts(const Model& model, const LevelSlot& slot, int32_t scenario,
-                                          int32_t level, int32_t repetition, ResultFileSet& files) {
+// Hands the level's four detail texts to the writer, in their order.
+void writeDetailTexts(const Model& model, LevelSlot& slot, int32_t scenario, int32_t level, int32_t repetition,
+                      BackgroundWriter& writer) {
   const DetailContext context{model.sweep.controls, model.population.currentSpecies, model.sweep.resultSuffix,
                               model.output.outputDirectory};
-  std::vector<std::string> problems;
   for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
-    if (auto problem = writeDetailText(slot.details[kind], scenario, level, repetition, kDetailNames[kind], context,
-                                       files)) {
-      problems.push_back(std::move(*problem));
-    }
+    writer.write(detailFilePath(kDetailNames[kind], repetition, context), std::move(slot.details[kind]),
+                 detailFileMode(scenario, level));
   }
-  return problems;
 }
 
 // The sweep itself; the files go into model.output.files.
@@ -433,7 +432,11 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   shared.observer = &observer;
   if (observer.planned) observer.planned();
   const std::size_t jobCount = jobs.size();
-  SimulationPool pool(std::move(shared), std::move(jobs), threadsFor(model.threads, jobCount));
+  const int32_t threads = threadsFor(model.threads, jobCount);
+  SimulationPool pool(std::move(shared), std::move(jobs), threads);
+  // With workers, the files are written on a thread of their own: the sweep's thread then only
+  // captures and hands over, and the problems come back to it in the order of the writes.
+  BackgroundWriter writer(model.output.files, model.output.writeFiles && threads > 1);
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
@@ -458,7 +461,7 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
         ++levelNumber;
         controls.baselineRun = false;
         setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        const LevelSlot& slot = pool.level(n);
+        LevelSlot& slot = pool.level(n);
         const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
         if (observer.console) observer.console("Sim # " + std::to_string(sweep.simulationCounter));
         ++sweep.simulationCounter;
@@ -469,7 +472,8 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
                                  LevelView{slot.population.snapshots[kStartOfYear], endOfYear, slot.detailValues});
         }
         if (model.output.writeFiles) {
-          goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j, model.output.files)) && goOn;
+          writeDetailTexts(model, slot, i, k, j, writer);
+          goOn = reportProblems(observer, writer.takeProblems()) && goOn;
         }
         if (k == kLevels - 1 && j == sweep.repetitionCount - 1) {
           // The scenario's tables name the classes of the groups of its last level. The sweep ends with
@@ -488,6 +492,8 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
     }
     if (observer.scenarioDone) observer.scenarioDone(i);
     if (model.output.writeFiles) {
+      // The tables are written here, after the writes handed over before them.
+      goOn = reportProblems(observer, writer.finish()) && goOn;
       // The groups of the end-of-year snapshot carry the class names of the angler tables.
       goOn = reportProblems(observer, writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
                                                           population.snapshots[kEndOfYear].groups,
