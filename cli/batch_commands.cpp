@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "evaluate_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -116,8 +117,8 @@ std::vector<std::string> wordsOf(const std::string& text) {
 struct RowParser {
   CLI::App app{"row"};
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;
-  RowParser() { addSweepOptions(app, choice, classMix); }
+  GivenSettings settings;
+  RowParser() { addSweepOptions(app, choice, settings); }
 };
 
 // The columns a header may name: the long names of the settings options, and "kind".
@@ -257,9 +258,9 @@ std::optional<BatchFile> readBatchFile(const std::string& path, std::string& pro
       problem = where + ": " + error.what();
       return std::nullopt;
     }
-    if (parser.classMix.size() == 3) {
-      parser.choice.classMix = true;
-      for (std::size_t i = 0; i < 3; ++i) parser.choice.classPercent[i] = parser.classMix[i];
+    if (const std::optional<std::string> settingProblem = applyGivenSettings(parser.settings, parser.choice)) {
+      problem = where + ": " + *settingProblem;
+      return std::nullopt;
     }
     if (const std::optional<std::string> crossProblem = crossCheck(parser.choice)) {
       problem = where + ": " + *crossProblem;
@@ -333,21 +334,12 @@ std::optional<std::string> writeWhole(const fs::path& path, const std::string& t
   return std::nullopt;
 }
 
-// An evaluation's table as CSV: a column "regulation" with the names, then the table's columns, numbers
-// in the shortest text that reads back as the same double, empty where a value is absent.
+// An evaluation's results as `fennow evaluate --csv` prints them.
 std::optional<std::string> writeEvaluation(const fennow_engine* engine, const fs::path& path) {
-  fennow_table table;
-  if (fennow_engine_evaluation_table(engine, &table) != FENNOW_OK) return "the evaluation has no results";
-  std::string text = "regulation";
-  for (int32_t c = 0; c < table.columns; ++c) text += std::string(",") + table.column_labels[c];
-  text += "\n";
-  for (int32_t row = 0; row < table.rows; ++row) {
-    const std::string name = fennow_engine_evaluation_name(engine, row);
-    text += name.find_first_of(",\"") == std::string::npos ? name : "\"" + name + "\"";
-    for (int32_t c = 0; c < table.columns; ++c) text += "," + formatPrecise(table.values[row * table.columns + c]);
-    text += "\n";
-  }
-  return writeWhole(path, text);
+  if (fennow_engine_evaluation_count(engine) == 0) return "the evaluation has no results";
+  std::ostringstream text;
+  writeEvaluationCsv(engine, text);
+  return writeWhole(path, text.str());
 }
 
 // A record is there only when whole.
@@ -579,14 +571,16 @@ int mergeShares(const BatchOptions& options) {
 
 CLI::App* addBatchCommands(CLI::App& app, BatchOptions& options) {
   CLI::App* batch = app.add_subcommand(
-      "batch", "run many sweeps from a batch file, one sweep a row, on every core; each row writes its result "
-               "files into a directory of its own (DIR/row1, ...)");
+      "batch", "run many sweeps or regulation sets from a batch file, one a row, on every core; each row "
+               "writes its result files into a directory of its own (DIR/row1, ...)");
   batch->add_option("file", options.file,
-                    "the batch file: comma-separated, a header line naming the columns (the long names of "
-                    "the settings of `fennow run`, e.g. species,licences,scenario-type,class-mix, and "
-                    "optionally kind), then one line per sweep; empty cells keep the value at load, '#' "
-                    "starts a comment line")
-      ->check(CLI::ExistingFile)
+                    "the batch file: comma-separated (a cell in double quotes may hold commas), a header line "
+                    "naming the columns (the long names of the settings of `fennow run`, e.g. "
+                    "species,licences,scenario-type,class-mix; kind: sweep or regulations; regulations: "
+                    "\"name: field=value, ...\" separated by ';'; status-quo: a regulation's name), then one line "
+                    "per row; empty cells keep the value at load, '#' starts a comment line. A regulations row "
+                    "writes regulations.csv, as `fennow evaluate --csv` prints it")
+      ->check(CLI::Validator(CLI::ExistingFile).description(""))
       ->type_name("FILE");
   batch->add_option("-o,--out", options.out, "the directory the rows' directories go into")
       ->capture_default_str()

@@ -315,10 +315,10 @@ std::string unitLine(const std::string& label) {
   return meaning ? meaning->unit : "";
 }
 
-void printCsv(const EvaluationView& view) {
-  std::cout << "name,status_quo";
-  for (int32_t c = 0; c < view.table.columns; ++c) std::cout << "," << view.table.column_labels[c];
-  std::cout << "\n";
+void printCsv(const EvaluationView& view, std::ostream& out) {
+  out << "name,status_quo";
+  for (int32_t c = 0; c < view.table.columns; ++c) out << "," << view.table.column_labels[c];
+  out << "\n";
   for (int r = 0; r < view.table.rows; ++r) {
     std::string name = view.names[static_cast<std::size_t>(r)];
     if (name.find_first_of(",\"") != std::string::npos) {
@@ -326,11 +326,11 @@ void printCsv(const EvaluationView& view) {
       for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
       name = quoted + "\"";
     }
-    std::cout << name << "," << (r == view.statusQuo ? 1 : 0);
-    for (int32_t c = 0; c < view.table.columns; ++c) std::cout << "," << views::csvNumber(view.at(r, c));
-    std::cout << "\n";
+    out << name << "," << (r == view.statusQuo ? 1 : 0);
+    for (int32_t c = 0; c < view.table.columns; ++c) out << "," << views::csvNumber(view.at(r, c));
+    out << "\n";
   }
-  std::cout.flush();
+  out.flush();
 }
 
 // The regulation fields that any row gives, in field order.
@@ -477,7 +477,7 @@ CLI::App* addEvaluateCommand(CLI::App& app, EvaluateOptions& options) {
       "evaluate", "compare named regulations (size limits, slot, bag, licences, stocking) with a status quo: each a "
                   "150-year simulation of the lake; willingness to pay and welfare are measured against the "
                   "status quo; shows year 150 with B/B0 and E/E0");
-  addSweepOptions(*evaluate, options.choice, options.classMix);
+  addSweepOptions(*evaluate, options.choice, options.settings);
   addJobsOption(*evaluate, options.choice);
   evaluate->add_option("--regulations", options.regulations.file,
                        "a CSV of regulations, one a line, with the header name," + fieldNames() +
@@ -558,9 +558,9 @@ int runEvaluate(const EvaluateOptions& options) {
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
   RunChoice choice = options.choice;
-  if (options.classMix.size() == 3) {
-    choice.classMix = true;
-    for (std::size_t i = 0; i < 3; ++i) choice.classPercent[i] = options.classMix[i];
+  if (auto problem = applyGivenSettings(options.settings, choice)) {
+    std::cerr << "fennow: " << *problem << "\n";
+    return kExitUsage;
   }
   if (auto problem = crossCheck(choice)) {
     std::cerr << "fennow: " << *problem << "\n";
@@ -581,7 +581,7 @@ int runEvaluate(const EvaluateOptions& options) {
   }
   const std::string title = "Regulations against the status quo '" + view.names[static_cast<std::size_t>(statusQuo)] + "'";
   if (options.csv) {
-    printCsv(view);
+    printCsv(view, std::cout);
   } else {
     std::cout << title << ", year 150\n" << contextWords(choice) << "\n\n";
     printEvaluation(view, *columns);
@@ -644,7 +644,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   const EvaluationView view = viewOf(outcome.engine.get());
   const std::string against = base.regulations.empty() ? "the unregulated lake" : "'" + base.names.front() + "'";
   if (csv) {
-    printCsv(view);
+    printCsv(view, std::cout);
   }
 
   if (levers == 1) {
@@ -766,5 +766,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   }
   return 0;
 }
+
+void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out) { printCsv(viewOf(engine), out); }
 
 }  // namespace fennow_cli

@@ -4,11 +4,13 @@
 // (--csv) or an SVG chart (--plot) with the reference indicators B/B0 and E/E0.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "options.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -25,7 +27,7 @@ struct RegulationOptions {
 
 struct EvaluateOptions {
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;
+  GivenSettings settings;
   RegulationOptions regulations;
   std::string plotPath;
   bool csv = false;
@@ -38,6 +40,9 @@ void addLeverOptions(CLI::App& command, RegulationOptions& options, int levers);
 
 // Whether --lever was given: `run` and `grid` then run the user's levers instead of a sweep.
 inline bool leversGiven(const RegulationOptions& options) { return !options.levers.empty(); }
+
+// The results of an engine's last evaluation as `fennow evaluate --csv` prints them.
+void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out);
 
 // Runs `fennow evaluate`; the process's exit status.
 int runEvaluate(const EvaluateOptions& options);

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "check_command.h"
 #include "batch_commands.h"
 #include "evaluate_commands.h"
 #include "fennow/engine.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
   EvaluateOptions evaluateOptions;
   CLI::App* evaluate = addEvaluateCommand(app, evaluateOptions);
 
+  CheckOptions checkOptions;
+  CLI::App* check = addCheckCommand(app, checkOptions);
   BatchOptions batchOptions;
   CLI::App* batch = addBatchCommands(app, batchOptions);
 
@@ -235,21 +238,17 @@ int main(int argc, char** argv) {
     }
     if (userGrid) {
       ViewOptions& options = gridCommand.options;
-      if (options.classMix.size() == 3) {
-        options.choice.classMix = true;
-        for (std::size_t i = 0; i < 3; ++i) options.choice.classPercent[i] = options.classMix[i];
+      if (const std::optional<std::string> problem = applyGivenSettings(options.settings, options.choice)) {
+        throw CLI::ValidationError(*problem);
       }
       if (const std::optional<std::string> problem = crossCheck(options.choice)) throw CLI::ValidationError(*problem);
     }
-    for (SettingsOptions* options : {&runOptions, &readOptions}) {
-      if (options->classMix.size() == 3) {
-        options->choice.classMix = true;
-        for (std::size_t i = 0; i < 3; ++i) options->choice.classPercent[i] = options->classMix[i];
-      }
-    }
     const CLI::App* chosen = run->parsed() ? run : read->parsed() ? read : nullptr;
     if (chosen != nullptr) {
-      const SettingsOptions& options = chosen == run ? runOptions : readOptions;
+      SettingsOptions& options = chosen == run ? runOptions : readOptions;
+      if (const std::optional<std::string> problem = applyGivenSettings(options.settings, options.choice)) {
+        throw CLI::ValidationError(*problem);
+      }
       if (const std::optional<std::string> problem = crossCheck(options.choice)) {
         throw CLI::ValidationError(*problem);
       }
@@ -293,6 +292,7 @@ int main(int argc, char** argv) {
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return fennow_web::serve(serveOptions);
+  if (check->parsed()) return checkCommand(checkOptions, kExitUsage);
   if (batch->parsed()) return batchCommand(batchOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

@@ -442,7 +442,7 @@ CLI::Validator scenarioValidator() {
 }
 
 void addCommon(CLI::App& command, ViewOptions& options) {
-  addSweepOptions(command, options.choice, options.classMix);
+  addSweepOptions(command, options.choice, options.settings);
   command.add_option("--output-dir", options.outputDirectory,
                      "also write the sweep's result files (as `fennow run` does) into this directory, created "
                      "when missing; without it nothing is written but what is asked for")
@@ -581,9 +581,8 @@ ViewCommand* chosenView(ViewCommands& commands) {
 void checkView(ViewCommand& view) {
   ViewOptions& options = view.options;
   RunChoice& choice = options.choice;
-  if (options.classMix.size() == 3) {
-    choice.classMix = true;
-    for (std::size_t i = 0; i < 3; ++i) choice.classPercent[i] = options.classMix[i];
+  if (const std::optional<std::string> problem = applyGivenSettings(options.settings, choice)) {
+    throw CLI::ValidationError(*problem);
   }
   if (const std::optional<std::string> problem = crossCheck(choice)) throw CLI::ValidationError(*problem);
   const fennow_plan_info plan = planOf(choice.scenarioType);

@@ -10,6 +10,12 @@
 #                              only the C++ build's Debian packages)
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
+#   tools/dev.sh same-machines after test: sweeps with glibc's code for processors without AVX2 and FMA,
+#                              and with the library's exp, log, log10 and pow without FMA: identical files
+#   tools/dev.sh exact-math    after test: exp, log, log10 and pow against MPFR, 10^7 inputs per range
+#                              (FENNOW_EXACT_MATH_COUNT)
+#   tools/dev.sh goldens       write the tests' reference files again, with exp, log, log10 and pow from
+#                              MPFR, and check that the library's own functions write the same
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
 #   tools/dev.sh fuzz          build the read-back and profile fuzzers with Clang and run them
 #                              (FENNOW_FUZZ_SECONDS, 60; FENNOW_PROFILE_FUZZ_SECONDS, 30)
@@ -32,7 +38,7 @@ cd "$repo"
 # what only the tests add to it: the browser of the web explorer's tests.
 readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   nlohmann-json3-dev libcpp-httplib-dev)
-readonly test_packages=(chromium)
+readonly test_packages=(chromium libmpfr-dev)
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
@@ -147,8 +153,10 @@ same_results() {
 # exactly the public calls under their undecorated names. Then a C host (tests/windows/desktop_host.c)
 # with nothing but FennowModel.dll beside it runs a Pike type-0 and a stocked-only Carp type-4 sweep
 # under wine64, and the result files are compared with those of the same host on the Linux build:
-# the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
-# libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
+# the same files, CR LF line ends, and after the line ends every cell identical (exp, log, log10 and
+# pow are the library's own, correctly rounded: the same bits on both systems). The correctly rounded
+# functions' own check (tests/math/exact_math_check) must give the same hash of its results under wine
+# as on Linux, for every range. The same sweeps from a host thread with the x87
 # precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
 # write the very same files, and so must the same sweeps through the engine calls (fennow_engine_run).
 windows() {
@@ -244,6 +252,23 @@ windows() {
         failed=1
       fi
     done
+  done
+  # The correctly rounded functions alone: the same results (hash) from the Windows build as from Linux.
+  cmake --build --preset ci --target exact_math_check >/dev/null
+  local range
+  for range in "${exact_math_ranges[@]}"; do
+    local linux_hash windows_hash
+    # shellcheck disable=SC2086
+    linux_hash="$("$repo/build/ci/tests/math/exact_math_check" $range 100000 | grep -o 'hash [0-9a-f]*')" || true
+    # shellcheck disable=SC2086
+    windows_hash="$("$wine" "$repo/build/windows/tests/math/exact_math_check.exe" $range 100000 | grep -o 'hash [0-9a-f]*')" ||
+      true
+    if [[ -n "$linux_hash" && "$linux_hash" == "$windows_hash" ]]; then
+      echo "windows: exp, log, log10 and pow, $range: the same $linux_hash of 100000 results on both systems"
+    else
+      echo "windows: $range: ${windows_hash:-no hash} under wine, ${linux_hash:-no hash} on Linux" >&2
+      failed=1
+    fi
   done
   "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true
   echo "windows: done in $((SECONDS - started)) s"
@@ -380,6 +405,7 @@ r_sources() {
     echo "# Written by tools/dev.sh r-sync from Makevars.in for R on Windows (Rtools), which runs no configure."
     sed -e '/^#/d' -e 's|@FENNOW_FLAGS@|-ffp-contract=off|g' -e 's|@FENNOW_THREAD_FLAGS@|-pthread|g' \
       -e 's|@FENNOW_JOBS@|MAKEFLAGS += -j$(NUMBER_OF_PROCESSORS)|g' -e "s|@FENNOW_OBJECTS@|${objects% }|g" \
+      -e 's|@FENNOW_FMA_RULE@|fennow/src/core/exact_math_fma.o: PKG_CXXFLAGS += -mfma|g' \
       "$pkg/src/Makevars.in"
   } >"$pkg/src/Makevars.win"
   # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package).
@@ -388,6 +414,8 @@ r_sources() {
   mkdir -p "$golden"
   tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - -C "$repo/tests/host/data" pike_type0 |
     gzip -9n >"$golden/pike_type0.tar.gz"
+  # The settings that every host's tests give the same verdict.
+  cp "$repo/tests/data/setting_verdicts.tsv" "$pkg/tests/testthat/setting_verdicts.tsv"
 }
 
 # r-sync --check: the package's copy equals what r-sync would write (the golden files by content).
@@ -406,6 +434,7 @@ r_sync() {
   local drift=0
   diff -r "$work/r/src/fennow" "$repo/r/src/fennow" >&2 || drift=1
   diff "$work/r/src/Makevars.win" "$repo/r/src/Makevars.win" >&2 || drift=1
+  diff "$work/r/tests/testthat/setting_verdicts.tsv" "$repo/r/tests/testthat/setting_verdicts.tsv" >&2 || drift=1
   tar -xzf "$work/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/want"
   if tar -xzf "$repo/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/have" 2>/dev/null; then
     diff -r "$work/unpacked/want" "$work/unpacked/have" >&2 || drift=1
@@ -453,6 +482,10 @@ r_check() {
   fi
   echo "r-check: $status"
   r_same_values "$out/fennow.Rcheck"
+  # Regulations give the same numbers through the command line, R and the web API.
+  if [[ -x "$repo/build/ci/cli/fennow" ]]; then
+    "$repo/tools/regulation_hosts.sh" "$repo/build/ci/cli/fennow" "$out/fennow.Rcheck"
+  fi
   # As a user installs it: remotes::install_local on the package directory as git holds it.
   local plain="$out/plain"
   rm -rf "$plain" "$out/plain-lib"
@@ -527,6 +560,108 @@ cluster() {
   "$repo/tools/cluster/slurm_test.sh" "$repo/build/ci/cli/fennow" "$lib"
 }
 
+# ---- exact-math, same-machines, goldens: the correctly rounded exp, log, log10 and pow --------------
+# The ranges of tests/math/exact_math_check: the model's arguments, the whole double range, arguments
+# near 1 for the logarithms and the exact cases of pow.
+readonly exact_math_ranges=("exp model" "exp domain" "exp bits" "log model" "log bits" "log near1"
+  "log10 model" "log10 bits" "log10 near1" "pow model" "pow domain" "pow bits" "pow exact")
+
+# Every range against MPFR with FENNOW_EXACT_MATH_COUNT (10^7) inputs, on every build of the functions
+# the processor runs and the 256-bit path, several ranges at a time. The CI build's tests run 10^6
+# inputs per function.
+exact_math() {
+  cmake --build --preset ci --target exact_math_check >/dev/null
+  local check="$repo/build/ci/tests/math/exact_math_check" count="${FENNOW_EXACT_MATH_COUNT:-10000000}"
+  local started=$SECONDS
+  printf '%s\n' "${exact_math_ranges[@]}" |
+    xargs -P "$jobs" -I{} sh -c "$check {} $count || echo 'exact-math: {}: MISMATCH'" | tee "$repo/build/ci/exact-math.log"
+  if grep -q 'MISMATCH' "$repo/build/ci/exact-math.log"; then
+    echo "exact-math: mismatches against MPFR (above)" >&2
+    return 1
+  fi
+  echo "exact-math: ${#exact_math_ranges[@]} ranges of $count inputs, 0 mismatches, in $((SECONDS - started)) s"
+}
+
+# The type-0 Pike and type-4 stocked-Carp sweeps of `windows` with the CI build's desktop host: as the
+# machine runs them, with glibc choosing its code for processors without AVX2 and FMA
+# (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA), and with the library's own functions forced onto their
+# code without FMA (FENNOW_MATH_PATH=generic). Every result file must be byte-identical.
+same_machines() {
+  cmake --build --preset ci --target FennowModel fennow_desktop_host >/dev/null
+  local host="$repo/build/ci/tests/windows/fennow_desktop_host" lib="$repo/build/ci/libFennowModel.so"
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  local failed=0 sweep species code type series mode
+  for sweep in "pike 5 0 6" "carp-stocked 12 4 3"; do
+    read -r species code type series <<<"$sweep"
+    for mode in plain no-fma-glibc generic; do
+      local dir="$work/$species-$mode" env=()
+      [[ "$mode" == no-fma-glibc ]] && env=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA)
+      [[ "$mode" == generic ]] && env=(FENNOW_MATH_PATH=generic)
+      mkdir -p "$dir"
+      if ! (cd "$dir" && env "${env[@]}" "$host" "$lib" "$code" "$type" "$series") >"$dir.log" 2>&1; then
+        tail -5 "$dir.log" >&2
+        failed=1
+      fi
+    done
+    for mode in no-fma-glibc generic; do
+      if diff -r "$work/$species-plain/output" "$work/$species-$mode/output" >/dev/null; then
+        echo "same-machines: $species, $mode: the same $(ls "$work/$species-plain/output" | wc -l) result files"
+      else
+        echo "same-machines: $species, $mode: the result files differ" >&2
+        diff -rq "$work/$species-plain/output" "$work/$species-$mode/output" >&2 || true
+        failed=1
+      fi
+    done
+  done
+  return "$failed"
+}
+
+# Builds the library with FENNOW_MPFR_MATH into build/goldens: every exp, log, log10 and pow computed by
+# MPFR and rounded once to double, correctly rounded by construction and independent of the library's
+# own functions. Its desktop host writes the golden Pike sweep (tests/host/data/pike_type0, the files
+# that are there) and r-sync packs it for the R package; every tests/data/*/generate.sh (if any) runs
+# with that build's command line as FENNOW_CLI. Then the CI build, with the library's own functions,
+# must write the very same files.
+goldens() {
+  ensure_packages libmpfr-dev
+  local build="$repo/build/goldens"
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNOW_MPFR_MATH=ON -DFENNOW_BUILD_TESTS=OFF \
+    -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$build" --target FennowModel fennow_desktop_host fennow >/dev/null
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target FennowModel fennow_desktop_host fennow >/dev/null
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  local b
+  for b in goldens ci; do
+    mkdir -p "$work/$b"
+    (cd "$work/$b" && "$repo/build/$b/tests/windows/fennow_desktop_host" "$repo/build/$b/libFennowModel.so" 5 0 6) \
+      >"$work/$b.log" 2>&1 || { cat "$work/$b.log" >&2; return 1; }
+  done
+  local golden="$repo/tests/host/data/pike_type0" file failed=0
+  for file in "$golden"/*; do
+    cp "$work/goldens/output/$(basename "$file")" "$file"
+    cmp -s "$file" "$work/ci/output/$(basename "$file")" || { echo "goldens: $(basename "$file"): the library's own functions write other bytes" >&2; failed=1; }
+  done
+  echo "goldens: $(ls "$golden" | wc -l) files of tests/host/data/pike_type0 from the MPFR build"
+  local generator
+  for generator in "$repo"/tests/data/*/generate.sh; do
+    [[ -f "$generator" ]] || continue
+    FENNOW_CLI="$build/cli/fennow" "$generator"
+    echo "goldens: $(dirname "${generator#"$repo/"}") from the MPFR build"
+  done
+  r_sync
+  if git -C "$repo" diff --quiet -- tests r/tests; then
+    echo "goldens: no golden file changed"
+  else
+    git -C "$repo" diff --stat -- tests r/tests | tail -1
+  fi
+  return "$failed"
+}
+
 usage() {
   sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
@@ -538,6 +673,9 @@ case "${1:-}" in
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
   windows) windows ;;
+  same-machines) same_machines ;;
+  exact-math) exact_math ;;
+  goldens) goldens ;;
   matrix) matrix ;;
   fuzz) fuzz ;;
   tsan) tsan ;;

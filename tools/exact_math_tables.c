@@ -58,17 +58,18 @@ int main(void) {
   printf("const double kLn2Hi = %a;\nconst double kLn2Lo = %a;\n", hi, lo);
   big("kLn2Big", v);
 
-  /* ln2/128 = L1 + L2 + L3, L1 with 35 bits, L2 with 53 */
-  mpfr_div_ui(w, v, 128, MPFR_RNDN);
-  split(w, 35, &hi, &lo);
+  mpfr_const_log2(v, MPFR_RNDN);
+  /* ln2/4096 = M1 + M2 + M3, M1 with 30 bits (times |k| < 2^23, exact), M2 with 53 */
+  mpfr_const_log2(v, MPFR_RNDN);
+  mpfr_div_ui(w, v, 4096, MPFR_RNDN);
+  split(w, 30, &hi, &lo);
   mpfr_sub_d(w, w, hi, MPFR_RNDN);
   mpfr_sub_d(w, w, lo, MPFR_RNDN);
   l3 = mpfr_get_d(w, MPFR_RNDN);
-  printf("// ln 2 / 128 = kLn2By128[0] + [1] + [2], the first with 35 bits.\n");
-  printf("const double kLn2By128[3] = {%a, %a, %a};\n", hi, lo, l3);
-  mpfr_const_log2(v, MPFR_RNDN);
-  mpfr_ui_div(w, 128, v, MPFR_RNDN);
-  printf("const double kInvLn2By128 = %a;\n", mpfr_get_d(w, MPFR_RNDN));
+  printf("// ln 2 / 4096 = kLn2By4096[0] + [1] + [2], the first with 30 bits.\n");
+  printf("const double kLn2By4096[3] = {%a, %a, %a};\n", hi, lo, l3);
+  mpfr_ui_div(w, 4096, v, MPFR_RNDN);
+  printf("const double kInvLn2By4096 = %a;\n", mpfr_get_d(w, MPFR_RNDN));
 
   mpfr_set_ui(v, 10, MPFR_RNDN);
   mpfr_log(v, v, MPFR_RNDN);
@@ -77,28 +78,44 @@ int main(void) {
   printf("// 1 / ln 10\nconst double kInvLn10[2] = {%a, %a};\n", hi, lo);
   big("kInvLn10Big", v);
 
-  printf("\n// 2^(j/128), j = 0..127, as hi + lo.\nconst double kExp2Table[128][2] = {\n");
-  for (int j = 0; j < 128; ++j) {
+  printf("\n// 2^(i/64) and 2^(i/4096), i = 0..63, as hi + lo.\nconst double kExp2Coarse[64][2] = {\n");
+  for (int j = 0; j < 64; ++j) {
     mpfr_set_si(v, j, MPFR_RNDN);
-    mpfr_div_ui(v, v, 128, MPFR_RNDN);
+    mpfr_div_ui(v, v, 64, MPFR_RNDN);
+    mpfr_exp2(v, v, MPFR_RNDN);
+    split(v, 53, &hi, &lo);
+    printf("    {%a, %a},\n", hi, lo);
+  }
+  printf("};\nconst double kExp2Fine[64][2] = {\n");
+  for (int j = 0; j < 64; ++j) {
+    mpfr_set_si(v, j, MPFR_RNDN);
+    mpfr_div_ui(v, v, 4096, MPFR_RNDN);
     mpfr_exp2(v, v, MPFR_RNDN);
     split(v, 53, &hi, &lo);
     printf("    {%a, %a},\n", hi, lo);
   }
   printf("};\n");
 
-  printf("\n// For a mantissa m in [1, 2) nearest 1 + j/128: c ~ 1/m and t = -ln c (j < 53) or -ln 2c (j >= 53,\n"
-         "// where the exponent takes one more), so that ln m = t + ln(m c) with |m c - 1| < 2^-8.\n"
-         "const LogEntry kLogTable[129] = {\n");
-  for (int j = 0; j <= 128; ++j) {
-    double c;
-    if (j == 0) c = 1.0;
-    else if (j == 128) c = 0.5;
-    else c = 1.0 / (1.0 + j / 128.0);
-    mpfr_set_d(v, j >= 53 ? 2.0 * c : c, MPFR_RNDN);
+  printf("\n// For a mantissa m in [1, 2) nearest 1 + j/256: c ~ 1/m with 9 bits, so that r = m c - 1 is a\n"
+         "// double (|r| < 2^-8), and t = -ln c (j < 106) or -ln 2c (j >= 106, where the exponent takes one\n"
+         "// more), so that ln m = t + ln(1 + r); tHi is a multiple of 2^-43, so that e ln2Hi + tHi is exact.\n"
+         "const LogEntry kLogTable[257] = {\n");
+  for (int j = 0; j <= 256; ++j) {
+    mpfr_t c9;
+    mpfr_init2(c9, 9);
+    mpfr_set_ui(c9, 1, MPFR_RNDN);
+    mpfr_div_d(c9, c9, 1.0 + j / 256.0, MPFR_RNDN);
+    const double c = mpfr_get_d(c9, MPFR_RNDN);
+    mpfr_clear(c9);
+    mpfr_set_d(v, j >= 106 ? 2.0 * c : c, MPFR_RNDN);
     mpfr_log(v, v, MPFR_RNDN);
     mpfr_neg(v, v, MPFR_RNDN);
-    split(v, 53, &hi, &lo);
+    mpfr_mul_2si(w, v, 43, MPFR_RNDN);
+    mpfr_rint(w, w, MPFR_RNDN);
+    mpfr_div_2si(w, w, 43, MPFR_RNDN);
+    hi = mpfr_get_d(w, MPFR_RNDN);
+    mpfr_sub_d(w, v, hi, MPFR_RNDN);
+    lo = mpfr_get_d(w, MPFR_RNDN);
     printf("    {%a, %a, %a},\n", c, hi, lo);
   }
   printf("};\n\n}  // namespace fennow::math::detail\n");

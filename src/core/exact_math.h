@@ -18,7 +18,7 @@ struct Functions {
 namespace detail {
 // Chosen once at start-up: the code for the FMA instruction when the processor has it, else the
 // code with exact products by splitting (both give the same bits). FENNOW_MATH_PATH=generic in the
-// environment forces the latter.
+// environment forces the latter. The benchmarks set it to compare the builds in one run.
 extern Functions active;
 }  // namespace detail
 
@@ -33,5 +33,7 @@ const char* activePath();
 // build has no code for it).
 const Functions& genericFunctions();
 const Functions* fmaFunctions();
+// The C library's functions (for comparisons of speed and with files written before).
+const Functions& platformFunctions();
 
 }  // namespace fennow::math

@@ -24,18 +24,18 @@ using u64 = std::uint64_t;
 constexpr u64 kSignBit = u64{1} << 63;
 constexpr u64 kInfinityBits = 0x7FF0000000000000ULL;
 
-inline u64 bitsOf(double x) { return __builtin_bit_cast(u64, x); }
-inline double fromBits(u64 u) { return __builtin_bit_cast(double, u); }
-inline double absolute(double x) { return __builtin_fabs(x); }
+[[gnu::always_inline]] inline u64 bitsOf(double x) { return __builtin_bit_cast(u64, x); }
+[[gnu::always_inline]] inline double fromBits(u64 u) { return __builtin_bit_cast(double, u); }
+[[gnu::always_inline]] inline double absolute(double x) { return __builtin_fabs(x); }
 
 // 2^k for -1022 <= k <= 1023.
-inline double powerOfTwo(int k) { return fromBits(static_cast<u64>(k + 1023) << 52); }
+[[gnu::always_inline]] inline double powerOfTwo(int k) { return fromBits(static_cast<u64>(k + 1023) << 52); }
 
 // y * 2^e for a normal result (or infinity on overflow), -1022 <= e <= 1024.
-inline double scaled(double y, int e) { return y * powerOfTwo(e / 2) * powerOfTwo(e - e / 2); }
+[[gnu::always_inline]] inline double scaled(double y, int e) { return y * powerOfTwo(e / 2) * powerOfTwo(e - e / 2); }
 
 // s + e = a + b exactly.
-inline double twoSum(double a, double b, double& e) {
+[[gnu::always_inline]] inline double twoSum(double a, double b, double& e) {
   const double s = a + b;
   const double bb = s - a;
   e = (a - (s - bb)) + (b - bb);
@@ -43,29 +43,29 @@ inline double twoSum(double a, double b, double& e) {
 }
 
 // The same for |a| >= |b| (or a = 0).
-inline double fastTwoSum(double a, double b, double& e) {
+[[gnu::always_inline]] inline double fastTwoSum(double a, double b, double& e) {
   const double s = a + b;
   e = b - (s - a);
   return s;
 }
 
 // Ziv's rounding test: the double that every value within err of h + l rounds to, if there is one.
-inline bool roundsOnce(double h, double l, double err, double& result) {
+[[gnu::always_inline]] inline bool roundsOnce(double h, double l, double err, double& result) {
   const double lower = h + (l - err);
   const double upper = h + (l + err);
   result = lower;
   return lower == upper;
 }
 
-// Relative error bounds of the fast paths (the analysis gives about 2^-74 for exp and 2^-76 for log;
+// Relative error bounds of the fast paths (the analysis gives about 2^-77 for exp and 2^-76 for log;
 // the margins keep Ziv's test sound with the rounding of the test itself).
-constexpr double kExpError = 0x1p-68;
-constexpr double kLogError = 0x1p-70;
-constexpr double kLog10Error = 0x1p-69;
+constexpr double kExpError = 0x1p-73;
+constexpr double kLogError = 0x1p-72;
+constexpr double kLog10Error = 0x1p-71;
 
 // log(x) = h + l for a finite x > 0, within a relative 2^-76.
 template <class Product>
-void logCore(double x, double& h, double& l) {
+[[gnu::always_inline]] inline void logCore(double x, double& h, double& l) {
   u64 u = bitsOf(x);
   int e = static_cast<int>(u >> 52) - 1023;
   if ((u >> 52) == 0) {  // subnormal
@@ -74,74 +74,75 @@ void logCore(double x, double& h, double& l) {
   }
   const u64 frac = u & ((u64{1} << 52) - 1);
   const double m = fromBits(frac | 0x3FF0000000000000ULL);
-  // The interval of m nearest 1 + j/128; from j = 53 on (m > 1.41) m is taken as 2 (m/2), so that
+  // The interval of m nearest 1 + j/256; from j = 106 on (m > 1.41) m is taken as 2 (m/2), so that
   // arguments just below 1 keep their accuracy.
-  const int j = static_cast<int>((frac + (u64{1} << 44)) >> 45);
+  const int j = static_cast<int>((frac + (u64{1} << 43)) >> 44);
   const LogEntry& entry = kLogTable[j];
-  const double ed = static_cast<double>(e + (j >= 53 ? 1 : 0));
-  // r = m c - 1 exactly, |r| < 2^-8.
+  const double ed = static_cast<double>(e + (j >= 106 ? 1 : 0));
+  // r = m c - 1, a double (c has 9 bits), |r| < 2^-8.
   double pl;
   const double ph = Product::twoProd(m, entry.c, pl);
-  double rl;
-  const double rh = twoSum(ph - 1.0, pl, rl);
+  const double r = (ph - 1.0) + pl;
   // log(1 + r) = r - r^2/2 + r^3/3 - r^4 Q(r): the first three terms in double-double.
   double b;
-  const double a = Product::twoProd(rh, rh, b);
-  b += 2.0 * rh * rl;
+  const double a = Product::twoProd(r, r, b);
   double d3;
-  const double c3 = Product::twoProd(a, rh, d3);
-  d3 += b * rh + a * rl;
+  const double c3 = Product::twoProd(a, r, d3);
+  d3 = Product::mulAdd(b, r, d3);
   const double third = c3 * (1.0 / 3.0);
-  double v;
-  const double u3 = Product::twoProd(third, 3.0, v);
-  const double thirdLo = (((c3 - u3) - v) + d3) * (1.0 / 3.0);
-  const double q = 1.0 / 4 - rh * (1.0 / 5 - rh * (1.0 / 6 - rh * (1.0 / 7 - rh * (1.0 / 8 - rh * (1.0 / 9 - rh * (1.0 / 10 - rh * (1.0 / 11)))))));
-  const double tail = a * a * q;
+  const double thirdLo = (Product::residual(third, 3.0, c3) + d3) * (1.0 / 3.0);
+  // Q(r) = 1/4 - r/5 + r^2/6 - ... - r^7/11 in Estrin's scheme (shorter chains).
+  const double q01 = Product::mulAdd(r, -1.0 / 5, 1.0 / 4);
+  const double q23 = Product::mulAdd(r, -1.0 / 7, 1.0 / 6);
+  const double q45 = Product::mulAdd(r, -1.0 / 9, 1.0 / 8);
+  const double q67 = Product::mulAdd(r, -1.0 / 11, 1.0 / 10);
+  const double a2 = a * a;
+  const double q = Product::mulAdd(a2, Product::mulAdd(a, q67, q45), Product::mulAdd(a, q23, q01));
   double e1, e2;
-  const double s1 = fastTwoSum(rh, -0.5 * a, e1);
+  const double s1 = fastTwoSum(r, -0.5 * a, e1);
   const double s2 = twoSum(s1, third, e2);
-  const double low = (rl - 0.5 * b) + thirdLo - tail + e1 + e2;
-  // e ln 2 + t + log(1 + r).
-  double f1, f2;
-  const double u1 = twoSum(ed * kLn2Hi, entry.tHi, f1);
+  const double low = Product::mulAdd(-a2, q, thirdLo - 0.5 * b) + e1 + e2;
+  // e ln 2 + t + log(1 + r); e ln2Hi + tHi is exact (both multiples of 2^-43, below 2^10).
+  const double u1 = ed * kLn2Hi + entry.tHi;
+  double f2;
   const double u2 = twoSum(u1, s2, f2);
-  const double rest = f1 + f2 + ed * kLn2Lo + entry.tLo + low;
+  const double rest = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
   h = fastTwoSum(u2, rest, l);
 }
 
 // exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
-// relative 2^-74.
+// relative 2^-77.
 template <class Product>
-void expCore(double zh, double zl, double& h, double& l, int& e) {
-  // z = (128 e + j) ln2/128 + r, |r| <= ln2/256 (+ rounding).
-  const double kd = (zh * kInvLn2By128 + 0x1.8p52) - 0x1.8p52;
+[[gnu::always_inline]] inline void expCore(double zh, double zl, double& h, double& l, int& e) {
+  // z = (4096 e + 64 i + j) ln2/4096 + r, |r| <= ln2/8192 (+ rounding), |k| < 2^23.
+  const double kd = (zh * kInvLn2By4096 + 0x1.8p52) - 0x1.8p52;
   const auto k = static_cast<std::int64_t>(kd);
-  const int j = static_cast<int>(k & 127);
-  e = static_cast<int>((k - j) / 128);
-  const double r0 = zh - kd * kLn2By128[0];  // exact
+  const int i = static_cast<int>((k >> 6) & 63);
+  const int j = static_cast<int>(k & 63);
+  e = static_cast<int>(k >> 12);
+  const double r0 = zh - kd * kLn2By4096[0];  // exact
   double pl;
-  const double ph = Product::twoProd(kd, kLn2By128[1], pl);
+  const double ph = Product::twoProd(kd, kLn2By4096[1], pl);
   double se;
   const double s = twoSum(r0, -ph, se);
   double rl;
-  const double rh = twoSum(s, ((se - pl) - kd * kLn2By128[2]) + zl, rl);
-  // exp(r) - 1 = r + r^2/2 + r^3 T(r).
-  double b;
-  const double a = Product::twoProd(rh, rh, b);
-  b += 2.0 * rh * rl;
-  const double t = 1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040 + rh * (1.0 / 40320)))));
-  double pe;
-  const double p = fastTwoSum(rh, 0.5 * a, pe);
-  const double pLow = pe + ((rl + 0.5 * b) + a * rh * t);
-  // 2^(j/128) (1 + p).
-  const double th = kExp2Table[j][0];
-  const double tl = kExp2Table[j][1];
-  double ql;
-  const double qh = Product::twoProd(th, p, ql);
-  ql += th * pLow + tl * p + tl;
-  double hl;
-  const double sum = fastTwoSum(th, qh, hl);
-  h = fastTwoSum(sum, hl + ql, l);
+  const double rh = fastTwoSum(s, ((se - pl) - kd * kLn2By4096[2]) + zl, rl);
+  // 2^(i/64) 2^(j/4096) = th + tl.
+  const double* coarse = kExp2Coarse[i];
+  const double* fine = kExp2Fine[j];
+  double te;
+  const double th = Product::twoProd(coarse[0], fine[0], te);
+  const double tl = te + (coarse[0] * fine[1] + coarse[1] * fine[0]);
+  // exp(r) - 1 = rh + rl + rh rl + rh^2 (1/2 + rh/6 + rh^2/24 + rh^3/120); the rest is below 2^-90.
+  const double poly = Product::mulAdd(rh, Product::mulAdd(rh, Product::mulAdd(rh, 1.0 / 120, 1.0 / 24), 1.0 / 6), 0.5);
+  const double low = Product::mulAdd(rh * rh, poly, Product::mulAdd(rh, rl, rl));
+  // (th + tl) (1 + rh + low).
+  double me;
+  const double m = Product::twoProd(th, rh, me);
+  double he;
+  const double h0 = fastTwoSum(th, m, he);
+  const double rest = he + me + Product::mulAdd(th, low, Product::mulAdd(tl, rh, tl));
+  h = fastTwoSum(h0, rest, l);
 }
 
 template <class Product>
@@ -164,10 +165,10 @@ double exp(double x) {
 }
 
 // True for x that is not a positive normal finite number.
-inline bool outsidePositiveNormal(u64 u) { return u - 0x0010000000000000ULL >= 0x7FE0000000000000ULL; }
+[[gnu::always_inline]] inline bool outsidePositiveNormal(u64 u) { return u - 0x0010000000000000ULL >= 0x7FE0000000000000ULL; }
 
 // NaN, infinities and the arguments without a logarithm; false for the others (subnormals among them).
-inline bool logSpecial(double x, double& result) {
+[[gnu::always_inline]] inline bool logSpecial(double x, double& result) {
   const u64 u = bitsOf(x);
   if (!outsidePositiveNormal(u)) return false;
   if (x != x || u == kInfinityBits) {
@@ -212,7 +213,7 @@ double log10(double x) {
 }
 
 // 0 for a y that is not an integer, 1 for an odd integer, 2 for an even one (finite y).
-inline int integerKind(double y) {
+[[gnu::always_inline]] inline int integerKind(double y) {
   const u64 u = bitsOf(y);
   const int e = static_cast<int>((u >> 52) & 0x7FF) - 1023;
   if (e < 0) return (u << 1) == 0 ? 2 : 0;
@@ -224,7 +225,7 @@ inline int integerKind(double y) {
 
 // x^y for finite x > 0, x != 1, finite y != 0.
 template <class Product>
-double powPositive(double x, double y) {
+[[gnu::always_inline]] inline double powPositive(double x, double y) {
   double lh, ll;
   logCore<Product>(x, lh, ll);
   const double approx = y * lh;

@@ -14,7 +14,7 @@ struct Big {
   std::uint64_t m[4];
 };
 
-// One interval of mantissas near 1 + j/128: c ~ 1/m, t = tHi + tLo the logarithm that goes with it.
+// One interval of mantissas near 1 + j/256: c ~ 1/m, t = tHi + tLo the logarithm that goes with it.
 struct LogEntry {
   double c;
   double tHi;
@@ -24,11 +24,12 @@ struct LogEntry {
 extern const double kLn2Hi;
 extern const double kLn2Lo;
 extern const Big kLn2Big;
-extern const double kLn2By128[3];
-extern const double kInvLn2By128;
 extern const double kInvLn10[2];
 extern const Big kInvLn10Big;
-extern const double kExp2Table[128][2];
-extern const LogEntry kLogTable[129];
+extern const double kLn2By4096[3];
+extern const double kInvLn2By4096;
+extern const double kExp2Coarse[64][2];
+extern const double kExp2Fine[64][2];
+extern const LogEntry kLogTable[257];
 
 }  // namespace fennow::math::detail

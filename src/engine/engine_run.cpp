@@ -19,6 +19,8 @@
 #include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/file_names.h"
+#include "engine/profile_check.h"
+#include "engine/profile_handle.h"
 #include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
@@ -181,14 +183,27 @@ class ResultBuilder {
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
 
+// What keeps the settings' profile out of the sweep: its first error, its dry run included.
+std::optional<std::string> sweepProfileProblem(const RunSettings& settings) {
+  if (!settings.profile) return std::nullopt;
+  if (auto error = profileError(*settings.profile)) return "profile '" + settings.profile->name + "': " + *error;
+  return std::nullopt;
+}
+
 // What stopped a run early.
 enum class Stop { None, Cancelled, File };
 
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
   Model& model = *engine.model;
-  const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
-  if (const auto problem = sweepSettingsProblem(settings, names)) {
+  // The engine's record was checked whole before (runEngine); the desktop's settings are checked here.
+  if (desktop != nullptr) {
+    if (const auto problem = sweepSettingsProblem(settings, SettingNames::Desktop)) {
+      engine.error = *problem + "; nothing was run";
+      return FENNOW_E_SETTING;
+    }
+  }
+  if (const auto problem = sweepProfileProblem(settings)) {
     engine.error = *problem + "; nothing was run";
     return FENNOW_E_SETTING;
   }
@@ -288,10 +303,6 @@ std::optional<fennow_settings> completedRecord(const fennow_settings& settings, 
   }
   fennow_settings full = initialSettings();
   std::memcpy(&full, &settings, std::min<std::size_t>(settings.struct_size, sizeof full));
-  if (full.threads < 0) {
-    problem = "threads is " + std::to_string(full.threads) + ", accepted 0 (all cores) or more; nothing was run";
-    return std::nullopt;
-  }
   return full;
 }
 
@@ -311,6 +322,7 @@ RunSettings runSettingsOf(const fennow_settings& full) {
   run.class2Percent = full.class_percent[1];
   run.class3Percent = full.class_percent[2];
   run.anglerClass = full.angler_class;
+  if (full.profile != nullptr) run.profile = full.profile->profile;
   return run;
 }
 
@@ -353,7 +365,8 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
-  return sweepSettingsProblem(runSettingsOf(*full), SettingNames::Engine);
+  if (auto problem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) return problem;
+  return sweepProfileProblem(runSettingsOf(*full));
 }
 
 bool outputDirectoryMissing(const fennow_engine& engine) {
@@ -366,6 +379,10 @@ int runEngine(fennow_engine& engine, const fennow_settings& settings) {
     const std::optional<fennow_settings> full = completedRecord(settings, problem);
     if (!full) {
       engine.error = problem;
+      return FENNOW_E_SETTING;
+    }
+    if (const auto rejected = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
+      engine.error = *rejected + "; nothing was run";
       return FENNOW_E_SETTING;
     }
     return runChecked(engine, runSettingsOf(*full), full->trajectories != 0, full->threads, nullptr);

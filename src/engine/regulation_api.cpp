@@ -87,7 +87,7 @@ int evaluateOnEngine(fennow_engine& engine, const fennow_settings& settings, Eva
       return FENNOW_E_SETTING;
     }
     const RunSettings run = runSettingsOf(*full);
-    if (auto settingsProblem = sweepSettingsProblem(run, SettingNames::Engine)) {
+    if (auto settingsProblem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
       engine.error = *settingsProblem + "; nothing was run";
       return FENNOW_E_SETTING;
     }

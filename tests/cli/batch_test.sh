@@ -30,9 +30,11 @@ done
 "$fennow" batch merge shares/1 shares/2 shares/3 --out merged 2>merge.err || fail "merge exited $?: $(cat merge.err)"
 diff -r whole merged >/dev/null || fail "the merged shares differ from the whole batch: $(diff -rq whole merged | head -3)"
 [ "$(ls whole)" = "$(printf 'batch-share-1-of-1.txt\nrow1\nrow2\nrow3\nrow4\nrow5')" ] || fail "whole/ holds $(ls whole | tr '\n' ' ')"
-# The regulation set's table: one line per regulation, in their order.
-[ "$(cut -d, -f1 whole/row5/regulations.csv | tr '\n' ' ')" = "regulation today slot open " ] ||
-  fail "row 5's regulations: $(cut -d, -f1 whole/row5/regulations.csv | tr '\n' ' ')"
+# The regulation set's file is what `fennow evaluate --csv` prints for it.
+"$fennow" evaluate --species pike --regulation "today: min_size_cm=45, bag=3" \
+  --regulation "slot: min_size_cm=45, max_size_cm=80" --regulation "open:" --status-quo today --csv \
+  >evaluated.csv 2>/dev/null || fail "fennow evaluate exited $?"
+cmp -s evaluated.csv whole/row5/regulations.csv || fail "row 5's regulations.csv differs from fennow evaluate --csv"
 
 # Row 2 equals the same sweep run alone.
 mkdir alone && (cd alone && "$fennow" run --species perch --licences 2.5 --scenario-type 1 --class-mix 50 30 20 \
@@ -62,7 +64,7 @@ while IFS='|' read -r text words; do
   [ -e unused ] && fail "batch file '$text' created its output directory"
 done <<'CASES'
 species,licence\npike,5\n|bad.csv line 1: 'licence' is not a column
-species,licences\npike,5\npikee,5\n|bad.csv line 3: --species: 'pikee' is not a species
+species,licences\npike,5\npikee,5\n|bad.csv line 3: species is 'pikee', accepted 1..9 or 11..13
 species,licences\npike\n|bad.csv line 2: 1 cells for the 2 columns
 kind,species\nregulation,pike\n|kind 'regulation' is not a kind of row
 kind,species,regulations\nregulations,pike,"x: min_size_cm=90, max_size_cm=30"\n|regulation 'x': max_size_cm is 30, below min_size_cm 90

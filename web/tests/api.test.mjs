@@ -116,16 +116,11 @@ test('the default comparison holds the variables and values of `fennow compare`,
 
 test('bad requests get 400 naming the setting and its accepted values', async () => {
   const cases = [
-    [{ species_code: 14 }, 'species_code', /accepted values: 5 \(pike\), 9 \(zander\)/],
-    [{ species_code: 10 }, 'species_code', /accepted values/],
-    [{ licence_density: -1 }, 'licence_density', /0 or more/],
-    [{ licence_density: '5' }, 'licence_density', /accepted values/],
-    [{ licence_density: 1e300 }, 'licence_density', /accepted a number whose result file names fit in 255 bytes/],
-    [{ scenario_type: 8 }, 'scenario_type', /accepted values: 0 .*7 /],
-    [{ growth_index: 1.5 }, 'growth_index', /accepted values/],
-    [{ class_mix: 2 }, 'class_mix', /accepted values/],
-    [{ class_percent: [50, 50] }, 'class_percent', /three whole numbers, each 0 to 100/],
-    [{ class_percent: [50, 50, 101] }, 'class_percent', /each 0 to 100/],
+    [{ species_code: 10 }, 'species_code', /^species_code is 10, accepted 1\.\.9 or 11\.\.13$/],
+    [{ licence_density: 'many' }, 'licence_density', /^licence_density is 'many', accepted 0 or more$/],
+    [{ growth_index: 1.5 }, 'growth_index', /^growth_index is 1.5, accepted 0\.\.3$/],
+    [{ class_percent: [50, 50] }, 'class_percent', /three whole numbers, each 0\.\.100/],
+    [{ class_percent: { a: 1 } }, 'class_percent', /three whole numbers, each 0\.\.100/],
     [{ threads: 4 }, 'threads', /accepted settings: species_code/],
     [{ output_dir: '/tmp' }, 'output_dir', /is not a setting/],
     ['[1, 2]', 'body', /not a JSON object/],
@@ -219,4 +214,70 @@ test('a burst of sweeps is queued up to its bound, the rest is turned away, and 
   const after = await post({ scenario_type: 4, licence_density: 39 });
   assert.equal(after.status, 202);
   await api(`/api/sweeps/${(await after.json()).id}`, { method: 'DELETE' });
+});
+
+// The settings of the verdict table that every host's tests read: the same verdict and sentence as
+// the library's own check.
+test('the verdict table gets the library\'s verdict and sentence', async () => {
+  const table = readFileSync(new URL('../../tests/data/setting_verdicts.tsv', import.meta.url), 'utf8');
+  const rows = table.split('\n').filter((line) => line !== '' && !line.startsWith('#'));
+  assert.ok(rows.length >= 20);
+  // A value as a JSON program sends it: a number, an array of numbers, or else the text.
+  const asJson = (text) => {
+    if (text.includes(',')) return text.split(',').map(Number);
+    return /^-?[0-9.]+(e[-+]?[0-9]+)?$/.test(text) ? Number(text) : text;
+  };
+  for (const row of rows) {
+    const [settings, verdict] = row.split('\t');
+    const body = {};
+    for (const pair of settings.split(' & ')) {
+      const at = pair.indexOf('=');
+      body[pair.slice(0, at)] = asJson(pair.slice(at + 1));
+    }
+    const response = await post(body);
+    const answer = await response.json();
+    if (verdict === 'accepted') {
+      assert.ok(response.status === 200 || response.status === 202, `${settings}: ${JSON.stringify(answer)}`);
+      await api(`/api/sweeps/${answer.id}`, { method: 'DELETE' });
+    } else {
+      assert.equal(response.status, 400, settings);
+      assert.equal(answer.error, verdict, settings);
+    }
+  }
+});
+
+test('regulations are evaluated against their status quo, and a bad one is refused naming its field', async () => {
+  const evaluate = (body) => api('/api/evaluations', { method: 'POST', body: JSON.stringify(body) });
+  const answer = await evaluate({
+    regulations: [
+      { name: 'slot', min_size_cm: 50, max_size_cm: 80, bag: 3 },
+      { name: 'today', min_size_cm: 45, bag: 3, max_size_cm: null },
+    ],
+    status_quo: 'today',
+  });
+  assert.equal(answer.status, 200);
+  const result = await answer.json();
+  assert.deepEqual(result.names, ['slot', 'today']);
+  assert.equal(result.status_quo, 1);
+  const at = (row, label) => result.rows[row][result.columns.indexOf(label)];
+  assert.equal(Math.abs(at(1, 'WTPGeneric')), 0); // 0 over a negative cost coefficient: -0
+  assert.equal(at(0, 'USL_cm'), 80);
+  assert.equal(at(1, 'max_size_cm'), null);
+  assert.equal(at(0, 'B_B0'), at(0, 'BiomassD') / at(0, 'B0'));
+
+  const grid = await (await evaluate({ levers: [{ field: 'min_size_cm', values: [40, 60] }, { field: 'bag', values: [1, 2, 3] }] })).json();
+  assert.equal(grid.rows.length, 6);
+  assert.equal(grid.names[5], 'min_size_cm=60, bag=3');
+
+  for (const [body, words] of [
+    [{ regulations: [{ name: 'x', min_size_cm: 80, max_size_cm: 50 }] }, 'max_size_cm is 50, below min_size_cm 80'],
+    [{ regulations: [{ name: 'x', size: 1 }] }, "'size' is not a regulation field"],
+    [{ regulations: [{ name: 'x', bag: 'three' }] }, 'bag is "three", not a number'],
+    [{ levers: [{ field: 'bag', values: Array(60).fill(1) }, { field: 'fry', values: Array(60).fill(1) }] }, 'more than 2500'],
+  ]) {
+    const refused = await evaluate(body);
+    assert.equal(refused.status, 400);
+    const { error } = await refused.json();
+    assert.ok(error.includes(words), error);
+  }
 });

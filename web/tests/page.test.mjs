@@ -130,7 +130,7 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   });
   assert.equal(answer.status, 400);
   assert.equal(answer.body.setting, 'growth_index');
-  assert.match(answer.body.error, /growth_index: 7 .*accepted values: 0 .*3 /);
+  assert.equal(answer.body.error, 'growth_index is 7, accepted 0..3');
 
   // The form's bad value: the page names the setting beside it and draws nothing new.
   const draws = await page.evaluate(() => window.fennowExplorer.draws);
@@ -141,7 +141,7 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   await setLicences('-1');
   await page.waitForFunction(() => window.fennowExplorer.error, { polling: 'raf' });
   assert.match(await page.$eval('#field-licence_density.bad .field-message', (e) => e.textContent),
-    /licence_density: -1 .*accepted values: a number, 0 or more/);
+    /licence_density is -1, accepted 0 or more/);
   assert.equal(await page.evaluate(() => window.fennowExplorer.draws), draws);
   await setLicences('2.75');
   await waitForDraw(page, draws);

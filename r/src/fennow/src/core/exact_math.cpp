@@ -18,12 +18,14 @@ namespace {
 constexpr Functions kGeneric = {detail::genericExp, detail::genericLog, detail::genericLog10,
                                 detail::genericPow, "generic"};
 
-#if defined(FENNOW_PLATFORM_MATH)
 double platformExp(double x) { return std::exp(x); }
 double platformLog(double x) { return std::log(x); }
 double platformLog10(double x) { return std::log10(x); }
 double platformPow(double x, double y) { return std::pow(x, y); }
-constexpr Functions kStart = {platformExp, platformLog, platformLog10, platformPow, "platform"};
+constexpr Functions kPlatform = {platformExp, platformLog, platformLog10, platformPow, "platform"};
+
+#if defined(FENNOW_PLATFORM_MATH)
+constexpr Functions kStart = kPlatform;
 #elif defined(FENNOW_MPFR_MATH)
 constexpr Functions kStart = {detail::mpfrExp, detail::mpfrLog, detail::mpfrLog10, detail::mpfrPow, "mpfr"};
 #else
@@ -71,5 +73,6 @@ const bool chosen = choosePath();
 const char* activePath() { return chosen ? detail::active.name : "none"; }
 const Functions& genericFunctions() { return kGeneric; }
 const Functions* fmaFunctions() { return usableFma(); }
+const Functions& platformFunctions() { return kPlatform; }
 
 }  // namespace fennow::math

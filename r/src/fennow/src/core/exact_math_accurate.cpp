@@ -249,7 +249,7 @@ double roundToDouble(const Big& a, int errorBits, bool& ambiguous) {
 // exp(t) for |t| < 1000, within a relative 2^-230.
 Big expOf(const Big& t) {
   if (isZero(t)) return kOne;
-  const double td = approximate(t) * (kInvLn2By128 / 128.0);
+  const double td = approximate(t) * (kInvLn2By4096 / 4096.0);
   const auto k = static_cast<std::int64_t>(td < 0 ? td - 0.5 : td + 0.5);
   // r = t - k ln 2, |r| < 0.35, then exp(r / 2^12) by its Taylor series and 12 squarings.
   const Big r = add(t, multiply(fromInteger(static_cast<u64>(k < 0 ? -k : k), 0, k >= 0), kLn2Big));
