@@ -137,7 +137,7 @@ void writeSweepOutput(Model& model) {
   const LakeState& start = population.snapshots[kStartOfYear];
   const LakeState& end = population.snapshots[kEndOfYear];
   ResultFileSet& files = model.output.files;
-  startResultFiles(files);
+  startResultFiles(files, model.output.outputDirectory, {});
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       for (int32_t k = 0; k < kLevels; ++k) {

@@ -43,6 +43,9 @@ struct SweepObserver {
   // A result file that could not be written (the file and the reason); false stops the sweep at the
   // next level.
   std::function<bool(const std::string& problem)> fileFailed;
+  // What the output directory held from a sweep that ended early and what was done about it, or that
+  // the sweep waits for another one's commit there.
+  std::function<void(const std::string& line)> notice;
 };
 
 // Runs the whole sweep of model.settings, starting with startSweep, its simulations on model.threads
@@ -60,6 +63,8 @@ struct DesktopConsole {
   std::function<void(const std::string& line)> line;
   // A result file that could not be written (the file and the reason); the sweep goes on.
   std::function<void(const std::string& problem)> fileFailed;
+  // As SweepObserver::notice.
+  std::function<void(const std::string& line)> notice;
 };
 
 // The sweep as the desktop host runs it: progress rises by one before each level simulation, each

@@ -41,7 +41,7 @@ class FinalTableTest : public ::testing::Test {
   }
 
   std::optional<std::string> write(int32_t scenario) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
+    return testing::writtenInPlace(model->output.outputDirectory, [&](ResultFileSet& files) {
       return writeFinalOutputTable(grid, scenario, "Nd_lake", model->sweep.resultSuffix, model->output,
                                    model->sweep, "Pike", files);
     });
@@ -167,7 +167,7 @@ class ScenarioTablesTest : public FinalTableTest {
     groups[2].params.className = mixed == 1 ? "Class3" : single;
   }
   std::vector<std::string> writeAll(int32_t scenario) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
+    return testing::writtenInPlace(model->output.outputDirectory, [&](ResultFileSet& files) {
       return writeScenarioTables(scenario, model->output, model->sweep, "Pike",
                                  model->population.snapshots[kEndOfYear].groups, files);
     });

@@ -26,11 +26,6 @@
 
 namespace fennow {
 
-namespace {
-
-// fennow_settings_init gives Pike, the species users see first.
-constexpr int32_t kPikeCode = 5;
-
 // "" stays "": the file names alone, in the working directory.
 std::string withSeparator(std::string directory) {
   if (directory.empty()) return directory;
@@ -44,6 +39,12 @@ std::string withSeparator(std::string directory) {
   if (!ends) directory += kSeparator;
   return directory;
 }
+
+namespace {
+
+// fennow_settings_init gives Pike, the species users see first.
+constexpr int32_t kPikeCode = 5;
+
 
 bool directoryExists(const std::string& utf8) {
   if (utf8.empty()) return true;  // the working directory
@@ -262,6 +263,13 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
     reportProgress(done);
   };
   observer.scenarioDone = [&](int32_t i) { builder.scenario(i); };
+  observer.notice = [&](const std::string& line) {
+    if (desktop != nullptr) {
+      if (desktop->console.notice) desktop->console.notice(line);
+    } else if (engine.notice != nullptr) {
+      engine.notice(engine.noticeUser, line.c_str());
+    }
+  };
   observer.fileFailed = [&](const std::string& problem) {
     if (desktop != nullptr) {
       if (desktop->console.fileFailed) desktop->console.fileFailed(problem);

@@ -519,8 +519,11 @@ struct DiscardOnExit {
 bool runSweep(Model& model, const SweepObserver& observer) {
   if (!model.output.writeFiles) return sweepLevels(model, observer);
   ResultFileSet& files = model.output.files;
-  startResultFiles(files);
   const DiscardOnExit discard(files);
+  if (auto problem = startResultFiles(files, model.output.outputDirectory, observer.notice)) {
+    reportProblems(observer, {*problem + "; nothing was run"});
+    return false;
+  }
   if (!sweepLevels(model, observer)) return false;
   const bool writeFailed = !files.failure.empty();
   if (commitResultFiles(files)) return true;
@@ -546,6 +549,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress, const DesktopConsole
     if (console.fileFailed) console.fileFailed(problem);
     return true;
   };
+  desktop.notice = console.notice;
   runSweep(model, desktop);
 }
 
