@@ -22,7 +22,7 @@ TEST(BackgroundWriter, WritesInTheOrderHandedOverAndReportsEachProblemOnce) {
     const std::string a = (directory.path() / "a.txt").string();
     const std::string missing = (directory.path() / "no such folder" / "b.txt").string();
     ResultFileSet files;
-    startResultFiles(files);
+    startResultFiles(files, directory.withSeparator(), {});
     std::vector<std::string> problems;
     {
       BackgroundWriter writer(files, threaded);
@@ -40,7 +40,7 @@ TEST(BackgroundWriter, WritesInTheOrderHandedOverAndReportsEachProblemOnce) {
     for (const std::string& p : problems) EXPECT_NE(p.find("b.txt"), std::string::npos) << p;
     EXPECT_FALSE(commitResultFiles(files)) << "a set with a failed write is not put in place";
 
-    startResultFiles(files);
+    startResultFiles(files, directory.withSeparator(), {});
     {
       BackgroundWriter writer(files, threaded);
       writer.write(a, "one\n", FileMode::Replace);
@@ -57,7 +57,7 @@ TEST(BackgroundWriter, WritesInTheOrderHandedOverAndReportsEachProblemOnce) {
 TEST(BackgroundWriter, DropsWritesNotDoneWhenItEnds) {
   TempOutputDirectory directory;
   ResultFileSet files;
-  startResultFiles(files);
+  startResultFiles(files, directory.withSeparator(), {});
   {
     BackgroundWriter writer(files, true);
     for (int n = 0; n < 50; ++n) {
