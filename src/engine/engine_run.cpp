@@ -21,6 +21,7 @@
 #include "output/file_names.h"
 #include "engine/profile_check.h"
 #include "engine/profile_handle.h"
+#include "engine/regulation_run.h"
 #include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
@@ -66,19 +67,19 @@ class ResultBuilder {
     return std::move(results_);
   }
 
-  void start() {
-    const SweepRecords& sweep = model_.sweep;
+  void start(const SimulationPlan& plan) {
+    plan_ = &plan;
     results_ = std::make_unique<EngineResults>();
-    results_->repetitions = sweep.repetitionCount;
+    results_->repetitions = plan.repetitionCount;
     const std::vector<std::string> age = ageSummaryLabels();
     const std::vector<std::string> size = sizeClassLabels();
     // Every row of the sweep has its place from the start: the worker of a level fills the level's
     // rows (levelValues) while the sweep's thread counts the rows taken in (level).
     const int32_t maxAge = std::clamp<int32_t>(model_.population.currentSpecies.maxAge, -1, kAges - 1);
-    const auto levels = static_cast<std::size_t>(std::max<int32_t>(sweep.scenarioCount, 0) * kLevels);
+    const auto levels = static_cast<std::size_t>(plan.scenarioCount() * kLevels);
     for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
       rowsPerLevel_[kind] = kind < 2 ? 1 : static_cast<std::size_t>(maxAge + 1) * kLengthGroups;
-      for (int32_t r = 0; r < sweep.repetitionCount; ++r) {
+      for (int32_t r = 0; r < plan.repetitionCount; ++r) {
         ResultTable& table = results_->details[kind][static_cast<std::size_t>(r)];
         table.label = std::string(kDetailNames[kind]);
         table.variable = table.label;
@@ -113,16 +114,15 @@ class ResultBuilder {
   }
 
   void scenario(int32_t i) {
-    const SweepRecords& sweep = model_.sweep;
     const OutputRecords& output = model_.output;
-    const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
+    const int32_t repetitions = std::clamp<int32_t>(plan_->repetitionCount, 0, kMaxRepetitions);
     if (i == 0) createTables(repetitions);
 
     ScenarioAxis& axis = results_->axes.emplace_back();
-    axis.name = sweep.repetitionAxisName;
+    axis.name = plan_->scenarios[static_cast<std::size_t>(i)].axisName;
     axis.repetitions = repetitions;
     for (int32_t r = 0; r < repetitions; ++r) {
-      axis.values[static_cast<std::size_t>(r)] = sweep.repetitionAxisValues[static_cast<std::size_t>(r)];
+      axis.values[static_cast<std::size_t>(r)] = output.axisValues[static_cast<std::size_t>(r)];
     }
 
     std::size_t t = 0;
@@ -133,12 +133,17 @@ class ResultBuilder {
   }
 
  private:
-  int groupsInUse() const { return model_.sweep.controls.mixedClasses ? kAnglerGroups : 1; }
+  int groupsInUse() const { return plan_->simulations.front().management.mixedClasses ? kAnglerGroups : 1; }
+
+  // The scenario's last level: the management its tables print in the habitat and stocking columns.
+  const Management& lastManagement(int32_t i) const {
+    return plan_->level(static_cast<std::size_t>((i + 1) * plan_->repetitionCount * kLevels - 1)).management;
+  }
 
   // The tables in the order the writers write them, labelled with the first scenario's axis name as the
   // file headers are.
   void createTables(int32_t repetitions) {
-    const SweepRecords& sweep = model_.sweep;
+    const std::string& axisName = plan_->scenarios.front().axisName;
     const auto addTable = [&](std::string_view variable, std::string_view className, int32_t anglerClass) {
       ResultTable& table = results_->tables.emplace_back();
       table.variable = std::string(variable);
@@ -146,7 +151,7 @@ class ResultBuilder {
       table.anglerClass = anglerClass;
       for (const SettingsColumn& column : kSettingsColumns) table.columnLabels.emplace_back(column.label);
       for (int32_t r = 0; r < repetitions; ++r) {
-        table.columnLabels.push_back(table.variable + "_" + sweep.repetitionAxisName + std::to_string(r));
+        table.columnLabels.push_back(table.variable + "_" + axisName + std::to_string(r));
       }
       table.columns = static_cast<int32_t>(table.columnLabels.size());
     };
@@ -165,13 +170,14 @@ class ResultBuilder {
   // Rows k = 0..10 of scenario i: the settings columns as the table writer prints them, then the grid.
   void appendBlock(ResultTable& table, const ResultGrid& grid, int32_t i) const {
     const LevelSettings& levels = model_.output.levels;
-    const Management& controls = model_.sweep.controls;
+    const Management& management = lastManagement(i);
     const int32_t repetitions = table.columns - kSettingsColumnCount;
     for (std::size_t k = 0; k < kLevels; ++k) {
       for (double value : {levels.levelLicNha[k], levels.levelLicCost[k], levels.levelBagLimit[k],
                            levels.levelPropMsl[k], levels.levelMslCm[k], levels.levelUslCm[k],
                            levels.levelYoyStockDensity[k], levels.levelNonYoyStockDensity[k],
-                           static_cast<double>(controls.habitatType), static_cast<double>(controls.excludeStocked)}) {
+                           static_cast<double>(management.habitatType),
+                           static_cast<double>(management.excludeStocked)}) {
         table.values.push_back(value);
       }
       for (int32_t r = 0; r < repetitions; ++r) table.values.push_back(grid[k][static_cast<std::size_t>(r)]);
@@ -180,6 +186,7 @@ class ResultBuilder {
   }
 
   const Model& model_;
+  const SimulationPlan* plan_ = nullptr;  // the running sweep's, from start() on
   std::unique_ptr<EngineResults> results_;
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
@@ -236,9 +243,9 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
 
   ResultBuilder builder(model);
   SweepObserver observer;
-  observer.planned = [&] {
-    // The sweep start has set the plan: the tables can be laid out before the workers fill them.
-    builder.start();
+  observer.planned = [&](const SimulationPlan& plan) {
+    // The tables can be laid out before the workers fill them.
+    builder.start(plan);
     reportProgress(0);
   };
   observer.levelSimulated = [&builder](int32_t i, int32_t j, int32_t k, const LevelView& view) {
@@ -257,8 +264,11 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.log(engine.logUser, line.c_str());
     }
   };
-  observer.levelCaptured = [&](int32_t i, int32_t j, int32_t k, const LevelView&) {
+  SweepIndicators indicators;
+  std::vector<std::array<double, kIndicatorCount>> levelIndicators;
+  observer.levelCaptured = [&](int32_t i, int32_t j, int32_t k, const LevelView& view) {
     builder.level(i, j, k);
+    levelIndicators.push_back(indicatorValues(indicators.level(model, view.endOfYear)));
     const int32_t done = engine.levelsDone.fetch_add(1) + 1;
     reportProgress(done);
   };
@@ -288,6 +298,7 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
     return FENNOW_E_CANCELLED;
   }
   engine.results = builder.take();
+  engine.results->indicators = std::move(levelIndicators);
   if (keepTrajectories) {
     engine.results->trajectories = trajectoryTables(model.trajectories, engine.results->tables);
     std::vector<Trajectory>().swap(model.trajectories);  // the tables hold them now

@@ -10,6 +10,7 @@
 
 #include "engine/model.h"
 #include "output/catalogue.h"
+#include "sweep/simulation_plan.h"
 
 namespace fennow {
 
@@ -25,8 +26,8 @@ struct LevelView {
 // What a sweep reports while it runs, on the sweep's thread and in the order of the plan, except for
 // levelSimulated. Any member may be empty.
 struct SweepObserver {
-  // Once the sweep start has set the plan, before any simulation.
-  std::function<void()> planned;
+  // Once the sweep's plan is made, before any simulation; the plan lives until the sweep returns.
+  std::function<void(const SimulationPlan& plan)> planned;
   // On the worker that ran level k of repetition j of scenario i, as soon as it has run and before it
   // is captured: called for several levels at the same time, so it may write only what is that
   // level's own.
