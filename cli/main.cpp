@@ -16,7 +16,7 @@
 #include "interrupt.h"
 #include "options.h"
 #include "results.h"
-#include "serve.h"
+#include "serve_command.h"
 #include "settings.h"
 #include "sweep_run.h"
 #include "view_commands.h"
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
 
-  ServeOptions serveOptions;
+  fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
 
   ViewCommand* view = nullptr;
@@ -248,6 +248,6 @@ int main(int argc, char** argv) {
   if (view != nullptr) return runView(*view);
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
-  if (serve->parsed()) return serveCommand(serveOptions);
+  if (serve->parsed()) return fennow_web::serve(serveOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

@@ -2,10 +2,12 @@
 # Developer commands for FennowModel.
 #   tools/dev.sh setup         install what the build and the tests need: Debian packages (R and the R
 #                              package's dependencies among them), then the web explorer's npm packages
-#                              (npm ci in web/)
+#                              (npm ci in web/); without the npm packages the build leaves the page and
+#                              its browser tests out, and says so
 #   tools/dev.sh test          build with warnings as errors and run every test (the CI build)
 #   tools/dev.sh sanitize      the same with AddressSanitizer and UndefinedBehaviorSanitizer
-#   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host
+#   tools/dev.sh demo          build the release and run a Pike sweep with the command-line host (installs
+#                              only the C++ build's Debian packages)
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
@@ -21,8 +23,11 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
+# The C++ build (library, command line, tests and benchmarks: what `cmake --preset release` needs), and
+# what only the tests add to it: the browser of the web explorer's tests.
 readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  nlohmann-json3-dev libcpp-httplib-dev chromium)
+  nlohmann-json3-dev libcpp-httplib-dev)
+readonly test_packages=(chromium)
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
@@ -72,7 +77,7 @@ ensure_web() {
 }
 
 setup() {
-  ensure_packages "${packages[@]}" "${r_packages[@]}"
+  ensure_packages "${packages[@]}" "${test_packages[@]}" "${r_packages[@]}"
   ensure_web
 }
 
@@ -85,8 +90,9 @@ workflow() {
 # A type-0 Pike sweep (one sweep of each lever) with the release build of the command-line host:
 # the fish density per level on the screen, a chart in output/pike-sweep.svg and the result tables in
 # output/. Extra arguments go to `fennow run`, e.g. `tools/dev.sh demo --variable Harvest_D`.
+# It installs the C++ build's packages only: no node, npm, browser or R.
 demo() {
-  setup
+  ensure_packages
   # The build's own output goes to a log, shown only when the build fails, so the result stands out.
   mkdir -p build
   local log="$repo/build/demo-build.log"

@@ -321,6 +321,11 @@ FENNOW_API const char* fennow_detail_name(int32_t kind);
 FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const char* label,
                                        int32_t repetition, char* buffer, size_t size);
 
+/* ---- Return codes in words ----------------------------------------------------------------------- */
+/* What a return code means, in a few words ("a setting is outside its accepted values"); a text for an
+   unknown code too, never NULL. For the reason of one failure, ask fennow_engine_error. */
+FENNOW_API const char* fennow_strerror(int code);
+
 #ifdef __cplusplus
 }
 #endif

@@ -81,10 +81,10 @@ struct MortalityExps {
 
 // naturalMortality, with the size-dependent part taken from last when the length is the same.
 double mortalityOf(const Cohort& cohort, int age, const LakeHeader& header, const SpeciesStocking& stocking,
-                   SizeRate& last) {
+                   double multiplier, SizeRate& last) {
   if (age == 0 || cohort.N <= 0.0) return 0.0;
   if (!last.known || std::bit_cast<std::uint64_t>(last.length) != std::bit_cast<std::uint64_t>(cohort.length)) {
-    last = SizeRate{cohort.length, sizeMortality(cohort.length, header), true};
+    last = SizeRate{cohort.length, sizeMortality(cohort.length, header, multiplier), true};
   }
   return naturalMortalityFrom(last.rate, cohort, stocking);
 }
@@ -221,13 +221,13 @@ void bagFactors(LakeState& current, const FishingGroups& who,
 
 // Natural and fishing mortality of one cohort with fish, then what each fishing group took from it.
 void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a, int i,
-                const CohortRates& r, const SpeciesStocking& stocking, SizeRate& sizeRate,
+                const CohortRates& r, const SpeciesStocking& stocking, double mortalityMultiplier, SizeRate& sizeRate,
                 MortalityExps& exps, std::array<CatchTotals, kAnglerGroups>& totals) {
   LakeHeader& header = current.header;
   Cohort& cohort = cohortsOf(current, origin)[cohortIndex(a, i)];
   const double n0 = cohort.N;
   const double b0 = cohort.B;
-  const double M = mortalityOf(cohort, a, header, stocking, sizeRate);
+  const double M = mortalityOf(cohort, a, header, stocking, mortalityMultiplier, sizeRate);
   std::array<double, kAnglerGroups> harvest{};
   std::array<double, kAnglerGroups> hookDeath{};
   std::array<double, kAnglerGroups> fishingDeath{};
@@ -309,14 +309,15 @@ void recordEmptyCohort(LakeState& current, const FishingGroups& who, int origin,
 }
 
 // Natural mortality alone, in a year in which no group fishes.
-void naturalMortalityOnly(LakeState& current, const SpeciesStocking& stocking, int maxAge) {
+void naturalMortalityOnly(LakeState& current, const SpeciesStocking& stocking, double mortalityMultiplier,
+                          int maxAge) {
   LakeHeader& header = current.header;
   for (int a = 0; a <= maxAge; ++a) {
     for (int i = 0; i < kLengthGroups; ++i) {
       SizeRate sizeRate;
       for (int o = 0; o < kOrigins; ++o) {
         Cohort& cohort = cohortsOf(current, o)[cohortIndex(a, i)];
-        const double M = mortalityOf(cohort, a, header, stocking, sizeRate);
+        const double M = mortalityOf(cohort, a, header, stocking, mortalityMultiplier, sizeRate);
         const double Z = M + 0.0;
         if (Z > 0.0) addDeaths(cohort, M, 0.0, 0.0, 0.0, Z, std::exp(-Z), o == 0 ? header.wildTally : header.stockedTally);
       }
@@ -387,7 +388,7 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
 
   if (!who.any) {
     for (AnglerGroup& group : current.groups) group.bagFactor = 0.0;
-    naturalMortalityOnly(current, stocking, maxAge);
+    naturalMortalityOnly(current, stocking, species.naturalMortalityMultiplier, maxAge);
     catchPerAngler(current, totals);
     return;
   }
@@ -405,7 +406,7 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
         if (r.empty) {
           recordEmptyCohort(current, who, o, a, i);
         } else {
-          fishCohort(current, who, o, a, i, r, stocking, sizeRate, exps, totals);
+          fishCohort(current, who, o, a, i, r, stocking, species.naturalMortalityMultiplier, sizeRate, exps, totals);
         }
       }
     }

@@ -11,9 +11,8 @@ void resetGroup(AnglerGroup& group) {
   group.params = params;
 }
 
-void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, const Management& controls) {
-  const SpeciesPreference& preference = speciesPreferenceFor(speciesIndex);
-  const SpeciesAnglingSettings& settings = speciesAnglingSettingsFor(speciesIndex);
+void setUpGroup(AnglerGroup& group, int32_t index, const SpeciesAngling& species, const Management& controls) {
+  const SpeciesAnglingSettings& settings = species.settings;
   const AnglerClassTable& classes = anglerClassTable();
 
   int32_t c = 0;
@@ -25,9 +24,9 @@ void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, const M
   group.classIndex = c;
 
   AnglerParams& p = group.params;
-  p.selectivitySlope = preference.selectivitySlope;
-  p.selectivityMidFraction = preference.selectivityMidFraction;
-  p.catchability = preference.catchability;
+  p.selectivitySlope = species.selectivitySlope;
+  p.selectivityMidFraction = species.selectivityMidFraction;
+  p.catchability = species.catchability;
   p.outOfRangeKeepFraction = classes.outOfRangeKeepFraction;
   p.bagAllowance = classes.bagAllowance;
   p.releaseMortality = classes.releaseMortality;
@@ -53,7 +52,7 @@ void setUpGroup(AnglerGroup& group, int32_t index, int32_t speciesIndex, const M
     return;
   }
   const auto col = static_cast<std::size_t>(c);
-  const SpeciesPreference::Rows& rows = preference.rows;
+  const SpeciesPreference::Rows& rows = species.preference;
   p.className = kAnglerClassNames[col];
   p.siteConstant = classes.siteConstant[col];
   p.alternative1Utility = classes.alternative1Utility[col];

@@ -66,6 +66,8 @@ struct SpeciesPreference {
     PerClass betaCrowding;
     PerClass betaCatch;
     PerClass betaSize;
+
+    bool operator==(const Rows&) const = default;
   } rows;
   double selectivitySlope;
   double selectivityMidFraction;
@@ -174,6 +176,8 @@ struct SpeciesAnglingSettings {
   double bagDivisor;
   double sizeDivisor;
   double regulationDivisor;
+
+  bool operator==(const SpeciesAnglingSettings&) const = default;
 };
 
 inline constexpr std::array<SpeciesAnglingSettings, kSpeciesCount> kSpeciesAnglingSettings{{

@@ -36,6 +36,9 @@ struct Management {
   int32_t adultStockingAge = 2;
   double adultStockingLength = 22.0;
   bool baselineRun = false;
+  // false: adultStockingLevel is a budget per ha, spent at the price of a fish of the stocked adults'
+  // mean length (the sweep's levels); true: it is the number of adults per ha (a regulation's).
+  bool adultStockingInFish = false;
 };
 
 }  // namespace fennow

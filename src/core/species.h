@@ -41,6 +41,11 @@ struct SpeciesBiology {
   double spareRate;
   bool naturalRecruitment;
   double l2Reference;
+  // Not in the table rows: a species' own data that built-in species take from these defaults (the
+  // species profiles set them). The factor on every fish's natural mortality rate; 1 changes nothing.
+  double naturalMortalityMultiplier = 1.0;
+  // Whether mature fish leave the lake at each ageing step (of the built-in species only Eel's do).
+  bool matureFishLeave = false;
 
   bool operator==(const SpeciesBiology&) const = default;
 };

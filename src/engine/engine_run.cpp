@@ -181,10 +181,10 @@ class ResultBuilder {
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
 
-// The engine's settings record as run settings; nothing (with the reason in problem) when the record
-// cannot be read.
-std::optional<RunSettings> runSettingsOf(const fennow_settings& settings, std::string& problem, int32_t& threads) {
-  // Fields the host's record lacks (an older header) keep the values of fennow_settings_init.
+// The host's record completed to this header's size: the fields an older, shorter record lacks keep
+// the values of fennow_settings_init. Only the host's struct_size bytes are read; nothing (with the
+// reason in problem) when the record cannot be read.
+std::optional<fennow_settings> completedRecord(const fennow_settings& settings, std::string& problem) {
   constexpr std::size_t kFirstField = offsetof(fennow_settings, species_code);
   if (settings.struct_size < kFirstField + sizeof(settings.species_code) || settings.struct_size > 65536) {
     problem = "settings->struct_size is " + std::to_string(settings.struct_size) +
@@ -197,7 +197,11 @@ std::optional<RunSettings> runSettingsOf(const fennow_settings& settings, std::s
     problem = "threads is " + std::to_string(full.threads) + ", accepted 0 (all cores) or more; nothing was run";
     return std::nullopt;
   }
-  threads = full.threads;
+  return full;
+}
+
+// The run settings of a completed record.
+RunSettings runSettingsOf(const fennow_settings& full) {
   RunSettings run;
   run.speciesCode = full.species_code;
   run.licenceDensity = full.licence_density;
@@ -373,22 +377,20 @@ fennow_settings initialSettings() {
 
 std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
-  int32_t threads = 0;
-  const std::optional<RunSettings> run = runSettingsOf(settings, problem, threads);
-  if (!run) return problem;
-  return sweepSettingsProblem(*run, SettingNames::Engine);
+  const std::optional<fennow_settings> full = completedRecord(settings, problem);
+  if (!full) return problem;
+  return sweepSettingsProblem(runSettingsOf(*full), SettingNames::Engine);
 }
 
 int runEngine(fennow_engine& engine, const fennow_settings& settings) {
   return guardedRun(engine, [&] {
     std::string problem;
-    int32_t threads = 0;
-    const std::optional<RunSettings> run = runSettingsOf(settings, problem, threads);
-    if (!run) {
+    const std::optional<fennow_settings> full = completedRecord(settings, problem);
+    if (!full) {
       engine.error = problem;
       return FENNOW_E_SETTING;
     }
-    return runChecked(engine, *run, settings.trajectories != 0, threads, nullptr);
+    return runChecked(engine, runSettingsOf(*full), full->trajectories != 0, full->threads, nullptr);
   });
 }
 

@@ -93,8 +93,9 @@ struct Scratch {
   AnglingRecords angling;
 };
 
-void setSpecies(PopulationRecords& population, int32_t speciesIndex, const Job& job) {
+void setSpecies(PopulationRecords& population, int32_t speciesIndex, const SpeciesAngling& angling, const Job& job) {
   population.speciesIndex = speciesIndex;
+  population.currentAngling = angling;
   population.currentSpecies = job.species;
   population.currentStocking = job.stocking;
 }
@@ -103,6 +104,7 @@ void setSpecies(PopulationRecords& population, int32_t speciesIndex, const Job& 
 // read-only while they run.
 struct SharedInputs {
   int32_t speciesIndex = 0;
+  SpeciesAngling angling;
   const BurnIn* burnIn = nullptr;
   bool writeFiles = false;
   std::string resultSuffix;
@@ -270,7 +272,7 @@ class SimulationPool {
   }
 
   void runBaseline(const Job& job, Scratch& scratch) const {
-    setSpecies(scratch.population, shared_.speciesIndex, job);
+    setSpecies(scratch.population, shared_.speciesIndex, shared_.angling, job);
     simulateScenario(scratch.population, scratch.angling, job.controls, {}, shared_.burnIn);
   }
 
@@ -279,7 +281,7 @@ class SimulationPool {
     std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
     if (!owned) owned = std::make_unique<LevelSlot>();
     LevelSlot& slot = *owned;
-    setSpecies(slot.population, shared_.speciesIndex, job);
+    setSpecies(slot.population, shared_.speciesIndex, shared_.angling, job);
     slot.angling.baselineUtility = utility;
     YearRecorder recorder;
     if (shared_.trajectories != nullptr) {
@@ -379,11 +381,12 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   model.burnIn.kept = false;
   if (!jobs.empty()) {
     auto scratch = std::make_unique<Scratch>();
-    setSpecies(scratch->population, population.speciesIndex, jobs.front());
+    setSpecies(scratch->population, population.speciesIndex, population.currentAngling, jobs.front());
     keepBurnIn(model.burnIn, scratch->population, scratch->angling, jobs.front().controls);
   }
   SharedInputs shared;
   shared.speciesIndex = population.speciesIndex;
+  shared.angling = population.currentAngling;
   shared.burnIn = &model.burnIn;
   shared.writeFiles = model.output.writeFiles;
   shared.resultSuffix = sweep.resultSuffix;

@@ -24,7 +24,8 @@ void emptyYearClass(Cohort& c, int32_t speciesIndex, int32_t origin, int32_t gro
 
 // Moves the records up one age in place, the oldest first. The fish at maxAge die; their eggs move
 // into the record above maxAge, which keeps everything else.
-void ageArray(std::array<Cohort, kCohorts>& cohorts, int32_t maxAge, int32_t speciesIndex, int32_t origin) {
+void ageArray(std::array<Cohort, kCohorts>& cohorts, int32_t maxAge, bool matureFishLeave, int32_t speciesIndex,
+              int32_t origin) {
   if (maxAge + 1 < kAges) {
     for (int g = 0; g < kLengthGroups; ++g) {
       const Cohort& oldest = cohorts[cohortIndex(maxAge, g)];
@@ -42,8 +43,9 @@ void ageArray(std::array<Cohort, kCohorts>& cohorts, int32_t maxAge, int32_t spe
         c = cohorts[cohortIndex(a - 1, g)];
         c.age = a;
       }
-      // Mature eels migrate to the sea; their eggs were counted before they left.
-      if (speciesIndex == kEelIndex && c.maturity == 1) {
+      // Mature fish of a migrating species (eels) leave for the sea; their eggs were counted before
+      // they left.
+      if (matureFishLeave && c.maturity == 1) {
         c.N = 0.0;
         c.B = 0.0;
         c.L2 = 0.0;
@@ -99,8 +101,8 @@ void age(LakeState& current, const SpeciesBiology& species, int32_t speciesIndex
   ledgers.costLedger[0] = 0.0;
   ledgers.shareLedger[0] = 0.0;
 
-  ageArray(current.wild, species.maxAge, speciesIndex, 0);
-  ageArray(current.stocked, species.maxAge, speciesIndex, 1);
+  ageArray(current.wild, species.maxAge, species.matureFishLeave, speciesIndex, 0);
+  ageArray(current.stocked, species.maxAge, species.matureFishLeave, speciesIndex, 1);
 }
 
 void spawn(LakeState& current, int32_t year, int32_t referenceYear, const SpeciesBiology& species) {

@@ -136,9 +136,10 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
     meanLength += current.stocked[cohortIndex(stockAge, i)].length * groupWeight[i];
   }
 
-  // The level is a budget, spent at the price of a fish of mean length.
-  const double n =
-      controls.adultStockingLevel / (stocking.costCoef * std::pow(meanLength, stocking.costExponent));
+  // The level is a budget, spent at the price of a fish of mean length, or the number of fish itself.
+  const double n = controls.adultStockingInFish
+                       ? controls.adultStockingLevel
+                       : controls.adultStockingLevel / (stocking.costCoef * std::pow(meanLength, stocking.costExponent));
   hd.densityStocked = n;
 
   double sumLength = 0.0;  // numbers x lengths of the newcomers

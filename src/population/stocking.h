@@ -18,8 +18,8 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
                     const Management& controls, StockingLedgers& ledgers,
                     const GroupValues& groupWeight, const GroupValues& relGrowth);
 
-// Spends adultStockingLevel on adults of adultStockingAge at the price of a fish of their mean length;
-// returns the density stocked and writes the ledgers at the stocking record's adultAge.
+// Spends adultStockingLevel on adults of adultStockingAge at the price of a fish of their mean length
+// (or, with adultStockingInFish, stocks that many adults per ha, priced the same way); returns the density stocked and writes the ledgers at the stocking record's adultAge.
 // A mean length of 0 or below is not guarded: the price becomes 0, infinite or NaN and the number of
 // fish stocked follows from it unchanged.
 double stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,

@@ -163,7 +163,7 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   }
 
   for (int32_t g = 0; g < kAnglerGroups; ++g) {
-    setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.speciesIndex, controls);
+    setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.currentAngling, controls);
   }
 
   // A lake without natural recruitment starts empty and is stocked from the first year.
@@ -285,8 +285,9 @@ bool hasBurnIn(const PopulationRecords& population, const ScenarioRun& run) {
 }
 
 BurnInKey burnInKeyOf(const PopulationRecords& population, const ScenarioRun& run, const Management& controls) {
-  return BurnInKey{population.currentSpecies, population.currentStocking, population.speciesIndex,
-                   controls.referenceYear,    run.initialDensityScale,     controls.growthFactor};
+  return BurnInKey{population.currentSpecies, population.currentStocking, population.currentAngling,
+                   population.speciesIndex,   controls.referenceYear,      run.initialDensityScale,
+                   controls.growthFactor};
 }
 
 // The set-up's lake becomes the burn-in's, with this simulation's size limits and bag in force; the

@@ -76,6 +76,7 @@ struct YearRecorder {
 struct BurnInKey {
   SpeciesBiology species{};
   SpeciesStocking stocking{};
+  SpeciesAngling angling{};
   int32_t speciesIndex = -1;
   int32_t referenceYear = 0;
   double initialDensityScale = 0.0;

@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "core/species_profile.h"
 
 namespace fennow {
 
@@ -27,6 +30,8 @@ struct RunSettings {
   int32_t outputVariable = 0;
   int32_t seriesCount = 0;
   std::array<int32_t, kSeriesColumns> seriesColumn{};
+  // The species of the sweep as a profile; none: the built-in species of speciesCode.
+  std::optional<SpeciesProfile> profile;
 };
 
 // Stocking intervals: index i stocks every i + 1 years.

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "core/species.h"
+#include "core/species_profile.h"
 #include "sweep/sweep_plan.h"
 
 namespace fennow {
@@ -56,12 +58,22 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
   controls.firstYoyStockingYear = kFirstAnglingYear;
   controls.firstAdultStockingYear = kFirstAnglingYear;
 
-  // Code 10 (and any code without a row) keeps the species of the previous sweep.
-  if (const auto row = speciesRowForCode(settings.speciesCode)) population.speciesIndex = *row;
-  const auto speciesRow = static_cast<std::size_t>(population.speciesIndex);
-  population.currentSpecies = kSpeciesTable[speciesRow];
-  population.currentSpecies.naturalRecruitment = naturalRecruitmentForCode(settings.speciesCode);
-  if (isStockedOnlyCode(settings.speciesCode)) {
+  // A profile given with the settings, else the species code's built-in one; code 10 (and any code
+  // without a species) keeps the profile of the previous sweep, in a lake with natural reproduction.
+  if (settings.profile) {
+    population.profile = *settings.profile;
+  } else if (auto builtin = builtinProfile(settings.speciesCode)) {
+    population.profile = std::move(*builtin);
+  } else {
+    population.profile.biology.naturalRecruitment = naturalRecruitmentForCode(settings.speciesCode);
+  }
+  const SpeciesProfile& profile = population.profile;
+  population.speciesIndex = speciesRowForName(profile.basedOn).value_or(-1);
+  population.fileName = fileSafeName(profile.name);
+  population.currentSpecies = profile.biology;
+  population.currentSpecies.name = population.fileName;
+  population.currentAngling = profile.angling;
+  if (!profile.biology.naturalRecruitment) {
     controls.referenceYear = kStockedOnlyReferenceYear;
     controls.excludeStocked = false;
   }
@@ -93,11 +105,7 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
     controls.stockingInterval = settings.stockingIntervalIndex + 1;
 
   SpeciesStocking& stocking = population.currentStocking;
-  stocking = kStockingTable[speciesRow];
-  stocking.relEggSurvival = 1.0;
-  stocking.relRecruitSurvival = 1.0;
-  stocking.relSurvivalImmature = 1.0;
-  stocking.relSurvivalMature = 1.0;
+  stocking = profile.stocking;
   stocking.label = "Equal";
 
   sweep.scenarioCount = 3;
@@ -125,10 +133,11 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
 
   if (validIndex(settings.survivalIndex, 4)) {
     const auto s = static_cast<std::size_t>(settings.survivalIndex);
-    stocking.relEggSurvival = kEggSurvivalMultipliers[s];
-    stocking.relRecruitSurvival = kRecruitSurvivalMultipliers[s];
-    stocking.relSurvivalImmature = kImmatureSurvivalMultipliers[s];
-    stocking.relSurvivalMature = kMatureSurvivalMultipliers[s];
+    // The profile's traits relative to wild fish, times the setting's multiplier (1 x m is m).
+    stocking.relEggSurvival = profile.stocking.relEggSurvival * kEggSurvivalMultipliers[s];
+    stocking.relRecruitSurvival = profile.stocking.relRecruitSurvival * kRecruitSurvivalMultipliers[s];
+    stocking.relSurvivalImmature = profile.stocking.relSurvivalImmature * kImmatureSurvivalMultipliers[s];
+    stocking.relSurvivalMature = profile.stocking.relSurvivalMature * kMatureSurvivalMultipliers[s];
   }
 
   applyPlan(sweep, settings.scenarioType);

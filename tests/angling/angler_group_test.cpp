@@ -75,7 +75,7 @@ TEST(AnglerGroup, SetUpGivesTheClassesOfTheArrangement) {
     auto groups = std::make_unique<std::array<AnglerGroup, kAnglerGroups>>();
     for (int32_t g = 0; g < kAnglerGroups; ++g) {
       resetGroup((*groups)[static_cast<std::size_t>(g)]);
-      setUpGroup((*groups)[static_cast<std::size_t>(g)], g, 0, controls);
+      setUpGroup((*groups)[static_cast<std::size_t>(g)], g, builtinProfileForRow(0).angling, controls);
     }
     for (int32_t g = 0; g < kAnglerGroups; ++g) {
       const AnglerGroup& group = (*groups)[static_cast<std::size_t>(g)];
@@ -97,7 +97,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
     controls.mixedClasses = c.mixedClasses;
     controls.singleClass = c.singleClass;
     auto group = std::make_unique<AnglerGroup>();
-    setUpGroup(*group, c.index, c.speciesIndex, controls);
+    setUpGroup(*group, c.index, builtinProfileForRow(c.speciesIndex).angling, controls);
     const auto col = static_cast<std::size_t>(group->classIndex);
     const SpeciesPreference& pref =
         kSpeciesPreferences[static_cast<std::size_t>(kPreferenceForSpecies[static_cast<std::size_t>(c.speciesIndex)])];
@@ -139,7 +139,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
   Management mixed;
   mixed.mixedClasses = true;
   auto carp = std::make_unique<AnglerGroup>();
-  setUpGroup(*carp, 1, 4, mixed);
+  setUpGroup(*carp, 1, builtinProfileForRow(4).angling, mixed);
   EXPECT_EQ(carp->params.betaSize, 1.2755);
   EXPECT_EQ(carp->params.siteConstant, -1.0699);
   EXPECT_EQ(carp->params.catchability, 0.0036);
@@ -148,7 +148,7 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
   single.mixedClasses = false;
   single.singleClass = 3;
   auto bream = std::make_unique<AnglerGroup>();
-  setUpGroup(*bream, 0, 8, single);
+  setUpGroup(*bream, 0, builtinProfileForRow(8).angling, single);
   EXPECT_EQ(bream->params.betaRegulationSq, 3.4993);
   EXPECT_EQ(bream->params.costCoefficient, -1.5276);
   EXPECT_EQ(bream->params.bagDivisor, 4.0);
@@ -159,9 +159,9 @@ TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
   controls.mixedClasses = true;
   auto once = std::make_unique<AnglerGroup>();
   auto twice = std::make_unique<AnglerGroup>();
-  setUpGroup(*once, 2, 3, controls);
-  setUpGroup(*twice, 2, 3, controls);
-  setUpGroup(*twice, 2, 3, controls);
+  setUpGroup(*once, 2, builtinProfileForRow(3).angling, controls);
+  setUpGroup(*twice, 2, builtinProfileForRow(3).angling, controls);
+  setUpGroup(*twice, 2, builtinProfileForRow(3).angling, controls);
   EXPECT_EQ(twice->classIndex, once->classIndex);
   EXPECT_EQ(twice->params.className, once->params.className);
   EXPECT_EQ(twice->params.betaCatch, once->params.betaCatch);
@@ -173,7 +173,7 @@ TEST(AnglerGroup, ClassOutsideTheTableGetsNoName) {
   controls.mixedClasses = false;
   controls.singleClass = 7;
   auto group = std::make_unique<AnglerGroup>();
-  setUpGroup(*group, 0, 0, controls);
+  setUpGroup(*group, 0, builtinProfileForRow(0).angling, controls);
   EXPECT_EQ(group->classIndex, 7);
   EXPECT_TRUE(group->params.className.empty());
   EXPECT_EQ(group->params.siteConstant, 0.0);

@@ -42,7 +42,7 @@ TEST(NaturalMortality, FallsWithLengthAndIsLowerForBetterSurvivingStockedFish) {
   const LakeHeader h = pikeBeforeReference();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_DOUBLE_EQ(naturalMortality(c.c, c.age, h, stocking), c.expected);
+    EXPECT_DOUBLE_EQ(naturalMortality(c.c, c.age, h, stocking, 1.0), c.expected);
   }
 }
 
@@ -51,8 +51,23 @@ TEST(NaturalMortality, DensityExponentRaisesTheRateOfSmallFish) {
   const double refL2 = 1000.0;
   h.mExponent = std::log(1.0 + 0.73 * (1500.0 - refL2) / refL2) / std::log(h.mInf) - 1.0;
   const SpeciesStocking stocking = kStockingTable[0];
-  EXPECT_GT(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking), 0.8);
-  EXPECT_DOUBLE_EQ(naturalMortality(record(0, 0, 120.0, 5.0), 2, h, stocking), h.mInf);
+  EXPECT_GT(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking, 1.0), 0.8);
+  EXPECT_DOUBLE_EQ(naturalMortality(record(0, 0, 120.0, 5.0), 2, h, stocking, 1.0), h.mInf);
+}
+
+// The species' multiplier scales every rate, the stocked ones' after their division; 1 changes no bit.
+TEST(NaturalMortality, MultiplierScalesEveryRate) {
+  SpeciesStocking stocking = kStockingTable[0];
+  stocking.relSurvivalImmature = 0.5;
+  LakeHeader h = pikeBeforeReference();
+  h.mExponent = -1.3;
+  for (const Cohort& c : {record(0, 0, 31.0, 5.0), record(1, 0, 47.5, 2.0)}) {
+    const double plain = naturalMortality(c, 2, h, stocking, 1.0);
+    EXPECT_EQ(plain, naturalMortalityFrom(std::pow(c.length / 120.0, -1.3) * h.mInf, c, stocking));
+    EXPECT_EQ(naturalMortality(c, 2, h, stocking, 2.0), 2.0 * plain);
+    EXPECT_DOUBLE_EQ(naturalMortality(c, 2, h, stocking, 0.7), 0.7 * plain);
+  }
+  EXPECT_EQ(naturalMortality(record(0, 0, 30.0, 5.0), 0, h, stocking, 3.0), 0.0);
 }
 
 // Exponents from refL2 = 0 or mInf = 1 are not guarded and reach the rate as they are.
@@ -60,9 +75,9 @@ TEST(NaturalMortality, UnguardedExponentsFlowThrough) {
   const SpeciesStocking stocking = kStockingTable[0];
   LakeHeader h = pikeBeforeReference();
   h.mExponent = std::log(1.0 + 0.73 * (1500.0 - 0.0) / 0.0) / std::log(h.mInf) - 1.0;  // refL2 = 0
-  EXPECT_TRUE(std::isinf(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking)));
+  EXPECT_TRUE(std::isinf(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking, 1.0)));
   h.mExponent = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_TRUE(std::isnan(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking)));
+  EXPECT_TRUE(std::isnan(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking, 1.0)));
 }
 
 }  // namespace

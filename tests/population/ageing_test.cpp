@@ -110,7 +110,7 @@ TEST_F(Ageing, MovesEveryYearClassUpAndEmptiesAgeZero) {
 }
 
 TEST_F(Ageing, MatureEelsLeaveWhileTheirEggsStillCount) {
-  SpeciesBiology eel = kSpeciesTable[kEelIndex];
+  SpeciesBiology eel = builtinProfileForRow(kEelIndex).biology;
   eel.maxAge = species.maxAge;
   spawn(*current, 10, 90, eel);
   age(*current, eel, kEelIndex, ledgers);

@@ -49,6 +49,37 @@ TEST_F(SweepStart, SelectsTheSpeciesRowAndTheReproductionMode) {
   }
 }
 
+// A profile in the settings takes the place of the species code; the survival setting multiplies its
+// stocked-fish traits, and its name, made file-safe, names the run.
+TEST_F(SweepStart, TakesTheSpeciesFromAProfile) {
+  SpeciesProfile profile = *builtinProfile(12);
+  profile.name = "Carp of Lake Ö/2";
+  profile.biology.growthIncrement = 19.5;
+  profile.stocking.relSurvivalMature = 0.8;
+  profile.angling.catchability = 0.01;
+  settings().speciesCode = 5;
+  settings().survivalIndex = 1;
+  settings().profile = profile;
+  startSweep(model->settings, model->sweep, model->population);
+  const PopulationRecords& population = model->population;
+  EXPECT_EQ(population.currentSpecies.name, "Carp_of_Lake____2");  // "Ö" is two bytes
+  EXPECT_EQ(population.currentSpecies.growthIncrement, 19.5);
+  EXPECT_EQ(population.currentSpecies.naturalRecruitment, 0);
+  EXPECT_EQ(model->sweep.controls.referenceYear, 50);
+  EXPECT_EQ(population.currentStocking.relSurvivalMature, 0.8 * 0.75);
+  EXPECT_EQ(population.currentStocking.relSurvivalImmature, 0.75);
+  EXPECT_EQ(population.currentAngling.catchability, 0.01);
+  EXPECT_EQ(population.speciesIndex, 4);
+
+  // Code 10 afterwards keeps that profile, in a lake with natural reproduction.
+  settings().profile.reset();
+  settings().speciesCode = 10;
+  startSweep(model->settings, model->sweep, model->population);
+  EXPECT_EQ(population.currentSpecies.growthIncrement, 19.5);
+  EXPECT_EQ(population.currentSpecies.naturalRecruitment, 1);
+  EXPECT_EQ(model->sweep.controls.referenceYear, 90);
+}
+
 TEST_F(SweepStart, ResetsWhatTheSimulationsOfAnEarlierSweepChanged) {
   Management& controls = model->sweep.controls;
   controls.initialDensityScale = 0.0;

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-namespace fennow_cli::web {
+namespace fennow_web {
 namespace {
 
 fennow_settings withLicences(double licences, int32_t scenarioType = 0) {
@@ -68,21 +69,56 @@ TEST(SweepService, KeepsOnlyTheLastFinishedSweepWhenTheMemoryBoundIsTiny) {
   EXPECT_NE(service.status(b)->result, nullptr);
 }
 
+TEST(SweepService, QueuesUpToItsBoundAndTurnsTheRestAway) {
+  // No workers: nothing leaves the queue, however fast sweeps would run.
+  ServiceLimits limits;
+  limits.workers = 0;
+  limits.queued = 3;
+  SweepService service(limits);
+  std::vector<std::string> accepted;
+  for (int i = 0; i < 5; ++i) {
+    const SweepService::Submission submission = service.submit(withLicences(40.0 + i, 4));
+    EXPECT_FALSE(submission.cached);
+    if (!submission.id.empty()) accepted.push_back(submission.id);
+  }
+  ASSERT_EQ(accepted.size(), 3u);
+  for (const std::string& id : accepted) EXPECT_EQ(service.status(id)->state, SweepState::Queued);
+  // A submission identical to a queued one is answered with it, even with the queue full.
+  const SweepService::Submission same = service.submit(withLicences(41.0, 4));
+  EXPECT_EQ(same.id, accepted[1]);
+  EXPECT_TRUE(same.cached);
+
+  // Cancelling a queued sweep frees its place, and its settings are queued afresh when asked again.
+  EXPECT_TRUE(service.cancel(accepted[1]));
+  EXPECT_EQ(service.status(accepted[1])->state, SweepState::Cancelled);
+  EXPECT_FALSE(service.cancel(accepted[1]));
+  const SweepService::Submission again = service.submit(withLicences(41.0, 4));
+  EXPECT_FALSE(again.cached);
+  EXPECT_NE(again.id, accepted[1]);
+  EXPECT_TRUE(service.submit(withLicences(50.0, 4)).id.empty());
+
+  // Stopping cancels what waits and turns later submissions away.
+  service.stop();
+  EXPECT_EQ(service.status(again.id)->state, SweepState::Cancelled);
+  EXPECT_TRUE(service.submit(withLicences(60.0, 4)).id.empty());
+}
+
 TEST(SweepService, RunsCancelledAndFailedSettingsAgainWhenAskedAgain) {
   ServiceLimits limits;
   limits.workers = 1;
   SweepService service(limits);
-  // A queued sweep behind a running one: both cancelled.
+  // A running sweep cancelled (or done first, on a fast machine).
   const SweepService::Submission running = service.submit(withLicences(6.0, 4));
-  const SweepService::Submission queued = service.submit(withLicences(7.0, 4));
-  EXPECT_TRUE(service.cancel(queued.id));
   EXPECT_TRUE(service.cancel(running.id) || finished(service, running.id).state == SweepState::Done);
-  EXPECT_EQ(finished(service, queued.id).state, SweepState::Cancelled);
-  const SweepService::Submission again = service.submit(withLicences(7.0, 4));
-  EXPECT_FALSE(again.cached);
-  EXPECT_NE(again.id, queued.id);
-  EXPECT_TRUE(service.cancel(again.id));
-  EXPECT_EQ(finished(service, again.id).state, SweepState::Cancelled);
+  const SweepState ended = finished(service, running.id).state;
+  EXPECT_TRUE(ended == SweepState::Cancelled || ended == SweepState::Done) << stateName(ended);
+  if (ended == SweepState::Cancelled) {
+    const SweepService::Submission again = service.submit(withLicences(6.0, 4));
+    EXPECT_FALSE(again.cached);
+    EXPECT_NE(again.id, running.id);
+    service.cancel(again.id);
+    finished(service, again.id);
+  }
 
   // The engine's own rejection fails the sweep, with its reason.
   const SweepService::Submission bad = service.submit(withLicences(1e300));
@@ -93,4 +129,4 @@ TEST(SweepService, RunsCancelledAndFailedSettingsAgainWhenAskedAgain) {
 }
 
 }  // namespace
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

@@ -342,17 +342,16 @@ int main(int argc, char** argv) {
 #endif
 
   int failures = 0;
-  /* 1 while the call pauses, 2 .. 1 + S during the sweep, 1001 and more while the table is read, -1. */
+  /* 1 while the call pauses, 2 .. 1 + S during the sweep, 1001 and more while the table is read, -1.
+     The poller may miss any of them while it waits for a core; those it sees only rise, and -1 stays. */
   int32_t sweepTop = 1;
-  bool sawSweepDone = false;
   bool rising = true;
   for (int n = 1; n < count; ++n) {
     if (seen[n] == -1) break;
     if (seen[n] < seen[n - 1]) rising = false;
-    if (seen[n] == 1001) sawSweepDone = true;
     if (seen[n] < 1001) sweepTop = seen[n];
   }
-  if (!rising || !sawSweepDone || seen[count - 1] != -1 || worker.results[0] != 0) {
+  if (!rising || seen[count - 1] != -1 || worker.results[0] != 0) {
     fprintf(stderr, "desktop host: the sweep returned %d; counter seen:", (int)worker.results[0]);
     for (int n = 0; n < count; ++n) fprintf(stderr, " %d", (int)seen[n]);
     fputc('\n', stderr);

@@ -195,15 +195,23 @@ test('a burst of sweeps is queued up to its bound, the rest is turned away, and 
   const catalogue = await (await api('/api/catalogue')).json();
   const { running_sweeps: running, queued_sweeps: queued } = catalogue.limits;
   // Type-4 sweeps with distinct licence densities: none comes from the cache.
+  const total = running + queued + 8;
   const answers = await Promise.all(
-    Array.from({ length: running + queued + 8 }, (_, i) => post({ scenario_type: 4, licence_density: 40 + i / 8 })));
+    Array.from({ length: total }, (_, i) => post({ scenario_type: 4, licence_density: 40 + i / 8 })));
   const statuses = answers.map((r) => r.status);
-  assert.ok(statuses.filter((s) => s === 503).length >= 8, `some turned away: ${statuses}`);
   assert.ok(statuses.every((s) => s === 202 || s === 503), `${statuses}`);
   const ids = await Promise.all(answers.filter((r) => r.status === 202).map(async (r) => (await r.json()).id));
-  // The server answers while sweeps run: the last one accepted still waits after these answers.
+  // Sweeps that end during the burst free their places, so the bound is checked against them: the queue
+  // was filled (the workers may not have taken a sweep yet), and no more were accepted than there are
+  // places plus the sweeps that had ended by the time the last answer came (those that ended later only
+  // loosen the bound). The service's own test holds its workers and counts the places exactly.
+  const ended = (await Promise.all(ids.map(async (id) => (await (await api(`/api/sweeps/${id}`)).json()).state)))
+    .filter((state) => !['queued', 'running'].includes(state)).length;
+  assert.ok(ids.length >= Math.min(total, queued), `${statuses}`);
+  assert.ok(ids.length <= running + queued + ended, `${ids.length} accepted, ${ended} ended: ${statuses}`);
+  assert.equal(statuses.filter((s) => s === 503).length, total - ids.length);
+  // The server answers while sweeps run.
   assert.equal((await api('/api/catalogue')).status, 200);
-  assert.equal((await (await api(`/api/sweeps/${ids.at(-1)}`)).json()).state, 'queued');
   // Cancelling frees the queue again.
   for (const id of ids) assert.equal((await api(`/api/sweeps/${id}`, { method: 'DELETE' })).status, 200);
   const states = await Promise.all(ids.map(finished));

@@ -10,7 +10,10 @@
 
 #include "settings.h"
 
-namespace fennow_cli::web {
+namespace fennow_web {
+
+// The catalogue helpers the command line shares with the server.
+using namespace fennow_cli;
 namespace {
 
 using nlohmann::json;
@@ -255,4 +258,4 @@ json settingDescriptions() {
   return list;
 }
 
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

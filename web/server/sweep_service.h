@@ -19,7 +19,7 @@
 
 #include "fennow/engine.h"
 
-namespace fennow_cli::web {
+namespace fennow_web {
 
 // A table copied out of an engine, so that it outlives the engine's next run.
 struct Table {
@@ -145,4 +145,4 @@ class SweepService {
   std::vector<std::unique_ptr<Worker>> workers_;
 };
 
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

@@ -7,7 +7,10 @@
 #include "settings.h"
 #include "web_settings.h"
 
-namespace fennow_cli::web {
+namespace fennow_web {
+
+// The catalogue helpers the command line shares with the server.
+using namespace fennow_cli;
 
 namespace {
 
@@ -321,4 +324,4 @@ void SweepService::evict() {
   }
 }
 
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

@@ -8,7 +8,7 @@ namespace httplib {
 class Server;
 }
 
-namespace fennow_cli::web {
+namespace fennow_web {
 
 class SweepService;
 
@@ -18,4 +18,4 @@ inline constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 // so that no other site's name that resolves to this machine reaches the API.
 void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly);
 
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

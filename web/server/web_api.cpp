@@ -19,7 +19,10 @@
 #include "web_assets.h"
 #include "web_settings.h"
 
-namespace fennow_cli::web {
+namespace fennow_web {
+
+// The catalogue helpers the command line shares with the server.
+using namespace fennow_cli;
 namespace {
 
 using nlohmann::json;
@@ -479,194 +482,224 @@ bool loopbackHost(std::string_view host) {
   return name == "localhost" || name == "[::1]" || name.starts_with("127.");
 }
 
+// ---- Routes ---------------------------------------------------------------------------------------------
+// One handler per route; addRoutes binds them to their paths.
+
+using Handler = httplib::Server::Handler;
+
+// Only this server's own page and scripts: a browser names the page a request comes from, and a
+// page of another site may not start sweeps here.
+httplib::Server::HandlerResponse screenRequest(bool loopbackOnly, const httplib::Request& req,
+                                               httplib::Response& res) {
+  const std::string host = req.get_header_value("Host");
+  if (loopbackOnly && !loopbackHost(host)) {
+    sendError(res, 403, "the server listens on the loopback address only and answers requests for localhost or "
+                        "127.0.0.1, not for '" + host.substr(0, 60) + "'", "Host");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  const std::string origin = req.get_header_value("Origin");
+  if (!origin.empty() && origin != "http://" + host) {
+    sendError(res, 403, "requests from other pages (" + origin.substr(0, 60) + ") are not accepted", "Origin");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// GET /api/catalogue
+void getCatalogue(const SweepService& service, const httplib::Request&, httplib::Response& res) {
+  // The catalogue never changes while the program runs.
+  static const std::string body = catalogueJson(service).dump();
+  sendView(res, body, "application/json");
+}
+
+// POST /api/sweeps: the settings as a JSON object.
+void postSweep(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  const json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded()) {
+    sendError(res, 400, "the body is not JSON; send the settings as a JSON object, e.g. {\"species_code\": 9}",
+              "body");
+    return;
+  }
+  const auto settings = settingsFromJson(body);
+  if (const SettingProblem* problem = std::get_if<SettingProblem>(&settings)) {
+    sendError(res, 400, problem->message, problem->setting);
+    return;
+  }
+  const SweepService::Submission submission = service.submit(std::get<fennow_settings>(settings));
+  if (submission.id.empty()) {
+    res.set_header("Retry-After", "1");
+    sendError(res, 503,
+              service.stopping() ? "the server is stopping"
+                                 : "too many sweeps are waiting (" + std::to_string(service.limits().queued) +
+                                       "); try again when one has finished");
+    return;
+  }
+  sendJson(res, {{"id", submission.id}, {"cached", submission.cached}}, submission.cached ? 200 : 202);
+}
+
+// GET /api/sweeps/{id}
+void getSweep(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  const std::optional<SweepStatus> status = service.status(req.matches[1]);
+  if (!status) {
+    sendError(res, 404, "there is no sweep " + std::string(req.matches[1]));
+    return;
+  }
+  sendJson(res, statusJson(*status));
+}
+
+// DELETE /api/sweeps/{id}
+void deleteSweep(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  const std::string id = req.matches[1];
+  if (!service.status(id)) {
+    sendError(res, 404, "there is no sweep " + id);
+    return;
+  }
+  // A sweep that has finished stays as it is.
+  sendJson(res, {{"id", id}, {"cancelled", service.cancel(id)}});
+}
+
+// GET /api/sweeps/{id}/events: live progress as Server-Sent Events: "progress" while the sweep runs,
+// then one "done", "failed" or "cancelled" event, and the stream ends.
+void getSweepEvents(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  const std::string id = req.matches[1];
+  if (!service.status(id)) {
+    sendError(res, 404, "there is no sweep " + id);
+    return;
+  }
+  res.set_header("Cache-Control", "no-store");
+  auto seen = std::make_shared<uint64_t>(0);
+  auto first = std::make_shared<bool>(true);
+  res.set_chunked_content_provider("text/event-stream", [&service, id, seen, first](std::size_t,
+                                                                                     httplib::DataSink& sink) {
+    const std::optional<SweepStatus> status =
+        *first ? service.status(id) : service.waitForChange(id, *seen, 15000);
+    *first = false;
+    if (!status || service.stopping()) {
+      sink.done();
+      return true;
+    }
+    std::string event;
+    if (status->version == *seen) {
+      event = ": still running\n\n";  // keeps the connection open through proxies
+    } else {
+      *seen = status->version;
+      const bool over = status->state == SweepState::Done || status->state == SweepState::Failed ||
+                        status->state == SweepState::Cancelled;
+      // The last event carries the whole state, so that the page need not ask for it again.
+      const json data = over ? statusJson(*status)
+                             : json{{"state", stateName(status->state)},
+                                    {"levels_done", status->levelsDone},
+                                    {"levels_total", status->levelsTotal}};
+      event = "event: " + std::string(over ? stateName(status->state) : "progress") + "\ndata: " + data.dump() + "\n\n";
+      if (over) {
+        sink.write(event.data(), event.size());
+        sink.done();
+        return true;
+      }
+    }
+    return sink.write(event.data(), event.size());
+  });
+}
+
+// GET /api/sweeps/{id}/tables/{label}
+void getTable(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  const std::string id = req.matches[1];
+  const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
+  if (result == nullptr) return;
+  const std::string label = req.matches[2];
+  const Table* table = result->table(label);
+  if (table == nullptr) {
+    std::vector<std::string> labels;
+    for (const Table& t : result->tables) labels.push_back(t.label);
+    sendError(res, 404, "'" + label.substr(0, 40) + "' is not a table of this sweep; accepted labels: " + joined(labels),
+              "label");
+    return;
+  }
+  sendGrid(req, res, tableGrid(*table), id, label);
+}
+
+// A grid made of a finished sweep's result and the request's parameters.
+using GridOfResult = std::optional<Grid> (*)(const httplib::Request&, const SweepResult&, std::optional<ParamProblem>&);
+
+void getResultGrid(SweepService& service, GridOfResult makeGrid, const std::string& what, const httplib::Request& req,
+                   httplib::Response& res) {
+  const std::string id = req.matches[1];
+  const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
+  if (result == nullptr) return;
+  std::optional<ParamProblem> problem;
+  const std::optional<Grid> grid = makeGrid(req, *result, problem);
+  if (!grid) {
+    sendError(res, 400, problem->message, problem->name);
+    return;
+  }
+  sendGrid(req, res, *grid, id, what);
+}
+
+// GET /api/sweeps/{id}/trajectories
+void getTrajectories(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  getResultGrid(service, trajectoryGrid, "trajectories", req, res);
+}
+
+// GET /api/sweeps/{id}/comparison
+void getComparison(SweepService& service, const httplib::Request& req, httplib::Response& res) {
+  getResultGrid(service, comparisonGrid, "comparison", req, res);
+}
+
+// GET anything else: the page, only the embedded files, by their exact paths.
+void getPage(const httplib::Request& req, httplib::Response& res) {
+  const std::string path = req.path == "/" ? "/index.html" : req.path;
+  for (const EmbeddedFile& file : embeddedFiles()) {
+    if (file.path == path) {
+      res.set_header("Cache-Control", "no-cache");
+      sendView(res, file.body, std::string(contentType(path)));
+      return;
+    }
+  }
+  sendError(res, 404, "there is no page " + path.substr(0, 60));
+}
+
+// Answers that the library gives without a body (a body over the limit, an unknown method) get a
+// JSON message like every other failure.
+httplib::Server::HandlerResponse answerBodilessError(const httplib::Request&, httplib::Response& res) {
+  if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
+  std::string message = "the request failed (" + std::to_string(res.status) + ")";
+  if (res.status == 413) message = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+  if (res.status == 404) message = "there is nothing at this path";
+  if (res.status == 405) message = "this method is not accepted at this path";
+  if (res.status == 400) message = "the server does not accept this request (its method, path or headers)";
+  res.set_content(json{{"error", message}}.dump(), "application/json");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+void answerException(const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+  sendError(res, 500, "the server failed to answer this request");
+}
+
+// A route's handler with the service bound.
+template <typename Service>
+Handler withService(Service& service, void (*handler)(Service&, const httplib::Request&, httplib::Response&)) {
+  return [&service, handler](const httplib::Request& req, httplib::Response& res) { handler(service, req, res); };
+}
+
 }  // namespace
 
 void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly) {
   server.set_payload_max_length(kMaxBodyBytes);
-
-  // Only this server's own page and scripts: a browser names the page a request comes from, and a
-  // page of another site may not start sweeps here.
   server.set_pre_routing_handler([loopbackOnly](const httplib::Request& req, httplib::Response& res) {
-    const std::string host = req.get_header_value("Host");
-    if (loopbackOnly && !loopbackHost(host)) {
-      sendError(res, 403, "the server listens on the loopback address only and answers requests for localhost or "
-                          "127.0.0.1, not for '" + host.substr(0, 60) + "'", "Host");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    const std::string origin = req.get_header_value("Origin");
-    if (!origin.empty() && origin != "http://" + host) {
-      sendError(res, 403, "requests from other pages (" + origin.substr(0, 60) + ") are not accepted", "Origin");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return screenRequest(loopbackOnly, req, res);
   });
-
-  server.Get("/api/catalogue", [&service](const httplib::Request&, httplib::Response& res) {
-    // The catalogue never changes while the program runs.
-    static const std::string body = catalogueJson(service).dump();
-    sendView(res, body, "application/json");
-  });
-
-  server.Post("/api/sweeps", [&service](const httplib::Request& req, httplib::Response& res) {
-    const json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) {
-      sendError(res, 400, "the body is not JSON; send the settings as a JSON object, e.g. {\"species_code\": 9}",
-                "body");
-      return;
-    }
-    const auto settings = settingsFromJson(body);
-    if (const SettingProblem* problem = std::get_if<SettingProblem>(&settings)) {
-      sendError(res, 400, problem->message, problem->setting);
-      return;
-    }
-    const SweepService::Submission submission = service.submit(std::get<fennow_settings>(settings));
-    if (submission.id.empty()) {
-      res.set_header("Retry-After", "1");
-      sendError(res, 503,
-                service.stopping() ? "the server is stopping"
-                                   : "too many sweeps are waiting (" + std::to_string(service.limits().queued) +
-                                         "); try again when one has finished");
-      return;
-    }
-    sendJson(res, {{"id", submission.id}, {"cached", submission.cached}}, submission.cached ? 200 : 202);
-  });
-
-  server.Get(R"(/api/sweeps/([A-Za-z0-9]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<SweepStatus> status = service.status(req.matches[1]);
-    if (!status) {
-      sendError(res, 404, "there is no sweep " + std::string(req.matches[1]));
-      return;
-    }
-    sendJson(res, statusJson(*status));
-  });
-
-  server.Delete(R"(/api/sweeps/([A-Za-z0-9]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    const std::string id = req.matches[1];
-    if (!service.status(id)) {
-      sendError(res, 404, "there is no sweep " + id);
-      return;
-    }
-    // A sweep that has finished stays as it is.
-    sendJson(res, {{"id", id}, {"cancelled", service.cancel(id)}});
-  });
-
-  // Live progress as Server-Sent Events: "progress" while the sweep runs, then one "done", "failed"
-  // or "cancelled" event, and the stream ends.
-  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/events)", [&service](const httplib::Request& req,
-                                                               httplib::Response& res) {
-    const std::string id = req.matches[1];
-    if (!service.status(id)) {
-      sendError(res, 404, "there is no sweep " + id);
-      return;
-    }
-    res.set_header("Cache-Control", "no-store");
-    auto seen = std::make_shared<uint64_t>(0);
-    auto first = std::make_shared<bool>(true);
-    res.set_chunked_content_provider("text/event-stream", [&service, id, seen, first](std::size_t,
-                                                                                       httplib::DataSink& sink) {
-      const std::optional<SweepStatus> status =
-          *first ? service.status(id) : service.waitForChange(id, *seen, 15000);
-      *first = false;
-      if (!status || service.stopping()) {
-        sink.done();
-        return true;
-      }
-      std::string event;
-      if (status->version == *seen) {
-        event = ": still running\n\n";  // keeps the connection open through proxies
-      } else {
-        *seen = status->version;
-        const bool over = status->state == SweepState::Done || status->state == SweepState::Failed ||
-                          status->state == SweepState::Cancelled;
-        // The last event carries the whole state, so that the page need not ask for it again.
-        const json data = over ? statusJson(*status)
-                               : json{{"state", stateName(status->state)},
-                                      {"levels_done", status->levelsDone},
-                                      {"levels_total", status->levelsTotal}};
-        event = "event: " + std::string(over ? stateName(status->state) : "progress") + "\ndata: " + data.dump() + "\n\n";
-        if (over) {
-          sink.write(event.data(), event.size());
-          sink.done();
-          return true;
-        }
-      }
-      return sink.write(event.data(), event.size());
-    });
-  });
-
-  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/tables/([^/]+))", [&service](const httplib::Request& req,
-                                                                                httplib::Response& res) {
-    const std::string id = req.matches[1];
-    const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
-    if (result == nullptr) return;
-    const std::string label = req.matches[2];
-    const Table* table = result->table(label);
-    if (table == nullptr) {
-      std::vector<std::string> labels;
-      for (const Table& t : result->tables) labels.push_back(t.label);
-      sendError(res, 404, "'" + label.substr(0, 40) + "' is not a table of this sweep; accepted labels: " + joined(labels),
-                "label");
-      return;
-    }
-    sendGrid(req, res, tableGrid(*table), id, label);
-  });
-
-  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/trajectories)", [&service](const httplib::Request& req,
-                                                                     httplib::Response& res) {
-    const std::string id = req.matches[1];
-    const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
-    if (result == nullptr) return;
-    std::optional<ParamProblem> problem;
-    const std::optional<Grid> grid = trajectoryGrid(req, *result, problem);
-    if (!grid) {
-      sendError(res, 400, problem->message, problem->name);
-      return;
-    }
-    sendGrid(req, res, *grid, id, "trajectories");
-  });
-
-  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/comparison)", [&service](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-    const std::string id = req.matches[1];
-    const std::shared_ptr<const SweepResult> result = finishedResult(service, id, res);
-    if (result == nullptr) return;
-    std::optional<ParamProblem> problem;
-    const std::optional<Grid> grid = comparisonGrid(req, *result, problem);
-    if (!grid) {
-      sendError(res, 400, problem->message, problem->name);
-      return;
-    }
-    sendGrid(req, res, *grid, id, "comparison");
-  });
-
-  // The page: only the embedded files, by their exact paths.
-  server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
-    const std::string path = req.path == "/" ? "/index.html" : req.path;
-    for (const EmbeddedFile& file : embeddedFiles()) {
-      if (file.path == path) {
-        res.set_header("Cache-Control", "no-cache");
-        sendView(res, file.body, std::string(contentType(path)));
-        return;
-      }
-    }
-    sendError(res, 404, "there is no page " + path.substr(0, 60));
-  });
-
-  // Answers that the library gives without a body (a body over the limit, an unknown method) get a
-  // JSON message like every other failure.
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message = "the request failed (" + std::to_string(res.status) + ")";
-    if (res.status == 413) message = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
-    if (res.status == 404) message = "there is nothing at this path";
-    if (res.status == 405) message = "this method is not accepted at this path";
-    if (res.status == 400) message = "the server does not accept this request (its method, path or headers)";
-    res.set_content(json{{"error", message}}.dump(), "application/json");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    sendError(res, 500, "the server failed to answer this request");
-  });
+  const SweepService& readOnly = service;
+  server.Get("/api/catalogue", withService(readOnly, getCatalogue));
+  server.Post("/api/sweeps", withService(service, postSweep));
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+))", withService(service, getSweep));
+  server.Delete(R"(/api/sweeps/([A-Za-z0-9]+))", withService(service, deleteSweep));
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/events)", withService(service, getSweepEvents));
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/tables/([^/]+))", withService(service, getTable));
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/trajectories)", withService(service, getTrajectories));
+  server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/comparison)", withService(service, getComparison));
+  server.Get(R"(/.*)", getPage);
+  server.set_error_handler(httplib::Server::HandlerWithResponse(answerBodilessError));
+  server.set_exception_handler(answerException);
 }
 
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

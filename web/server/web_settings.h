@@ -9,7 +9,7 @@
 
 #include "fennow/engine.h"
 
-namespace fennow_cli::web {
+namespace fennow_web {
 
 // Why a request's settings cannot run: the setting (or "body"), and one sentence naming the value
 // and the accepted ones.
@@ -31,4 +31,4 @@ std::string settingsKey(const fennow_settings& settings);
 // Every setting with its words, its load value and its accepted values, for the page's form.
 nlohmann::json settingDescriptions();
 
-}  // namespace fennow_cli::web
+}  // namespace fennow_web

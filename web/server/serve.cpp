@@ -12,7 +12,7 @@
 #include "sweep_service.h"
 #include "web_api.h"
 
-namespace fennow_cli {
+namespace fennow_web {
 namespace {
 
 constexpr std::size_t kRequestThreads = 48;
@@ -26,28 +26,13 @@ extern "C" void requestStop(int) { stopRequested.store(true); }
 
 }  // namespace
 
-CLI::App* addServeCommand(CLI::App& app, ServeOptions& options) {
-  CLI::App* serve = app.add_subcommand(
-      "serve", "serve the web explorer: a page on which every chart redraws when a setting changes, and its "
-               "JSON API. Sweeps run in memory; no file is written");
-  serve->add_option("--host", options.host, "the address to listen on; the loopback address unless told otherwise")
-      ->capture_default_str();
-  serve->add_option("--port", options.port, "the port to listen on; 0 picks a free one")
-      ->check(CLI::Range(0, 65535))
-      ->capture_default_str();
-  serve->add_option("--sweeps", options.sweeps, "sweeps that run at the same time, one engine each; more wait")
-      ->check(CLI::Range(1, 16))
-      ->capture_default_str();
-  return serve;
-}
-
-int serveCommand(const ServeOptions& options) {
-  web::ServiceLimits limits;
+int serve(const ServeOptions& options) {
+  ServiceLimits limits;
   limits.workers = options.sweeps;
-  web::SweepService service(limits);
+  SweepService service(limits);
   httplib::Server server;
   const bool loopback = options.host == "localhost" || options.host == "::1" || options.host.starts_with("127.");
-  web::addRoutes(server, service, loopback);
+  addRoutes(server, service, loopback);
   // A fixed pool of request threads: a browser holds several kept-alive connections (and one for the
   // live progress of each sweep it waits for), each of which takes a thread while open, so the pool is
   // larger than the library's default; a burst beyond it waits for a thread instead of starting more.
@@ -92,4 +77,4 @@ int serveCommand(const ServeOptions& options) {
   return served || stopRequested.load() ? 0 : 1;
 }
 
-}  // namespace fennow_cli
+}  // namespace fennow_web

@@ -1,0 +1,18 @@
+// The web explorer's server: a local HTTP server that runs sweeps in memory and serves a page on which
+// every chart redraws when a setting changes. `fennow serve` starts it.
+#pragma once
+
+#include <string>
+
+namespace fennow_web {
+
+struct ServeOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  int sweeps = 2;  // sweeps running at once
+};
+
+// Serves until Ctrl-C (or SIGTERM); returns the exit code.
+int serve(const ServeOptions& options);
+
+}  // namespace fennow_web
