@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/model.h"
+#include "floor.h"
 #include "simulation/simulation.h"
 #include "sweep/sweep_start.h"
 
@@ -54,6 +55,20 @@ void BM_PikeWithFryStocking(benchmark::State& state) {
   runSimulations(state, *model);
 }
 BENCHMARK(BM_PikeWithFryStocking)->Unit(benchmark::kMillisecond);
+
+// The same simulation in the summary, as a ratio to its floor (its math calls; it writes no numbers).
+const bool kOneSimulationFigure = [] {
+  bench::addRatioFigure({"one simulation (Pike, fry stocking)", "BM_PikeWithFryStocking",
+                         [] {
+                           auto model = modelFor(5, false);
+                           stockYoungOfYear(*model, model->population.currentStocking.fryLength);
+                           return bench::measureFloor([&] {
+                             simulateScenario(model->population, model->angling, model->sweep.controls);
+                           });
+                         },
+                         ""});
+  return true;
+}();
 
 // The same simulation from year 101 on, after the burn-in it shares with the sweep's other simulations.
 void BM_PikeWithFryStockingFromKeptBurnIn(benchmark::State& state) {

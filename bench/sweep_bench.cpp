@@ -1,15 +1,22 @@
 // Whole Pike sweeps through the engine, type 0 (66 level simulations) and type 4 (12 baselines and 132
 // level simulations, one angler group), on one thread and on every core, without the run entry's
-// pauses; the run ends with the speed-up of every core over one thread, measured in that same run.
+// pauses; the run ends with every figure as a ratio to its floor and the speed-up of every core over
+// one thread, all measured in that same run, and the peak memory of a sweep on every core.
 // Then the parts of a type-4 sweep: the simulations alone, and the capture and writers alone, once
 // with the files written and once with an output directory that does not exist (formatting only).
 #include <benchmark/benchmark.h>
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <tuple>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +31,7 @@
 #include <vector>
 
 #include "engine/engine_run.h"
+#include "floor.h"
 #include "host/run_entry.h"
 #include "engine/model.h"
 #include "output/capture.h"
@@ -180,19 +188,30 @@ namespace {
 
 // A whole Pike sweep through the engine, as the command-line host runs it (one angler group, the
 // result files written, the results kept in memory), on the given number of threads. Wall time.
-void sweepOnThreads(benchmark::State& state, int32_t scenarioType, int32_t threads) {
-  BenchDirectory directory;
-  const std::unique_ptr<fennow_engine> engine = makeEngine(directory.path.string());
+int runSweepOnce(fennow_engine& engine, int32_t scenarioType, int32_t threads) {
   fennow_settings settings = initialSettings();
   settings.scenario_type = scenarioType;
   settings.threads = threads;
+  return runEngine(engine, settings);
+}
+
+void sweepOnThreads(benchmark::State& state, int32_t scenarioType, int32_t threads) {
+  BenchDirectory directory;
+  const std::unique_ptr<fennow_engine> engine = makeEngine(directory.path.string());
   for (auto _ : state) {
-    if (runEngine(*engine, settings) != FENNOW_OK) {
+    if (runSweepOnce(*engine, scenarioType, threads) != FENNOW_OK) {
       state.SkipWithError(engine->error.c_str());
       break;
     }
   }
   state.counters["threads"] = threads;
+}
+
+// The floor of one sweep: its math calls on one thread and the numbers of its files.
+bench::Floor sweepFloor(int32_t scenarioType) {
+  BenchDirectory directory;
+  const std::unique_ptr<fennow_engine> engine = makeEngine(directory.path.string());
+  return bench::measureFloor([&] { runSweepOnce(*engine, scenarioType, 1); }, directory.path.string());
 }
 
 // The cores this process may run on: under `taskset -c 0,1` two, so that a run there measures what
@@ -205,17 +224,42 @@ int32_t allCores() {
   return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The figures the summary compares, by benchmark name.
-struct SweepFigure {
-  std::string label;
-  std::string oneThread;
-  std::string allThreads;
+// Peak memory of a process that runs one type-4 sweep on every core, and of one that only starts, in
+// MiB; measured in child processes forked before anything else runs. -1 where it is not measured.
+struct PeakMemory {
+  double sweep = -1.0;
+  double idle = -1.0;
 };
 
-// The console report, then the speed-up of each sweep on all cores over one thread, from this run.
-class SpeedUpReporter : public benchmark::ConsoleReporter {
+PeakMemory measurePeakMemory() {
+  PeakMemory peak;
+#if defined(__linux__)
+  const auto childPeak = [](bool sweep) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (sweep) {
+        BenchDirectory directory;
+        const std::unique_ptr<fennow_engine> engine = makeEngine(directory.path.string());
+        runSweepOnce(*engine, 4, allCores());
+      }
+      std::_Exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  };
+  peak.idle = childPeak(false);
+  peak.sweep = childPeak(true);
+#endif
+  return peak;
+}
+
+// The console report, then every figure of this run as a ratio to its floor, measured in this run.
+class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  explicit SpeedUpReporter(std::vector<SweepFigure> figures) : figures_(std::move(figures)) {}
+  RatioReporter(std::vector<std::pair<std::string, std::string>> speedUps, PeakMemory memory)
+      : speedUps_(std::move(speedUps)), memory_(memory) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -230,17 +274,31 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream& out = GetOutputStream();
-    out << "\nOn " << allCores() << " cores (wall time):\n";
-    const auto found = [&](const std::string& name) { return milliseconds_.find(name); };
-    if (const auto one = found("BM_PikeWithFryStocking"); one != milliseconds_.end()) {
-      out << "  one simulation (Pike, fry stocking)  " << fixed(one->second) << " ms\n";
+    out << "\nOn " << allCores() << " cores, wall time as a ratio to the floor (the work's own calls of exp, pow\n"
+        << "and log and its formatted numbers, at their per-call costs measured in this run):\n";
+    std::map<std::string, bench::Floor> floors;
+    for (const bench::RatioFigure& figure : bench::ratioFigures()) {
+      const auto time = milliseconds_.find(figure.benchmark);
+      if (time == milliseconds_.end()) continue;
+      auto known = floors.find(figure.label);
+      if (known == floors.end()) known = floors.emplace(figure.label, figure.floor()).first;
+      const bench::Floor& floor = known->second;
+      out << "  " << figure.label << ": " << fixed(time->second) << " ms = " << fixed(time->second / floor.milliseconds)
+          << "x its floor of " << fixed(floor.milliseconds) << " ms";
+      if (!figure.target.empty()) out << " (target " << figure.target << ")";
+      out << "\n    floor: " << millions(floor.exps) << " M exp, " << millions(floor.pows) << " M pow, "
+          << millions(floor.logs) << " M log, " << millions(floor.numbers) << " M numbers"
+          << (floor.counted ? "" : " (math calls not counted on this system)") << "\n";
     }
-    for (const SweepFigure& figure : figures_) {
-      const auto one = found(figure.oneThread);
-      const auto all = found(figure.allThreads);
-      if (one == milliseconds_.end() || all == milliseconds_.end()) continue;
-      out << "  " << figure.label << "  1 thread " << fixed(one->second) << " ms, " << allCores() << " threads "
-          << fixed(all->second) << " ms, speed-up " << fixed(one->second / all->second) << "x\n";
+    for (const auto& [one, all] : speedUps_) {
+      const auto a = milliseconds_.find(one);
+      const auto b = milliseconds_.find(all);
+      if (a == milliseconds_.end() || b == milliseconds_.end()) continue;
+      out << "  " << all << " runs " << fixed(a->second / b->second) << "x faster than " << one << "\n";
+    }
+    if (memory_.sweep > 0.0) {
+      out << "  peak memory of a type-4 sweep on " << allCores() << " threads: " << fixed(memory_.sweep)
+          << " MiB (a process that only starts: " << fixed(memory_.idle) << " MiB; target <= 40)\n";
     }
     out << std::flush;
   }
@@ -251,30 +309,40 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
   }
+  static std::string millions(uint64_t count) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(count) * 1e-6);
+    return text;
+  }
 
-  std::vector<SweepFigure> figures_;
+  std::vector<std::pair<std::string, std::string>> speedUps_;
+  PeakMemory memory_;
   std::map<std::string, double> milliseconds_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<SweepFigure> figures;
-  for (const auto& [scenarioType, label] : {std::pair{0, "type-0 sweep (66 simulations) "},
-                                            std::pair{4, "type-4 sweep (144 simulations)"}}) {
-    SweepFigure& figure = figures.emplace_back();
-    figure.label = label;
+  const PeakMemory memory = measurePeakMemory();
+  std::vector<std::pair<std::string, std::string>> speedUps;
+  for (const auto& [scenarioType, label, target] :
+       {std::tuple{0, "type-0 sweep (66 simulations)", ">= 8x faster on all cores"},
+        std::tuple{4, "type-4 sweep (144 simulations)", "<= 2.0x its floor on one thread, >= 10x faster on all cores"}}) {
+    std::array<std::string, 2> names;
     for (const int32_t threads : {1, allCores()}) {
       const std::string name = "BM_Type" + std::to_string(scenarioType) + "Sweep/threads:" + std::to_string(threads);
-      (threads == 1 ? figure.oneThread : figure.allThreads) = name;
+      names[threads == 1 ? 0 : 1] = name;
       benchmark::RegisterBenchmark(name.c_str(), [scenarioType = scenarioType, threads](benchmark::State& state) {
         sweepOnThreads(state, scenarioType, threads);
       })->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+      bench::addRatioFigure({std::string(label), name, [scenarioType = scenarioType] { return sweepFloor(scenarioType); },
+                             threads == 1 ? target : ""});
     }
+    if (names[0] != names[1]) speedUps.emplace_back(names[0], names[1]);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SpeedUpReporter reporter(std::move(figures));
+  RatioReporter reporter(std::move(speedUps), memory);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

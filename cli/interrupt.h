@@ -13,6 +13,8 @@ inline constexpr int kExitInterrupted = 130;
 class CancelOnInterrupt {
  public:
   explicit CancelOnInterrupt(fennow_engine* engine);
+  // The same for a batch (fennow_batch_cancel).
+  explicit CancelOnInterrupt(fennow_batch* batch);
   ~CancelOnInterrupt();
   CancelOnInterrupt(const CancelOnInterrupt&) = delete;
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;

@@ -8,10 +8,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "check_command.h"
+#include "batch_commands.h"
+#include "evaluate_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -174,6 +178,8 @@ int main(int argc, char** argv) {
              "show one of them");
   addSettingsOptions(*run, runOptions);
   addJobsOption(*run, runOptions.choice);
+  RegulationOptions runLeverOptions;
+  addLeverOptions(*run, runLeverOptions, 1);
   run->footer(settingsFooter());
 
   SettingsOptions readOptions;
@@ -196,6 +202,17 @@ int main(int argc, char** argv) {
 
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
+  RegulationOptions gridLeverOptions;
+  ViewCommand& gridCommand = viewCommands[2];
+  addLeverOptions(*gridCommand.command, gridLeverOptions, 2);
+
+  EvaluateOptions evaluateOptions;
+  CLI::App* evaluate = addEvaluateCommand(app, evaluateOptions);
+
+  CheckOptions checkOptions;
+  CLI::App* check = addCheckCommand(app, checkOptions);
+  BatchOptions batchOptions;
+  CLI::App* batch = addBatchCommands(app, batchOptions);
 
   fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
@@ -204,16 +221,34 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     view = chosenView(viewCommands);
-    if (view != nullptr) checkView(*view);
-    for (SettingsOptions* options : {&runOptions, &readOptions}) {
-      if (options->classMix.size() == 3) {
-        options->choice.classMix = true;
-        for (std::size_t i = 0; i < 3; ++i) options->choice.classPercent[i] = options->classMix[i];
+    // A grid of the user's levers is not a view of a scenario type's sweep.
+    const bool userGrid = view == &gridCommand && leversGiven(gridLeverOptions);
+    if (view != nullptr && !userGrid) checkView(*view);
+    for (const auto& [command, levers, count] : {std::tuple{run, &runLeverOptions, std::size_t{1}},
+                                                 std::tuple{gridCommand.command, &gridLeverOptions, std::size_t{2}}}) {
+      if (!command->parsed()) continue;
+      if (leversGiven(*levers) && levers->levers.size() != count) {
+        throw CLI::ValidationError("--lever: `" + command->get_name() + "` takes " +
+                                   (count == 1 ? std::string("one --lever") : std::string("two --lever options")) +
+                                   ", " + std::to_string(levers->levers.size()) + " were given");
       }
+      if (!leversGiven(*levers) && !levers->texts.empty()) {
+        throw CLI::ValidationError("--regulation: give it with --lever (for named regulations use `fennow evaluate`)");
+      }
+    }
+    if (userGrid) {
+      ViewOptions& options = gridCommand.options;
+      if (const std::optional<std::string> problem = applyGivenSettings(options.settings, options.choice)) {
+        throw CLI::ValidationError(*problem);
+      }
+      if (const std::optional<std::string> problem = crossCheck(options.choice)) throw CLI::ValidationError(*problem);
     }
     const CLI::App* chosen = run->parsed() ? run : read->parsed() ? read : nullptr;
     if (chosen != nullptr) {
-      const SettingsOptions& options = chosen == run ? runOptions : readOptions;
+      SettingsOptions& options = chosen == run ? runOptions : readOptions;
+      if (const std::optional<std::string> problem = applyGivenSettings(options.settings, options.choice)) {
+        throw CLI::ValidationError(*problem);
+      }
       if (const std::optional<std::string> problem = crossCheck(options.choice)) {
         throw CLI::ValidationError(*problem);
       }
@@ -245,9 +280,19 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
 
+  if (view == &gridCommand && leversGiven(gridLeverOptions)) {
+    const ViewOptions& options = gridCommand.options;
+    return runLevers(options.choice, gridLeverOptions, options.plotPath, options.csv, options.variable);
+  }
   if (view != nullptr) return runView(*view);
+  if (evaluate->parsed()) return runEvaluate(evaluateOptions);
+  if (run->parsed() && leversGiven(runLeverOptions)) {
+    return runLevers(runOptions.choice, runLeverOptions, runOptions.plotPath, runOptions.csv, "");
+  }
   if (run->parsed()) return runCommand(runOptions);
   if (read->parsed()) return readCommand(readOptions);
   if (serve->parsed()) return fennow_web::serve(serveOptions);
+  if (check->parsed()) return checkCommand(checkOptions, kExitUsage);
+  if (batch->parsed()) return batchCommand(batchOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

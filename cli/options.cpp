@@ -21,13 +21,6 @@ std::optional<long> parseInteger(const std::string& text) {
   return value;
 }
 
-std::optional<double> parseReal(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 
@@ -43,23 +36,6 @@ CLI::Validator mapping(std::function<std::optional<std::string>(const std::strin
         return inQuotes(value) + " " + rejection;
       },
       "");
-}
-
-// A multiplier given by its value, turned into its index in the table.
-CLI::Validator multiplier(std::string_view field, const std::string& what) {
-  const std::vector<double> table = settingMultipliers(field);
-  std::string accepted;
-  for (const double value : table) accepted += (accepted.empty() ? "" : ", ") + formatValue(value);
-  return mapping(
-      [table](const std::string& text) -> std::optional<std::string> {
-        const std::optional<double> value = parseReal(text);
-        if (!value) return std::nullopt;
-        for (std::size_t i = 0; i < table.size(); ++i) {
-          if (table[i] == *value) return std::to_string(i);
-        }
-        return std::nullopt;
-      },
-      "is not " + what + "; accepted values: " + accepted);
 }
 
 std::string speciesKeys() {
@@ -84,60 +60,9 @@ std::string speciesCodes() {
   return text;
 }
 
-// The species a user can type: those of lakes with natural reproduction, then the stocked-only ones.
-std::string speciesHelp() {
-  std::string natural;
-  std::string stocked;
-  for (const fennow_species_info& species : catalogueSpecies()) {
-    std::string& list = species.natural_reproduction != 0 ? natural : stocked;
-    list += (list.empty() ? "" : ", ") + std::string(species.key);
-    if (species.natural_reproduction != 0 && std::string_view(species.words) != species.key) {
-      list += " (" + std::string(species.words) + ")";
-    }
-  }
-  return "fish species: " + natural + "; " + stocked +
-         " for a lake without natural reproduction, kept up by stocking; or the species code (see `fennow "
-         "species`)";
-}
 
-// The angler classes in the stored numbering.
-std::vector<std::string> anglerClassNames() {
-  std::vector<std::string> names;
-  for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) names.push_back(className(c));
-  return names;
-}
 
-// "a, b, c or d"
-std::string spokenList(const std::vector<std::string>& items, const std::string& lastJoin = " or ") {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? lastJoin : ", ";
-    text += items[i];
-  }
-  return text;
-}
 
-std::string anglerClassHelp() {
-  std::vector<std::string> names;
-  for (const std::string& name : anglerClassNames()) names.push_back(lowerCase(name));
-  std::vector<std::string> tables;
-  for (const VariableChoice& v : variableChoices()) {
-    if (v.perAnglerClass && v.number > 0) tables.push_back(v.key);
-  }
-  return "angler class: " + spokenList(names) + " (0 to " + std::to_string(names.size() - 1) +
-         "). Without --class-mix one group of this class fishes the lake; it is also the class whose "
-         "table " + spokenList(tables) + " show";
-}
-
-CLI::Validator licenceValidator() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string {
-        const std::optional<double> density = parseReal(value);
-        if (density && std::isfinite(*density) && *density >= 0.0) return "";
-        return inQuotes(value) + " is not a number of licences per hectare; accepted values: a finite number, 0 or more";
-      },
-      "");
-}
 
 CLI::Validator variableValidator() {
   std::string accepted;
@@ -158,18 +83,6 @@ CLI::Validator variableValidator() {
       "is not an output variable; accepted values: " + accepted);
 }
 
-// A class name (any case) or the stored class number 0..3.
-CLI::Validator anglerClassValidator() {
-  std::vector<std::pair<std::string, std::string>> names;
-  std::string accepted;
-  for (const std::string& name : anglerClassNames()) {
-    accepted += (accepted.empty() ? "" : ", ") + lowerCase(name);
-    names.emplace_back(lowerCase(name), std::to_string(names.size()));
-  }
-  return explained(CLI::CheckedTransformer(names, CLI::ignore_case),
-                   "is not an angler class; accepted values: " + accepted + " (or 0 to " +
-                       std::to_string(names.size() - 1) + ")");
-}
 
 CLI::Validator columnValidator() {
   std::string labels;
@@ -222,91 +135,123 @@ CLI::Validator speciesValidator() {
 
 namespace {
 
-// The value an index setting's option shows by default: the multiplier its index selects.
-std::string multiplierAt(std::string_view field, int index) {
-  const std::vector<double> values = settingMultipliers(field);
-  return index >= 0 && index < static_cast<int>(values.size()) ? formatValue(values[static_cast<std::size_t>(index)])
-                                                              : std::to_string(index);
+// Short options of the settings users type most.
+constexpr std::pair<std::string_view, std::string_view> kShortOptions[] = {
+    {"species", "-s"}, {"licences", "-l"}, {"scenario_type", "-t"}, {"angler_class", "-a"}};
+
+std::string dashed(std::string_view name) {
+  std::string option(name);
+  std::replace(option.begin(), option.end(), '_', '-');
+  return option;
 }
 
-// The range of the stocking interval in years: "1 to 5".
-std::string intervalYears(int& first, int& last) {
-  const std::vector<double> years = settingMultipliers("stocking_interval_index");
-  first = years.empty() ? 1 : static_cast<int>(years.front());
-  last = years.empty() ? 1 : static_cast<int>(years.back());
-  return std::to_string(first) + " to " + std::to_string(last);
+std::vector<std::string> commaSeparated(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    items.emplace_back(text.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+// The value a spelling shows by default: the key or shown value of the choice in the record, else
+// the number.
+std::string defaultText(const fennow_settings& settings, int32_t index, const fennow_setting_info& info,
+                        bool alias) {
+  std::string text;
+  for (int32_t e = 0; e < info.count; ++e) {
+    double value = 0.0;
+    fennow_settings_value(&settings, index, e, &value);
+    std::string one = formatValue(value);
+    for (int32_t c = 0; c < info.choices; ++c) {
+      fennow_setting_choice_info choice{};
+      if (fennow_setting_choice(index, c, &choice) != FENNOW_OK || choice.value != value) continue;
+      if (choice.key[0] != '\0') {
+        one = choice.key;
+      } else if (alias) {
+        one = formatValue(choice.shown);
+      }
+    }
+    text += (e == 0 ? "" : ",") + one;
+  }
+  return text;
+}
+
+// What an alias takes instead of the indexes: " by the value it selects: 0.6, 0.8, 1 or 1.2".
+std::string shownValues(int32_t index, const fennow_setting_info& info) {
+  std::string text;
+  bool differs = false;
+  for (int32_t c = 0; c < info.choices; ++c) {
+    fennow_setting_choice_info choice{};
+    if (fennow_setting_choice(index, c, &choice) != FENNOW_OK) continue;
+    differs = differs || choice.shown != choice.value;
+    text += (c == 0 ? "" : c + 1 == info.choices ? " or " : ", ") + formatValue(choice.shown);
+  }
+  return differs ? " by the value it selects: " + text : "";
 }
 
 }  // namespace
 
-void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix) {
-  // The options show the choice's values, which start at the library's values at load.
-  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
-  int firstYears = 1;
-  int lastYears = 1;
-  const std::string years = intervalYears(firstYears, lastYears);
-  command.add_option("-s,--species", choice.speciesCode, speciesHelp())
-      ->transform(speciesValidator())
-      ->type_name("NAME|CODE")
-      ->default_str(species ? species->key : std::to_string(choice.speciesCode));
-  command.add_option("-l,--licences,--licence-density", choice.licenceDensity,
-                     "angling licences issued per hectare, the same in every simulation of the sweep")
-      ->check(licenceValidator())
-      ->type_name("PER_HA")
-      ->default_str(formatValue(choice.licenceDensity));
-  command.add_option("-t,--scenario-type", choice.scenarioType,
-                     "which sweeps run, 0 to " + std::to_string(fennow_scenario_type_count() - 1) +
-                         " (listed below)")
-      ->transform(integerRange(0, fennow_scenario_type_count() - 1, "a scenario type"))
-      ->type_name("TYPE")
-      ->default_str(std::to_string(choice.scenarioType));
-  command.add_option("--stocking-interval", choice.stockingIntervalYears,
-                     "years between two stocking events, " + years)
-      ->transform(integerRange(firstYears, lastYears, "a stocking interval in years"))
-      ->type_name("YEARS")
-      ->default_str(std::to_string(choice.stockingIntervalYears));
-  command.add_option("--habitat-productivity", choice.habitatProductivityIndex,
-                     "habitat change that multiplies the recruits per spawner (the stock-recruitment "
-                     "alpha) by M: " + multiplierList("habitat_dd_index", " (no change)"))
-      ->transform(multiplier("habitat_dd_index", "a habitat multiplier"))
-      ->type_name("M")
-      ->default_str(multiplierAt("habitat_dd_index", choice.habitatProductivityIndex));
-  command.add_option("--habitat-capacity", choice.habitatCapacityIndex,
-                     "habitat change that divides the density dependence of recruitment (the "
-                     "stock-recruitment beta) by M, so the lake holds M times as many young fish: " +
-                         multiplierList("habitat_slope_index", " (no change)") +
-                         "; only one habitat change at a time")
-      ->transform(multiplier("habitat_slope_index", "a habitat multiplier"))
-      ->type_name("M")
-      ->default_str(multiplierAt("habitat_slope_index", choice.habitatCapacityIndex));
-  command.add_option("--growth", choice.growthIndex,
-                     "growth of the fish relative to the species' usual growth: " + multiplierList("growth_index"))
-      ->transform(multiplier("growth_index", "a growth multiplier"))
-      ->type_name("M")
-      ->default_str(multiplierAt("growth_index", choice.growthIndex));
-  command.add_option("--survival", choice.survivalIndex,
-                     "survival of stocked fish (their eggs, young, immature and mature fish) relative to "
-                     "wild fish: " + multiplierList("survival_index"))
-      ->transform(multiplier("survival_index", "a relative survival"))
-      ->type_name("M")
-      ->default_str(multiplierAt("survival_index", choice.survivalIndex));
-  command.add_option("-a,--angler-class", choice.anglerClassIndex,
-                     anglerClassHelp())
-      ->transform(anglerClassValidator())
-      ->type_name("CLASS")
-      ->default_str(lowerCase(className(choice.anglerClassIndex)));
-  command.add_option("--class-mix", classMix,
-                     "instead of one class, three angler groups of " + mixedClassList() +
-                         " with these percentages of the anglers, each 0 to 100, e.g. 50,30,20")
-      ->delimiter(',')
-      ->expected(3)
-      ->check(integerRange(0, 100, "a percentage"))
-      ->type_name("PERCENT");
+void addSweepOptions(CLI::App& command, const RunChoice& choice, GivenSettings& given) {
+  const fennow_settings settings = engineSettings(choice, false);
+  for (int32_t i = 0; i < fennow_setting_count(); ++i) {
+    fennow_setting_info info{};
+    if (fennow_setting(i, &info) != FENNOW_OK || info.sweep_setting == 0 || std::string_view(info.record) != "settings") {
+      continue;
+    }
+    std::vector<std::string> spellings{info.name};
+    for (const std::string& alias : commaSeparated(info.aliases)) spellings.push_back(alias);
+    for (const std::string& spelling : spellings) {
+      const bool alias = spelling != info.name;
+      std::string names = "--" + dashed(spelling);
+      for (const auto& [name, letter] : kShortOptions) {
+        if (name == spelling) names = std::string(letter) + "," + names;
+      }
+      std::string help = info.words;
+      if (info.unit[0] != '\0') help += " (" + std::string(info.unit) + ")";
+      help += alias ? "; the same as --" + dashed(info.name) + shownValues(i, info) : "; accepted " + std::string(info.accepted);
+      if (info.rule[0] != '\0') help += "; " + std::string(info.rule);
+      auto& texts = given.given.emplace_back(spelling, std::vector<std::string>{}).second;
+      command.add_option(names, texts, help)
+          // Up to three values, which the library reads joined by commas (a class mix "50 30 20").
+          ->expected(1, 3)
+          ->type_name(info.count > 1 ? "N,N,N" : info.kind == FENNOW_SETTING_NUMBER ? "NUMBER" : "VALUE")
+          ->default_str(defaultText(settings, i, info, alias));
+    }
+  }
+}
+
+std::optional<std::string> applyGivenSettings(const GivenSettings& given, RunChoice& choice) {
+  fennow_settings settings = engineSettings(choice, false);
+  char message[512];
+  for (const auto& [spelling, texts] : given.given) {
+    if (texts.empty()) continue;
+    std::string text;
+    for (const std::string& part : texts) text += (text.empty() ? "" : ",") + part;
+    if (fennow_settings_set(&settings, spelling.c_str(), text.c_str(), message, sizeof message) != FENNOW_OK) {
+      return std::string(message);
+    }
+  }
+  if (fennow_settings_check(&settings, message, sizeof message) != FENNOW_OK) return std::string(message);
+  choice.speciesCode = settings.species_code;
+  choice.licenceDensity = settings.licence_density;
+  choice.scenarioType = settings.scenario_type;
+  choice.stockingIntervalYears = settings.stocking_interval_index + 1;
+  choice.habitatProductivityIndex = settings.habitat_dd_index;
+  choice.habitatCapacityIndex = settings.habitat_slope_index;
+  choice.growthIndex = settings.growth_index;
+  choice.survivalIndex = settings.survival_index;
+  choice.classMix = settings.class_mix != 0;
+  for (std::size_t i = 0; i < 3; ++i) choice.classPercent[i] = settings.class_percent[i];
+  choice.anglerClassIndex = settings.angler_class;
+  return std::nullopt;
 }
 
 void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
   RunChoice& choice = options.choice;
-  addSweepOptions(command, choice, options.classMix);
+  addSweepOptions(command, choice, options.settings);
   command.add_option("-V,--variable", choice.variable,
                      "the result table to show, by name or number (listed below)")
       ->transform(variableValidator())

@@ -2,7 +2,10 @@
 // words into the library's numbers and reject anything else before the library is called.
 #pragma once
 
+#include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -11,17 +14,28 @@
 
 namespace fennow_cli {
 
+// The sweep settings a user gave, each under the spelling used (a name of the library's rule table or
+// an alias) with the texts given; the library turns them into the settings record.
+struct GivenSettings {
+  std::deque<std::pair<std::string, std::vector<std::string>>> given;
+};
+
 struct SettingsOptions {
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;  // three percentages, empty for a single angler class
+  GivenSettings settings;
   std::string plotPath;
   bool csv = false;
   bool verbose = false;
 };
 
-// Adds the settings of a sweep (species, licences, scenario type, stocking interval, habitat, growth,
-// survival, angler class and class mix) to a subcommand; the three class-mix percentages go to classMix.
-void addSweepOptions(CLI::App& command, RunChoice& choice, std::vector<int>& classMix);
+// Adds an option for every sweep setting of the library's rule table and for each of its aliases
+// ("--licence-density", "--licences"), with the words, accepted values and default the table gives;
+// the texts given go to `given`.
+void addSweepOptions(CLI::App& command, const RunChoice& choice, GivenSettings& given);
+
+// The choice with the given settings applied by the library, which checks them as a sweep would:
+// nothing, or the library's sentence.
+std::optional<std::string> applyGivenSettings(const GivenSettings& given, RunChoice& choice);
 
 // Adds every setting and the presentation options to a subcommand.
 void addSettingsOptions(CLI::App& command, SettingsOptions& options);

@@ -213,6 +213,9 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
   const double factor = variable != nullptr ? variable->factor : 1.0;
   results.yTitle = variableLabel;
   if (factor != 1.0) results.yTitle += " x " + formatValue(factor);
+  results.species = species ? species->name : "?";
+  results.variable = variableKey;
+  if (factor != 1.0) results.factorNote = " x " + formatValue(factor);
   if (variable != nullptr && variable->perAnglerClass) results.yTitle += " (" + className(choice.anglerClassIndex) + ")";
 
   results.title = std::string(species ? species->name : "?") + ": " +

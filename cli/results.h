@@ -31,6 +31,9 @@ struct ResultSet {
   std::string settings;      // angler class, reproduction, scenario type, licences
   std::string tablePath;     // the result table the series were read from
   std::string yTitle;        // the variable as labelled in the table
+  std::string species;       // the species' name
+  std::string variable;      // the variable's catalogue label ("Nd_lake", "WTP")
+  std::string factorNote;    // " x 100" when the values are scaled, else empty
   std::vector<Series> series;
 };
 

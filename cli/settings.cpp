@@ -233,46 +233,7 @@ std::string resultTablePath(const RunChoice& choice) {
   return path;
 }
 
-namespace {
-
-// The longest name among the result files a sweep of the choice writes, from the library's names.
-int longestResultFileName(const RunChoice& choice) {
-  const fennow_settings settings = engineSettings(choice, false);
-  int longest = 0;
-  const auto measure = [&](const std::string& label, int32_t repetition) {
-    char unused[1];
-    longest = std::max(longest, fennow_result_file_name(&settings, label.c_str(), repetition, unused, sizeof unused));
-  };
-  for (int32_t v = 0; v < fennow_variable_count(); ++v) {
-    fennow_variable_info variable{};
-    if (fennow_variable(v, &variable) != FENNOW_OK) continue;
-    if (variable.per_angler_class == 0) {
-      measure(variable.label, -1);
-      continue;
-    }
-    for (int32_t c = 0; fennow_angler_class_name(c) != nullptr; ++c) {
-      measure(std::string(variable.label) + fennow_angler_class_name(c), -1);
-    }
-  }
-  for (int32_t kind = 0; fennow_detail_name(kind) != nullptr; ++kind) measure(fennow_detail_name(kind), 3);
-  return longest;
-}
-
-// The longest file name most file systems hold, in bytes.
-constexpr int kMaxFileName = 255;
-
-}  // namespace
-
 std::optional<std::string> crossCheck(const RunChoice& choice) {
-  if (const int longest = longestResultFileName(choice); longest > kMaxFileName) {
-    return "--licences: " + formatValue(choice.licenceDensity) + " gives result file names of " +
-           std::to_string(longest) + " bytes; accepted values: a number whose result file names fit in " +
-           std::to_string(kMaxFileName) + " bytes";
-  }
-  if (choice.habitatProductivityIndex != 2 && choice.habitatCapacityIndex != 2) {
-    return "--habitat-productivity and --habitat-capacity: the model applies one habitat change at a "
-           "time; give only one of them";
-  }
   const int scenarios = static_cast<int>(sweepPlan(choice.scenarioType).levers.size());
   if (choice.seriesCount > scenarios) {
     return "--series: scenario type " + std::to_string(choice.scenarioType) + " has " +

@@ -120,7 +120,8 @@ std::string resultTablePath(const RunChoice& choice);
 // The output directory `run` writes into and `read` reads from, below the working directory.
 inline constexpr std::string_view kOutputDirectory = "output";
 
-// Checks that concern several options at once; returns the message of the first problem.
+// Checks of the host's own options that concern several at once (series, columns, the angler class of
+// a table); the settings themselves are the library's to check. Returns the message of the first problem.
 std::optional<std::string> crossCheck(const RunChoice& choice);
 
 // The text in lower case ("Class1" -> "class1"), as users type names.

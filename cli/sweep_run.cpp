@@ -17,6 +17,16 @@
 namespace fennow_cli {
 namespace {
 
+void onLogLine(void*, const char* line) { std::cout << line << "\n" << std::flush; }
+
+}  // namespace
+
+int onProgress(void* user, int32_t done, int32_t) {
+  auto& watch = *static_cast<ProgressWatch*>(user);
+  watch.progress->update(done, std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count());
+  return 0;
+}
+
 #ifdef _WIN32
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 #else
@@ -29,78 +39,6 @@ std::string clockText(double seconds) {
   std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
   return text;
 }
-
-class Progress {
- public:
-  Progress(int total, bool terminal) : total_(total), terminal_(terminal) {}
-
-  void update(int done, double seconds) {
-    if (!shown_) {
-      shown_ = true;
-      if (!terminal_) std::cerr << "fennow: running " << total_ << " level simulations\n" << std::flush;
-    }
-    if (terminal_) {
-      // Redrawn at most every kRefreshSeconds: a sweep on many cores reports levels faster than a
-      // terminal needs them. finish() draws the last state, so even a shorter sweep leaves its line.
-      if (lastDraw_ >= 0.0 && seconds - lastDraw_ < kRefreshSeconds) return;
-      lastDraw_ = seconds;
-      draw(done, seconds);
-    } else {
-      // A plain line at every quarter, so a log shows that the run moves.
-      const int quarter = total_ > 0 ? done * 4 / total_ : 4;
-      if (quarter > lastQuarter_ && done < total_) {
-        std::cerr << "fennow: " << done << " of " << total_ << " level simulations done, "
-                  << clockText(seconds) << "\n" << std::flush;
-      }
-      lastQuarter_ = std::max(lastQuarter_, quarter);
-    }
-  }
-
-  void finish(int done, double seconds) {
-    if (!shown_) return;
-    if (terminal_) {
-      draw(done, seconds);
-      std::cerr << "\n";
-    } else {
-      std::cerr << "fennow: " << done << " of " << total_ << " level simulations done in "
-                << clockText(seconds) << "\n";
-    }
-    std::cerr << std::flush;
-  }
-
- private:
-  void draw(int done, double seconds) {
-    constexpr int kWidth = 32;
-    const int filled = total_ > 0 ? done * kWidth / total_ : kWidth;
-    std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-              << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << done << "/" << total_
-              << " levels  " << clockText(seconds) << "  " << std::flush;
-  }
-
-  static constexpr double kRefreshSeconds = 0.1;
-
-  int total_;
-  bool terminal_;
-  bool shown_ = false;
-  double lastDraw_ = -1.0;
-  int lastQuarter_ = 0;
-};
-
-// The engine's progress callback: draws the bar.
-struct ProgressWatch {
-  Progress* progress;
-  std::chrono::steady_clock::time_point start;
-};
-
-int onProgress(void* user, int32_t done, int32_t) {
-  auto& watch = *static_cast<ProgressWatch*>(user);
-  watch.progress->update(done, std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count());
-  return 0;
-}
-
-void onLogLine(void*, const char* line) { std::cout << line << "\n" << std::flush; }
-
-}  // namespace
 
 SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDirectory, bool verbose) {
   SweepOutcome outcome;

@@ -15,6 +15,7 @@
 #include "interrupt.h"
 #include "options.h"
 #include "sweep_run.h"
+#include "text_table.h"
 #include "view_data.h"
 #include "views.h"
 
@@ -172,30 +173,6 @@ std::string percentText(double percent) {
   return text;
 }
 
-// Right-aligned columns, at least as wide as their titles.
-class TextTable {
- public:
-  explicit TextTable(std::vector<std::string> titles) : rows_{std::move(titles)} {}
-  void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-  void print(std::ostream& out) const {
-    std::vector<std::size_t> widths(rows_.front().size(), 0);
-    for (const auto& row : rows_) {
-      for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    }
-    for (const auto& row : rows_) {
-      std::string line;
-      for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-        line += (c == 0 ? "" : "  ") + std::string(widths[c] - row[c].size(), ' ') + row[c];
-      }
-      line.erase(line.find_last_not_of(' ') + 1);
-      out << line << "\n";
-    }
-  }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-};
-
 std::string headingOf(const views::SweepShape& shape, int s, int r) {
   std::string heading = scenarioTitle(shape, s);
   const std::string repetition = repetitionWords(shape, s, r);
@@ -241,15 +218,6 @@ ViewContext contextOf(const RunChoice& choice) {
   }
   if (species && species->natural_reproduction == 0) context.settings += ", no natural reproduction";
   return context;
-}
-
-bool writeChart(const chart::Page& page, const std::string& path) {
-  if (const std::optional<std::string> reason = chart::writeSvg(page, path)) {
-    std::cerr << "fennow: cannot write the chart " << path << ": " << *reason << "\n";
-    return false;
-  }
-  std::cerr << "fennow: chart written to " << path << "\n";
-  return true;
 }
 
 // ---- The four views ------------------------------------------------------------------------------
@@ -474,7 +442,7 @@ CLI::Validator scenarioValidator() {
 }
 
 void addCommon(CLI::App& command, ViewOptions& options) {
-  addSweepOptions(command, options.choice, options.classMix);
+  addSweepOptions(command, options.choice, options.settings);
   command.add_option("--output-dir", options.outputDirectory,
                      "also write the sweep's result files (as `fennow run` does) into this directory, created "
                      "when missing; without it nothing is written but what is asked for")
@@ -613,9 +581,8 @@ ViewCommand* chosenView(ViewCommands& commands) {
 void checkView(ViewCommand& view) {
   ViewOptions& options = view.options;
   RunChoice& choice = options.choice;
-  if (options.classMix.size() == 3) {
-    choice.classMix = true;
-    for (std::size_t i = 0; i < 3; ++i) choice.classPercent[i] = options.classMix[i];
+  if (const std::optional<std::string> problem = applyGivenSettings(options.settings, choice)) {
+    throw CLI::ValidationError(*problem);
   }
   if (const std::optional<std::string> problem = crossCheck(choice)) throw CLI::ValidationError(*problem);
   const fennow_plan_info plan = planOf(choice.scenarioType);

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "options.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -17,7 +18,7 @@ enum class ViewKind { Trajectory, Tradeoff, Grid, Compare };
 
 struct ViewOptions {
   RunChoice choice = choiceAtLoad();
-  std::vector<int> classMix;        // three percentages, empty for a single angler class
+  GivenSettings settings;           // the sweep settings as given
   std::string outputDirectory;      // also write the result files here; empty: none
   int scenario = 0;                 // 1-based as `fennow run` numbers its series; 0: the default
   int statusQuo = 0;                // the level the others are compared with

@@ -50,13 +50,16 @@ chart::Page pageFor(const ViewContext& context, const std::string& what) {
 
 chart::Page resultsPage(const ResultSet& results) {
   chart::Page page;
-  page.title = results.title;
+  page.title = results.species + ": " + chartTitle(results.variable) + results.factorNote;
   page.notes = {results.settings, "table: " + results.tablePath};
   for (const Series& series : results.series) {
     chart::Panel panel;
-    panel.title = "Series " + std::to_string(series.number) + ": " + std::string(leverWords(series.lever)) + " sweep";
-    panel.xTitle = series.xLabel;
-    panel.yTitle = results.yTitle;
+    panel.title = "Scenario " + std::to_string(series.number) + ": " + std::string(leverWords(series.lever)) + " sweep";
+    fennow_lever_info lever{};
+    panel.xTitle = fennow_lever(static_cast<int32_t>(series.lever), &lever) == FENNOW_OK
+                       ? std::string(lever.words) + " (" + lever.unit + ")"
+                       : series.xLabel;
+    panel.yTitle = variableAxisTitle(results.variable) + results.factorNote;
     panel.legendTitle = series.legendTitle;
     for (std::size_t r = 0; r < series.y.size(); ++r) {
       chart::Series line;
@@ -81,8 +84,24 @@ std::string variableTitle(const std::string& label) {
 
 std::string variableAxisTitle(const std::string& label) {
   const std::optional<fennow_variable_info> info = variableInfo(label);
-  if (!info || std::string(info->unit).empty()) return label;
-  return label + " (" + info->unit + ")";
+  if (!info) return label;
+  // The catalogue's words up to their explanation (a colon, "for ...", a comma), without "of the
+  // angler class", which the chart's notes name: "willingness to pay (100 money units per angler)".
+  std::string words = info->words;
+  for (const std::string_view cut : {":", " for ", ", "}) {
+    if (const std::size_t at = words.find(cut); at != std::string::npos && at > 0) words.resize(at);
+  }
+  constexpr std::string_view kOfClass = " of the angler class";
+  if (const std::size_t at = words.find(kOfClass); at != std::string::npos) words.erase(at, kOfClass.size());
+  const std::string unit = info->unit;
+  return unit.empty() ? words : words + " (" + unit + ")";
+}
+
+std::string chartTitle(const std::string& label) {
+  const std::optional<fennow_variable_info> info = variableInfo(label);
+  if (!info) return label;
+  const std::string unit = info->unit;
+  return std::string(info->words) + (unit.empty() ? "" : " (" + unit + ")");
 }
 
 std::string scenarioTitle(const views::SweepShape& shape, int scenario) {
@@ -105,8 +124,7 @@ std::string leverValueWords(const views::ScenarioShape& scenario, int level) {
 chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                            const std::string& label, int scenario) {
   const views::ScenarioShape& s = scenarioOf(shape, scenario);
-  chart::Page page = pageFor(context, label + " year by year");
-  page.notes.insert(page.notes.begin(), variableTitle(label));
+  chart::Page page = pageFor(context, chartTitle(label) + " year by year");
   page.sharedY = true;
   page.columns = std::min<std::size_t>(static_cast<std::size_t>(shape.repetitions), 2);
 
@@ -157,9 +175,9 @@ chart::Page trajectoryPage(const fennow_engine* engine, const views::SweepShape&
 
 chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                          const std::string& xLabel, const std::string& yLabel, int scenario, int statusQuo) {
-  chart::Page page = pageFor(context, yLabel + " against " + xLabel + " over the levels");
-  page.notes.push_back("markers labelled with the lever's value at each level; ringed: the status quo, level " +
-                       std::to_string(statusQuo));
+  chart::Page page = pageFor(context, variableAxisTitle(yLabel) + " against " + variableAxisTitle(xLabel));
+  page.notes.push_back("one panel per scenario, each on its own scale; markers labelled with the lever's value at "
+                       "each level; ringed: the status quo, level " + std::to_string(statusQuo));
   const auto series = [&](int s, int r, std::size_t index, const std::string& name) {
     const views::ScenarioShape& sc = scenarioOf(shape, s);
     const views::LevelArray x = views::levelValues(engine, xLabel, s, r);
@@ -188,13 +206,14 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
   };
   const std::vector<int> chosen = chosenScenarios(shape, scenario);
   if (shape.repetitions <= 1) {
-    chart::Panel panel = panelFor(chosen.size() == 1 ? scenarioTitle(shape, chosen.front()) : "Every scenario");
-    panel.legendTitle = "lever swept";
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-      const views::ScenarioShape& sc = scenarioOf(shape, chosen[i]);
-      panel.series.push_back(series(chosen[i], 0, i, std::string(sc.lever.words) + " (" + sc.lever.unit + ")"));
+    // Small multiples: one panel per scenario, its markers labelled with the lever's values.
+    page.columns = std::min<std::size_t>(chosen.size(), 3);
+    for (const int s : chosen) {
+      const views::ScenarioShape& sc = scenarioOf(shape, s);
+      chart::Panel panel = panelFor(scenarioTitle(shape, s) + " (" + sc.lever.unit + ")");
+      panel.series.push_back(series(s, 0, 0, ""));
+      page.panels.push_back(std::move(panel));
     }
-    page.panels.push_back(std::move(panel));
     return page;
   }
   page.columns = std::min<std::size_t>(chosen.size(), 2);  // three panels in a row are too wide to read
@@ -214,8 +233,7 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
 
 chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                      const std::string& label, int scenario) {
-  chart::Page page = pageFor(context, label + " by level and repetition");
-  page.notes.insert(page.notes.begin(), variableTitle(label));
+  chart::Page page = pageFor(context, chartTitle(label) + " by level and repetition");
   page.columns = 1;
   for (const int s : chosenScenarios(shape, scenario)) {
     const views::ScenarioShape& sc = scenarioOf(shape, s);

@@ -24,8 +24,10 @@ struct ViewContext {
 
 // A table or trajectory label with what it measures: "Nd_lake (fish density, fish per ha)".
 std::string variableTitle(const std::string& label);
-// The label with its unit only: "Nd_lake (fish per ha)".
+// The catalogue's words before their explanation, with the unit, for an axis: "fish density (fish per ha)".
 std::string variableAxisTitle(const std::string& label);
+// The catalogue's words and unit of a table or trajectory label, for a chart's title.
+std::string chartTitle(const std::string& label);
 // "Scenario 2 of 6: upper size limit sweep" (scenario 0-based).
 std::string scenarioTitle(const views::SweepShape& shape, int scenario);
 // What repetition r of a scenario holds: "fry stocking 158.7 fish per ha"; "" without repetitions.

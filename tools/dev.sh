@@ -10,13 +10,24 @@
 #                              only the C++ build's Debian packages)
 #   tools/dev.sh same-results  after test and sanitize: both builds write byte-identical result files
 #   tools/dev.sh windows       cross-build FennowModel.dll with MinGW-w64 and run sweeps with it under wine
+#   tools/dev.sh same-machines after test: sweeps with glibc's code for processors without AVX2 and FMA,
+#                              and with the library's exp, log, log10 and pow without FMA: identical files
+#   tools/dev.sh exact-math    after test: exp, log, log10 and pow against MPFR, 10^7 inputs per range
+#                              (FENNOW_EXACT_MATH_COUNT)
+#   tools/dev.sh goldens       write the tests' reference files again, with exp, log, log10 and pow from
+#                              MPFR, and check that the library's own functions write the same
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
-#   tools/dev.sh fuzz          build the read-back fuzzer with Clang and run it (FENNOW_FUZZ_SECONDS, 60)
+#   tools/dev.sh fuzz          build the read-back and profile fuzzers with Clang and run them
+#                              (FENNOW_FUZZ_SECONDS, 60; FENNOW_PROFILE_FUZZ_SECONDS, 30)
 #   tools/dev.sh tsan          the tests with threads of their own (ctest label tsan) under ThreadSanitizer
-#   tools/dev.sh r-build       copy the library's sources into the R package r/ and build it (build/r/)
+#   tools/dev.sh r-sync        copy the library's sources into the R package r/ (run it before committing
+#                              a change of src/ or include/); r-sync --check says whether they drifted
+#   tools/dev.sh r-build       check the copy, then R CMD build the package r/ into build/r/
 #   tools/dev.sh r-check       r-build, then R CMD check --no-manual; fails on any ERROR or WARNING
 #                              or on any value of three sweeps that differs from the C++ library's
 #   tools/dev.sh view-charts   build the release and draw the README's charts of the views into docs/views/
+#   tools/dev.sh cluster       a single-node Slurm of its own: an R batch through future.batchtools and a
+#                              command-line job array, both equal to one machine's results byte for byte
 # Missing Debian packages are installed first (apt-get, with sudo when not run as root).
 set -euo pipefail
 
@@ -27,7 +38,7 @@ cd "$repo"
 # what only the tests add to it: the browser of the web explorer's tests.
 readonly packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   nlohmann-json3-dev libcpp-httplib-dev)
-readonly test_packages=(chromium)
+readonly test_packages=(chromium libmpfr-dev)
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
@@ -142,8 +153,10 @@ same_results() {
 # exactly the public calls under their undecorated names. Then a C host (tests/windows/desktop_host.c)
 # with nothing but FennowModel.dll beside it runs a Pike type-0 and a stocked-only Carp type-4 sweep
 # under wine64, and the result files are compared with those of the same host on the Linux build:
-# the same files, CR LF line ends, numbers within 1e-12 of their column's largest magnitude (the C
-# libraries' exp, log and pow differ in the last bits). The same sweeps from a host thread with the x87
+# the same files, CR LF line ends, and after the line ends every cell identical (exp, log, log10 and
+# pow are the library's own, correctly rounded: the same bits on both systems). The correctly rounded
+# functions' own check (tests/math/exact_math_check) must give the same hash of its results under wine
+# as on Linux, for every range. The same sweeps from a host thread with the x87
 # precision control at 64 bits, and with SSE exceptions unmasked (over an earlier sweep's files), must
 # write the very same files, and so must the same sweeps through the engine calls (fennow_engine_run).
 windows() {
@@ -240,6 +253,23 @@ windows() {
       fi
     done
   done
+  # The correctly rounded functions alone: the same results (hash) from the Windows build as from Linux.
+  cmake --build --preset ci --target exact_math_check >/dev/null
+  local range
+  for range in "${exact_math_ranges[@]}"; do
+    local linux_hash windows_hash
+    # shellcheck disable=SC2086
+    linux_hash="$("$repo/build/ci/tests/math/exact_math_check" $range 100000 | grep -o 'hash [0-9a-f]*')" || true
+    # shellcheck disable=SC2086
+    windows_hash="$("$wine" "$repo/build/windows/tests/math/exact_math_check.exe" $range 100000 | grep -o 'hash [0-9a-f]*')" ||
+      true
+    if [[ -n "$linux_hash" && "$linux_hash" == "$windows_hash" ]]; then
+      echo "windows: exp, log, log10 and pow, $range: the same $linux_hash of 100000 results on both systems"
+    else
+      echo "windows: $range: ${windows_hash:-no hash} under wine, ${linux_hash:-no hash} on Linux" >&2
+      failed=1
+    fi
+  done
   "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true
   echo "windows: done in $((SECONDS - started)) s"
   return "$failed"
@@ -292,28 +322,37 @@ tsan() {
   echo "tsan: the tests labelled tsan are clean under ThreadSanitizer ($((SECONDS - start)) s with the build)"
 }
 
-# ---- fuzz: the read-back parser under libFuzzer ---------------------------------------------------
-# Builds tests/fuzz/read_back_fuzz with Clang 14 (AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs it from the seed corpus in tests/fuzz/corpus for FENNOW_FUZZ_SECONDS (60). The corpus it grows
-# stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
+# ---- fuzz: the read-back parser and the profile readers under libFuzzer ---------------------------
+# Builds tests/fuzz/read_back_fuzz and profile_fuzz with Clang 14 (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each from its seed corpus (tests/fuzz/corpus, 60 s by
+# FENNOW_FUZZ_SECONDS; tests/fuzz/profile_corpus, 30 s by FENNOW_PROFILE_FUZZ_SECONDS). The corpus
+# they grow stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
 fuzz() {
   ensure_packages clang-14 libclang-rt-14-dev
   local build="$repo/build/fuzz"
   CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
     -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
-  cmake --build "$build" --target read_back_fuzz
+  cmake --build "$build" --target read_back_fuzz profile_fuzz
+  # Each harness on its own seeds: the read-back (FENNOW_FUZZ_SECONDS, 60 s) and the species-profile
+  # readers (FENNOW_PROFILE_FUZZ_SECONDS, 30 s).
+  fuzz_one read_back "$repo/tests/fuzz/corpus" "${FENNOW_FUZZ_SECONDS:-60}" || return 1
+  fuzz_one profile "$repo/tests/fuzz/profile_corpus" "${FENNOW_PROFILE_FUZZ_SECONDS:-30}" || return 1
+}
+
+fuzz_one() {
+  local name="$1" corpus="$2" seconds="$3" build="$repo/build/fuzz"
   local work
   work="$(mktemp -d)"
-  trap 'rm -rf "$work"' RETURN
-  cp "$repo"/tests/fuzz/corpus/* "$work/"
-  local seconds="${FENNOW_FUZZ_SECONDS:-60}"
-  if ! "$build/tests/fuzz/read_back_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  cp "$corpus"/* "$work/"
+  if ! "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$build/" -print_final_stats=1 "$work" >"$work/log" 2>&1; then
     tail -n 60 "$work/log" >&2
-    echo "fuzz: the read-back fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    echo "fuzz: the ${name//_/-} fuzzer found a fault; the input is in $build/ (crash-*, leak-*, timeout-*)" >&2
+    rm -rf "$work"
     return 1
   fi
-  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the read-back in ${seconds} s, no finding"
+  echo "fuzz: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -n 1) of the ${name//_/-} in ${seconds} s, no finding"
+  rm -rf "$work"
 }
 
 # ---- view-charts: the charts of the README's views section ------------------------------------
@@ -334,35 +373,89 @@ view_charts() {
   echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png"
 }
 
-# ---- r-build, r-check: the R package fennow ----------------------------------------------------
-# The package compiles the library itself, so it installs where only R and a C++ compiler are: the
-# sources (src/ and include/, whatever their layout) are copied into r/src/fennow, which git ignores,
-# before R CMD build packs them into the tarball.
+# ---- r-sync, r-build, r-check: the R package fennow ---------------------------------------------
+# The package compiles the library itself, so it installs where only R and a C++ compiler are, from
+# the package directory of a plain clone. It keeps its own copy of the library's sources in
+# r/src/fennow (src/ without the desktop exports, and include/), the object list of its Windows build
+# (r/src/Makevars.win, written from r/src/Makevars.in) and the golden sweep its tests compare with.
+# `tools/dev.sh r-sync` writes them; the test r_package_in_sync fails when they drift.
 readonly r_packages=(r-base-dev r-cran-testthat r-cran-ggplot2 r-cran-future r-cran-future.apply
-  r-cran-progressr r-cran-cli r-cran-withr)
+  r-cran-progressr r-cran-cli r-cran-withr r-cran-knitr r-cran-markdown r-cran-remotes)
 
+# Writes the package's copy of the library into the package directory $1 (default r/).
 r_sources() {
-  local dest="$repo/r/src/fennow"
+  local pkg="${1:-$repo/r}"
+  local dest="$pkg/src/fennow"
   rm -rf "$dest"
   mkdir -p "$dest"
   cp -R "$repo/src" "$repo/include" "$dest/"
+  # The species profiles' JSON reader is header-only (nlohmann-json3-dev): the package carries those
+  # headers, so that it still builds where only R and a compiler are.
+  if [[ ! -f /usr/include/nlohmann/json.hpp ]]; then
+    echo "r-sync: /usr/include/nlohmann/json.hpp is missing; run tools/dev.sh setup" >&2
+    return 1
+  fi
+  cp -R /usr/include/nlohmann "$dest/include/"
   # The desktop exports (src/host) write to standard output and error, and the package never calls them.
   rm -rf "$dest/src/host"
-  # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package),
-  # so that the package's tests compare its result files with them.
-  local golden="$repo/r/tests/testthat/golden"
+  # R on Windows runs no configure: Makevars.win lists the objects itself.
+  local objects
+  objects="$(cd "$pkg/src" && find fennow/src -name '*.cpp' | LC_ALL=C sort | sed 's/\.cpp$/.o/' | tr '\n' ' ')"
+  {
+    echo "# Written by tools/dev.sh r-sync from Makevars.in for R on Windows (Rtools), which runs no configure."
+    sed -e '/^#/d' -e 's|@FENNOW_FLAGS@|-ffp-contract=off|g' -e 's|@FENNOW_THREAD_FLAGS@|-pthread|g' \
+      -e 's|@FENNOW_JOBS@|MAKEFLAGS += -j$(NUMBER_OF_PROCESSORS)|g' -e "s|@FENNOW_OBJECTS@|${objects% }|g" \
+      -e 's|@FENNOW_FMA_RULE@|fennow/src/core/exact_math_fma.o: PKG_CXXFLAGS += -mfma|g' \
+      "$pkg/src/Makevars.in"
+  } >"$pkg/src/Makevars.win"
+  # The golden Pike sweep of the C++ tests, packed (its file names are not portable in a package).
+  local golden="$pkg/tests/testthat/golden"
   rm -rf "$golden"
   mkdir -p "$golden"
-  tar -czf "$golden/pike_type0.tar.gz" -C "$repo/tests/host/data" pike_type0
+  tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - -C "$repo/tests/host/data" pike_type0 |
+    gzip -9n >"$golden/pike_type0.tar.gz"
+  # The settings that every host's tests give the same verdict.
+  cp "$repo/tests/data/setting_verdicts.tsv" "$pkg/tests/testthat/setting_verdicts.tsv"
+}
+
+# r-sync --check: the package's copy equals what r-sync would write (the golden files by content).
+r_sync() {
+  if [[ "${1:-}" != --check ]]; then
+    r_sources
+    echo "r-sync: r/src/fennow, r/src/Makevars.win and r/tests/testthat/golden written from src/, include/ and tests/host/data"
+    return 0
+  fi
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  mkdir -p "$work/r/src" "$work/unpacked/want" "$work/unpacked/have"
+  cp "$repo/r/src/Makevars.in" "$work/r/src/"
+  r_sources "$work/r"
+  local drift=0
+  diff -r "$work/r/src/fennow" "$repo/r/src/fennow" >&2 || drift=1
+  diff "$work/r/src/Makevars.win" "$repo/r/src/Makevars.win" >&2 || drift=1
+  diff "$work/r/tests/testthat/setting_verdicts.tsv" "$repo/r/tests/testthat/setting_verdicts.tsv" >&2 || drift=1
+  tar -xzf "$work/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/want"
+  if tar -xzf "$repo/r/tests/testthat/golden/pike_type0.tar.gz" -C "$work/unpacked/have" 2>/dev/null; then
+    diff -r "$work/unpacked/want" "$work/unpacked/have" >&2 || drift=1
+  else
+    drift=1
+  fi
+  if ((drift)); then
+    echo "r-sync: the R package's copy of the library differs from src/, include/ or tests/host/data (above);" \
+      "run tools/dev.sh r-sync and commit r/" >&2
+    return 1
+  fi
+  echo "r-sync: the R package's copy of the library is up to date"
 }
 
 r_build() {
   ensure_packages "${r_packages[@]}"
-  r_sources
+  r_sync --check
   local out="$repo/build/r"
   mkdir -p "$out"
   rm -f "$out"/fennow_*.tar.gz
-  (cd "$out" && R CMD build --no-build-vignettes "$repo/r")
+  (cd "$out" && R CMD build "$repo/r")
   echo "R package: $(ls "$out"/fennow_*.tar.gz)"
 }
 
@@ -388,14 +481,23 @@ r_check() {
     return 1
   fi
   echo "r-check: $status"
-  r_same_values
+  r_same_values "$out/fennow.Rcheck"
+  # As a user installs it: remotes::install_local on the package directory as git holds it.
+  local plain="$out/plain"
+  rm -rf "$plain" "$out/plain-lib"
+  mkdir -p "$plain" "$out/plain-lib"
+  git ls-files -z r | tar --null -T - -cf - | tar -xf - -C "$plain"
+  Rscript -e 'remotes::install_local(commandArgs(TRUE)[1], lib = commandArgs(TRUE)[2], upgrade = "never",
+    build_vignettes = FALSE, quiet = TRUE)' "$plain/r" "$out/plain-lib"
+  echo "r-check: remotes::install_local(\"r\") installed the package from the files git holds"
+  r_same_values "$out/plain-lib"
 }
 
-# Every value of three sweeps, in hexadecimal floating point, from the package R CMD check installed
-# and from the C++ library's CI build (or, when there is none, a build of the library alone): they
-# must be identical.
+# Every value of three sweeps, in hexadecimal floating point, from the package installed in the
+# library $1 and from the C++ library's CI build (or, when there is none, a build of the library
+# alone): they must be identical.
 r_same_values() {
-  local lib="$repo/build/r/fennow.Rcheck"
+  local lib="$1"
   local build="$repo/build/ci"
   if [[ ! -f "$build/libFennowModel.so" ]]; then
     build="$repo/build/r/library"
@@ -430,23 +532,154 @@ r_same_values() {
   echo "r-check: $values values of ${#sweeps[@]} sweeps identical bit for bit in the R package and the C++ library"
 }
 
+# ---- cluster: a real scheduler ---------------------------------------------------------------------
+# Installs Slurm, munge and future.batchtools, builds the command line and the R package (or takes the
+# one r-check installed, when no source is newer), then runs tools/cluster/slurm_test.sh.
+readonly cluster_packages=(slurm-wlm munge r-cran-future.batchtools python3)
+
+cluster() {
+  ensure_packages "${packages[@]}" "${r_packages[@]}" "${cluster_packages[@]}"
+  ensure_web
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target fennow >/dev/null
+  local lib="$repo/build/r/fennow.Rcheck"
+  local installed="$lib/fennow/DESCRIPTION"
+  if [[ ! -f "$installed" ]] || [[ -n "$(find "$repo/src" "$repo/include" "$repo/r/R" "$repo/r/src" -newer "$installed" \
+      -type f -not -path "$repo/r/src/fennow/*" -print -quit)" ]]; then
+    r_build
+    lib="$repo/build/r/cluster-library"
+    rm -rf "$lib"
+    mkdir -p "$lib"
+    MAKEFLAGS="-j$jobs" R CMD INSTALL --no-test-load -l "$lib" "$(ls "$repo"/build/r/fennow_*.tar.gz)" >"$repo/build/r/cluster-install.log" 2>&1 ||
+      { cat "$repo/build/r/cluster-install.log" >&2; return 1; }
+  fi
+  "$repo/tools/cluster/slurm_test.sh" "$repo/build/ci/cli/fennow" "$lib"
+}
+
+# ---- exact-math, same-machines, goldens: the correctly rounded exp, log, log10 and pow --------------
+# The ranges of tests/math/exact_math_check: the model's arguments, the whole double range, arguments
+# near 1 for the logarithms and the exact cases of pow.
+readonly exact_math_ranges=("exp model" "exp domain" "exp bits" "log model" "log bits" "log near1"
+  "log10 model" "log10 bits" "log10 near1" "pow model" "pow domain" "pow bits" "pow exact")
+
+# Every range against MPFR with FENNOW_EXACT_MATH_COUNT (10^7) inputs, on every build of the functions
+# the processor runs and the 256-bit path, several ranges at a time. The CI build's tests run 10^6
+# inputs per function.
+exact_math() {
+  cmake --build --preset ci --target exact_math_check >/dev/null
+  local check="$repo/build/ci/tests/math/exact_math_check" count="${FENNOW_EXACT_MATH_COUNT:-10000000}"
+  local started=$SECONDS
+  printf '%s\n' "${exact_math_ranges[@]}" |
+    xargs -P "$jobs" -I{} sh -c "$check {} $count || echo 'exact-math: {}: MISMATCH'" | tee "$repo/build/ci/exact-math.log"
+  if grep -q 'MISMATCH' "$repo/build/ci/exact-math.log"; then
+    echo "exact-math: mismatches against MPFR (above)" >&2
+    return 1
+  fi
+  echo "exact-math: ${#exact_math_ranges[@]} ranges of $count inputs, 0 mismatches, in $((SECONDS - started)) s"
+}
+
+# The type-0 Pike and type-4 stocked-Carp sweeps of `windows` with the CI build's desktop host: as the
+# machine runs them, with glibc choosing its code for processors without AVX2 and FMA
+# (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA), and with the library's own functions forced onto their
+# code without FMA (FENNOW_MATH_PATH=generic). Every result file must be byte-identical.
+same_machines() {
+  cmake --build --preset ci --target FennowModel fennow_desktop_host >/dev/null
+  local host="$repo/build/ci/tests/windows/fennow_desktop_host" lib="$repo/build/ci/libFennowModel.so"
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  local failed=0 sweep species code type series mode
+  for sweep in "pike 5 0 6" "carp-stocked 12 4 3"; do
+    read -r species code type series <<<"$sweep"
+    for mode in plain no-fma-glibc generic; do
+      local dir="$work/$species-$mode" env=()
+      [[ "$mode" == no-fma-glibc ]] && env=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA)
+      [[ "$mode" == generic ]] && env=(FENNOW_MATH_PATH=generic)
+      mkdir -p "$dir"
+      if ! (cd "$dir" && env "${env[@]}" "$host" "$lib" "$code" "$type" "$series") >"$dir.log" 2>&1; then
+        tail -5 "$dir.log" >&2
+        failed=1
+      fi
+    done
+    for mode in no-fma-glibc generic; do
+      if diff -r "$work/$species-plain/output" "$work/$species-$mode/output" >/dev/null; then
+        echo "same-machines: $species, $mode: the same $(ls "$work/$species-plain/output" | wc -l) result files"
+      else
+        echo "same-machines: $species, $mode: the result files differ" >&2
+        diff -rq "$work/$species-plain/output" "$work/$species-$mode/output" >&2 || true
+        failed=1
+      fi
+    done
+  done
+  return "$failed"
+}
+
+# Builds the library with FENNOW_MPFR_MATH into build/goldens: every exp, log, log10 and pow computed by
+# MPFR and rounded once to double, correctly rounded by construction and independent of the library's
+# own functions. Its desktop host writes the golden Pike sweep (tests/host/data/pike_type0, the files
+# that are there) and r-sync packs it for the R package; every tests/data/*/generate.sh (if any) runs
+# with that build's command line as FENNOW_CLI. Then the CI build, with the library's own functions,
+# must write the very same files.
+goldens() {
+  ensure_packages libmpfr-dev
+  local build="$repo/build/goldens"
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNOW_MPFR_MATH=ON -DFENNOW_BUILD_TESTS=OFF \
+    -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$build" --target FennowModel fennow_desktop_host fennow >/dev/null
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target FennowModel fennow_desktop_host fennow >/dev/null
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
+  local b
+  for b in goldens ci; do
+    mkdir -p "$work/$b"
+    (cd "$work/$b" && "$repo/build/$b/tests/windows/fennow_desktop_host" "$repo/build/$b/libFennowModel.so" 5 0 6) \
+      >"$work/$b.log" 2>&1 || { cat "$work/$b.log" >&2; return 1; }
+  done
+  local golden="$repo/tests/host/data/pike_type0" file failed=0
+  for file in "$golden"/*; do
+    cp "$work/goldens/output/$(basename "$file")" "$file"
+    cmp -s "$file" "$work/ci/output/$(basename "$file")" || { echo "goldens: $(basename "$file"): the library's own functions write other bytes" >&2; failed=1; }
+  done
+  echo "goldens: $(ls "$golden" | wc -l) files of tests/host/data/pike_type0 from the MPFR build"
+  local generator
+  for generator in "$repo"/tests/data/*/generate.sh; do
+    [[ -f "$generator" ]] || continue
+    FENNOW_CLI="$build/cli/fennow" "$generator"
+    echo "goldens: $(dirname "${generator#"$repo/"}") from the MPFR build"
+  done
+  r_sync
+  if git -C "$repo" diff --quiet -- tests r/tests; then
+    echo "goldens: no golden file changed"
+  else
+    git -C "$repo" diff --stat -- tests r/tests | tail -1
+  fi
+  return "$failed"
+}
+
 usage() {
   sed -n '2,/^# Missing/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case "${1:-}" in
   setup) setup ;;
-  test) workflow ci ;;
+  test) r_sync --check && workflow ci ;;
   sanitize) workflow sanitize ;;
   demo) shift; demo "$@" ;;
   same-results) same_results ;;
   windows) windows ;;
+  same-machines) same_machines ;;
+  exact-math) exact_math ;;
+  goldens) goldens ;;
   matrix) matrix ;;
   fuzz) fuzz ;;
   tsan) tsan ;;
+  r-sync) shift; r_sync "$@" ;;
   r-build) r_build ;;
   r-check) r_check ;;
   view-charts) view_charts ;;
+  cluster) cluster ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

@@ -12,14 +12,21 @@ writeLines(paste(c(s$species_code, sprintf("%.17g", s$licence_density), s$scenar
                    s$survival_index, s$class_mix, s$class_percent, s$angler_class, 0L, 1L),
                  collapse = " "), args[1L])
 
-hex <- function(v) ifelse(is.na(v), "nan", sprintf("%a", v))
+# NaN is the engine's nan; NA is a stand-in of the result files made missing by the package: -1 for
+# stocked fish where nothing is stocked, twice the maximum length for no upper size limit.
+hex <- function(v, stand_in = -1) {
+  ifelse(is.nan(v), "nan", sprintf("%a", ifelse(is.na(v), stand_in, v)))
+}
+species <- fennow::fennow_species()
+no_upper_limit <- 2 * species$max_length_cm[match(x$settings$species, species$key)]
 r <- as.data.frame(x)
 label <- paste0(r$variable, ifelse(is.na(r$angler_class), "", r$angler_class))
 row <- (r$scenario - 1L) * 11L + r$level
 lines <- paste(label, row, paste0("rep", r$repetition), hex(r$value))
 first <- r$repetition == 1L
 for (column in fennow:::settings_columns()$label) {
-  lines <- c(lines, paste(label[first], row[first], column, hex(r[[column]][first])))
+  lines <- c(lines, paste(label[first], row[first], column,
+                          hex(r[[column]][first], if (column == "USL_cm") no_upper_limit else -1)))
 }
 t <- as.data.frame(x, what = "trajectories")
 column <- paste0(t$variable, ifelse(is.na(t$angler_class), "", t$angler_class))

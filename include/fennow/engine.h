@@ -321,10 +321,279 @@ FENNOW_API const char* fennow_detail_name(int32_t kind);
 FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const char* label,
                                        int32_t repetition, char* buffer, size_t size);
 
+/* ---- The settings' rule table ---------------------------------------------------------------------- */
+/*
+ * Every setting with its one name: the field of the record, the key of a JSON object, the argument of
+ * the R package and, with '-' for '_', the command-line option ("licence_density", "--licence-density").
+ * Hosts build their options, checks and forms from these calls and keep no range or value list of
+ * their own; fennow_settings_check and fennow_engine_run enforce the same rules.
+ */
+#define FENNOW_SETTING_NUMBER 0 /* a number in minimum..maximum */
+#define FENNOW_SETTING_WHOLE 1  /* a whole number in minimum..maximum */
+#define FENNOW_SETTING_CHOICE 2 /* a whole number, one of the choices (fennow_setting_choice) */
+#define FENNOW_SETTING_FLAG 3   /* 0 for off, any other whole number for on; two choices give their words */
+
+typedef struct fennow_setting_info {
+  const char* name;                /* "licence_density" */
+  const char* record;              /* the record it belongs to: "settings" for fennow_settings */
+  const char* aliases;             /* earlier spellings hosts still take, comma-separated ("licences");
+                                      the alias of a choice takes the choices' shown values; "" for none */
+  int32_t kind;                    /* FENNOW_SETTING_... */
+  int32_t count;                   /* values it holds: 1, or 3 for class_percent */
+  double minimum;                  /* NUMBER and WHOLE: the accepted range (-HUGE_VAL / HUGE_VAL: none) */
+  double maximum;
+  int32_t choices;                 /* CHOICE and FLAG: how many fennow_setting_choice gives */
+  double default_value;            /* the value of fennow_settings_init (of each value, when count is 3) */
+  const char* unit;                /* "licences per ha"; "" for none */
+  const char* words;               /* for a person: "angling licences issued per hectare" */
+  const char* accepted;            /* the accepted values in words: "0 or more", "0..3 (or generic, ...)" */
+  const char* rule;                /* a rule it shares with other settings, in words; "" for none */
+  int32_t sweep_setting;           /* 1: changes what is simulated; 0: how the host runs it (threads) */
+} fennow_setting_info;
+
+typedef struct fennow_setting_choice_info {
+  int32_t value;                   /* the number the record holds */
+  double shown;                    /* what it selects: the multiplier, the years, the species code */
+  const char* key;                 /* a word a person may give instead ("pike", "class1"); "" for none */
+  const char* words;               /* "× 1 (no change)", "stocking every 2 years" */
+} fennow_setting_choice_info;
+
+/* The number of settings in the table. */
+FENNOW_API int32_t fennow_setting_count(void);
+/* Setting 0..count-1: the fields of fennow_settings in their order first. */
+FENNOW_API int fennow_setting(int32_t index, fennow_setting_info* out);
+/* The index of a setting by its name or an alias; -1 for an unknown name or NULL. */
+FENNOW_API int32_t fennow_setting_find(const char* name);
+/* Choice 0..choices-1 of setting index. */
+FENNOW_API int fennow_setting_choice(int32_t index, int32_t choice, fennow_setting_choice_info* out);
+/*
+ * Sets one setting of the record from the text a person gave, the same for every host: name is the
+ * setting's name or an alias, text a number, a choice's key ("pike") or, for class_percent, three
+ * numbers "50,30,20" (class_mix takes three numbers too: a mix with these shares). FENNOW_OK, or
+ * FENNOW_E_SETTING with one sentence naming the setting and its accepted values written to message like
+ * snprintf (FENNOW_E_ARGUMENT for NULL). Ranges and rules between settings are fennow_settings_check's.
+ */
+FENNOW_API int fennow_settings_set(fennow_settings* settings, const char* name, const char* text, char* message,
+                                   size_t size);
+/* Value element 0..count-1 of setting index (of the record "settings") as a double into *value: FENNOW_OK,
+   or FENNOW_E_ARGUMENT for NULL or an index outside its range. */
+FENNOW_API int fennow_settings_value(const fennow_settings* settings, int32_t index, int32_t element, double* value);
+
 /* ---- Return codes in words ----------------------------------------------------------------------- */
 /* What a return code means, in a few words ("a setting is outside its accepted values"); a text for an
    unknown code too, never NULL. For the reason of one failure, ask fennow_engine_error. */
 FENNOW_API const char* fennow_strerror(int code);
+
+/* ---- Batches ----------------------------------------------------------------------------------- */
+/*
+ * A batch runs many sweeps in one call over one pool of threads, with one progress and one cancel.
+ * Each member runs in an engine of its own, so its results and files are exactly those of the same
+ * sweep run alone with fennow_engine_run. The members with the most level simulations start first;
+ * when there are fewer members than threads, each sweep spreads over several.
+ *
+ * Thread safety: as for an engine. fennow_batch_cancel and fennow_batch_progress may be called from
+ * any thread at any time; every other call is made by one thread at a time, and none of them (nor
+ * fennow_batch_free) during fennow_batch_run, except from its progress callback, where the other calls
+ * return FENNOW_E_BUSY or do nothing. The progress callback is called on the thread that called
+ * fennow_batch_run.
+ */
+typedef struct fennow_batch fennow_batch;
+
+/* A new, empty batch; NULL when out of memory. */
+FENNOW_API fennow_batch* fennow_batch_new(void);
+/* Frees the batch, its members and their results; NULL is ignored. Not while it runs. */
+FENNOW_API void fennow_batch_free(fennow_batch* batch);
+
+/*
+ * Appends a sweep: a copy of settings (its threads field is not used: the batch decides), written
+ * into output_dir like fennow_engine_new's (NULL: results in memory only; the directory must exist
+ * when the batch runs). Returns the member's index 0.. in the order added, or FENNOW_E_ARGUMENT (NULL
+ * batch or settings), FENNOW_E_BUSY or FENNOW_E_MEMORY. The settings are checked when the batch runs.
+ */
+FENNOW_API int32_t fennow_batch_add_sweep(fennow_batch* batch, const fennow_settings* settings,
+                                          const char* output_dir);
+/* The number of members; 0 for NULL. */
+FENNOW_API int32_t fennow_batch_count(const fennow_batch* batch);
+
+/* Progress over the whole batch: the level simulations done of all members and their sum, before the
+   first (0, total), whenever the count rises and at the end. Returning non-zero cancels the batch. */
+FENNOW_API void fennow_batch_set_progress(fennow_batch* batch, fennow_progress_fn fn, void* user);
+
+/*
+ * Runs every member on up to `threads` threads (0: all cores). First every member's settings are
+ * checked and every output directory must exist and belong to one member only: otherwise the call
+ * returns FENNOW_E_SETTING, FENNOW_E_IO or FENNOW_E_ARGUMENT, nothing runs and no file is touched.
+ * Then every member runs, also when another one fails: a failing member leaves its previous files
+ * whole, as fennow_engine_run does, and the others keep their results. Returns FENNOW_OK when every
+ * member succeeded, FENNOW_E_CANCELLED when the batch was cancelled (members not started then are
+ * cancelled, finished ones keep their results), otherwise the code of the first failing member in
+ * member order; fennow_batch_error names it. When the call returns, no member runs or writes any more.
+ */
+FENNOW_API int fennow_batch_run(fennow_batch* batch, int32_t threads);
+/* Asks a running batch to stop: no further member starts, and running ones stop before their next
+   level; any thread. */
+FENNOW_API void fennow_batch_cancel(fennow_batch* batch);
+/* Level simulations done and in all over the members of the running or last run; any thread. */
+FENNOW_API void fennow_batch_progress(const fennow_batch* batch, int32_t* levels_done, int32_t* levels_total);
+/* Why the last call failed: "member 3: " and the member's own sentence (for the first failing member),
+   or the reason nothing ran; "" after success. Valid until the next call on the batch. */
+FENNOW_API const char* fennow_batch_error(const fennow_batch* batch);
+
+/*
+ * The outcome of member 0..count-1 in the last run: FENNOW_OK, the member's failure code,
+ * FENNOW_E_CANCELLED for a member the cancel stopped or kept from starting, FENNOW_E_NO_RESULT before
+ * any run, FENNOW_E_BUSY while the batch runs, FENNOW_E_ARGUMENT for an index outside the range.
+ */
+FENNOW_API int fennow_batch_status(const fennow_batch* batch, int32_t member);
+/* The member's own sentence for its failure ("" after success), valid until the next run. */
+FENNOW_API const char* fennow_batch_member_error(const fennow_batch* batch, int32_t member);
+/*
+ * The engine that ran member 0..count-1, for the result calls (fennow_engine_table, ...) on its results;
+ * NULL for an index outside the range or while the batch runs. Owned by the batch: valid until it runs
+ * again or is freed; never run, cancel or free it.
+ */
+FENNOW_API const fennow_engine* fennow_batch_engine(const fennow_batch* batch, int32_t member);
+
+/* ---- Regulations, lever values and grids -------------------------------------------------------- */
+/*
+ * A regulation is the management in force from the first angling year on, as a manager states it. It
+ * means exactly the management a sweep's level puts in force: a regulation whose fields equal a
+ * level's lever values (as its result table shows them) gives that level's results bit for bit.
+ * A field that is NaN is empty; fennow_regulation_field says what an empty field means (no minimum
+ * size; the bag of 10 of the unregulated lake; the licence density of the settings; ...).
+ * The fields after the name are doubles in the order of fennow_regulation_field.
+ */
+typedef struct fennow_regulation {
+  const char* name;               /* UTF-8, unique within a list */
+  double min_size_cm;             /* fish shorter than this are released */
+  double max_size_cm;             /* fish longer than this are released; with min_size_cm a slot */
+  double bag;                     /* fish per angler and day */
+  double licence_density;         /* licences per ha */
+  double fry;                     /* fish per ha per stocking event (at the species' fry length) */
+  double fingerlings;             /* fish per ha per stocking event (at the fingerling length) */
+  double adults;                  /* fish per ha per stocking event (at the adult stocking age) */
+  double stocking_interval_years; /* whole years between stocking events, 1..5 */
+} fennow_regulation;
+
+/* Every field empty, with that name (the pointer is kept, not copied). */
+FENNOW_API void fennow_regulation_init(fennow_regulation* regulation, const char* name);
+
+typedef struct fennow_regulation_field_info {
+  const char* name;               /* "min_size_cm": CSV column, CLI key, R column, JSON key */
+  const char* unit;               /* "cm" */
+  const char* words;              /* "minimum size: fish shorter than this are released" */
+  const char* none;               /* what an empty field means: "no minimum size" */
+  double lowest;                  /* accepted values lowest..highest */
+  double highest;                 /* DBL_MAX for no upper bound */
+  int32_t whole;                  /* 1: whole numbers only */
+} fennow_regulation_field_info;
+/* The number of fields of a regulation: 8. */
+FENNOW_API int32_t fennow_regulation_field_count(void);
+/* Field 0..count-1, in the order of fennow_regulation. */
+FENNOW_API int fennow_regulation_field(int32_t index, fennow_regulation_field_info* out);
+/* A field by name: FENNOW_OK, or FENNOW_E_ARGUMENT for NULL or an unknown name (nothing changed). */
+FENNOW_API int fennow_regulation_set(fennow_regulation* regulation, const char* field, double value);
+FENNOW_API int fennow_regulation_get(const fennow_regulation* regulation, const char* field, double* out);
+
+/*
+ * Reads a regulation written as "today: min_size_cm=45, bag=3" (the name, a colon, then name=value
+ * pairs separated by commas; "field=" leaves a field empty). The name is copied into name_buffer,
+ * which out->name then points to. FENNOW_OK, or FENNOW_E_SETTING with one sentence naming the field
+ * in message (like snprintf); FENNOW_E_ARGUMENT for NULL pointers. Checks the syntax and the field
+ * names; fennow_regulations_check checks the values.
+ */
+FENNOW_API int fennow_regulation_parse(const char* text, fennow_regulation* out, char* name_buffer,
+                                       size_t name_size, char* message, size_t size);
+
+/* The most simulations (regulations, lever values or grid cells) one evaluation runs. */
+#define FENNOW_MAX_REGULATIONS 2500
+
+/*
+ * Lever values written as "30:70:5" (from, to, step; to included) or "30,45,60": writes up to size
+ * values and sets *count to how many there are. FENNOW_OK, or FENNOW_E_SETTING with the reason in
+ * message (not numbers, a step of 0 or one that leads away from to, more than FENNOW_MAX_REGULATIONS
+ * values); a count above size means the values did not all fit.
+ */
+FENNOW_API int fennow_lever_values_parse(const char* text, double* values, int32_t size, int32_t* count,
+                                         char* message, size_t message_size);
+
+/*
+ * Checks regulations as fennow_engine_evaluate does, without running: FENNOW_OK, or FENNOW_E_SETTING
+ * with one sentence naming the regulation and the field (a slot whose maximum is below its minimum, a
+ * negative density, a stocking interval that is not 1..5, fry and fingerlings together, a name given
+ * twice, more than FENNOW_MAX_REGULATIONS, a status quo outside 0..count-1).
+ */
+FENNOW_API int fennow_regulations_check(const fennow_regulation* regulations, int32_t count, int32_t status_quo,
+                                        char* message, size_t size);
+
+/*
+ * Evaluates named regulations on the lake of the settings (settings->scenario_type plays no part):
+ * each a 150-year simulation sharing one burn-in, with willingness to pay and welfare measured against
+ * regulations[status_quo] as a sweep measures its levels against its baseline (the status quo compared
+ * with itself changes nothing). Writes no files. Returns like fennow_engine_run: a bad setting or
+ * regulation gives FENNOW_E_SETTING, nothing runs and the results of an earlier evaluation stay.
+ * The progress callback counts regulations. The results of a sweep (fennow_engine_table, ...) are
+ * not touched.
+ */
+FENNOW_API int fennow_engine_evaluate(fennow_engine* engine, const fennow_settings* settings,
+                                      const fennow_regulation* regulations, int32_t count, int32_t status_quo);
+
+/* One lever of a user sweep or grid: a regulation field by name and its values. */
+typedef struct fennow_lever_values {
+  const char* field;
+  const double* values;
+  int32_t count;
+} fennow_lever_values;
+
+/*
+ * A sweep of one field over any values (lever_count 1) or a grid of two fields over all their
+ * combinations (lever_count 2, the first field's values outer, each cell one simulation). Each row is
+ * status_quo with the lever fields set, named "min_size_cm=45" or "min_size_cm=45, bag=3", measured
+ * against status_quo; NULL stands for the unregulated lake of a sweep's baseline (every field empty).
+ * The status quo is not one of the rows. Otherwise as fennow_engine_evaluate.
+ */
+FENNOW_API int fennow_engine_evaluate_levers(fennow_engine* engine, const fennow_settings* settings,
+                                             const fennow_regulation* status_quo, const fennow_lever_values* levers,
+                                             int32_t lever_count);
+
+/* The regulations of the last evaluation; 0 without one or while the engine runs. */
+FENNOW_API int32_t fennow_engine_evaluation_count(const fennow_engine* engine);
+/* The name of row 0..count-1; NULL outside. Valid until the next evaluation. */
+FENNOW_API const char* fennow_engine_evaluation_name(const fennow_engine* engine, int32_t row);
+/* The row of the status quo, -1 for a lever sweep or grid (or without an evaluation). */
+FENNOW_API int32_t fennow_engine_evaluation_status_quo(const fennow_engine* engine);
+/*
+ * One row per regulation (label "regulations"), with the columns: the eight regulation fields as given
+ * (NaN where empty); the ten settings columns of a final output table for the management in force
+ * (Lic_Nha, ..., Exclude_stk); the year-150 value of every output variable, the per-class ones once per
+ * angler group in use with the class name appended ("WTPGeneric"); then the reference indicators
+ * B0 and E0 (biomass in kg per ha and egg production in eggs per ha of the same lake without anglers:
+ * the end of the burn-in where the lake reproduces naturally, else the same stocking without anglers
+ * in year 150), B and E (the same in year 150) and the ratios B_B0 and E_E0. Egg production is what
+ * the lake at the end of a year spawns at the start of the next.
+ */
+FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fennow_table* out);
+/* The reference indicators of fennow_engine_evaluation_table, in its column order (B0, E0, B, E, B_B0,
+   E_E0): label, words and unit (per_angler_class and output_variable are 0). */
+FENNOW_API int32_t fennow_indicator_count(void);
+FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
+/* The yearly trajectory of row 0..count-1, laid out as fennow_engine_trajectory's (only when the
+   evaluation ran with settings->trajectories). */
+FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
+
+/* ---- Batches of regulation sets ------------------------------------------------------------------ */
+/*
+ * Appends an evaluation of named regulations to a batch: what fennow_engine_evaluate(engine, settings,
+ * regulations, count, status_quo) does, with copies of the settings, the regulations and their names.
+ * It writes no files; its results are read with the fennow_engine_evaluation_ calls on
+ * fennow_batch_engine(batch, member). It counts count level simulations in the batch's progress.
+ * Returns the member's index, or FENNOW_E_ARGUMENT (NULL batch, settings, or regulations with a
+ * count above 0), FENNOW_E_BUSY or FENNOW_E_MEMORY. The settings and regulations are checked (as
+ * fennow_settings_check and fennow_regulations_check do) when the batch runs.
+ */
+FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
+                                                const fennow_regulation* regulations, int32_t count,
+                                                int32_t status_quo);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,9 @@
-# Many sweeps, one per row of a grid of settings, run with future.apply on the user's future::plan().
-# Each sweep runs in its own engine, so a batch gives exactly what running the rows one by one gives.
+# Many sweeps, one per row of a grid of settings, in chunks of rows, one future each on the user's
+# future::plan(); each chunk runs its rows through one engine batch. Each sweep runs in its own engine,
+# so a batch gives exactly what running the rows one by one gives, whatever the plan and the chunks.
 
 fennow_batch <- function(grid, ..., threads = NULL, output_dir = NULL, trajectories = FALSE,
-                         progress = interactive()) {
+                         chunk_size = NULL, progress = interactive()) {
   call <- sys.call()
   accepted_columns <- paste0("columns named like the settings of fennow_sweep(): ",
                              paste(sweep_setting_names, collapse = ", "))
@@ -28,11 +29,16 @@ fennow_batch <- function(grid, ..., threads = NULL, output_dir = NULL, trajector
     fennow_abort(both[1L], fixed[[both[1L]]], "a setting given either as a grid column or in ..., not both",
                  call = call)
   }
+  workers <- future::nbrOfWorkers()
   if (is.null(threads)) {
-    # Several sweeps at a time share the cores; one sweep at a time uses them all.
-    threads <- if (future::nbrOfWorkers() > 1) 1L else 0L
+    # Several chunks at a time share the cores; one at a time uses them all.
+    threads <- if (workers > 1) 1L else 0L
   }
   check_output_dir(output_dir, call = call)
+  if (!is.null(chunk_size) && !(is_whole(chunk_size) && chunk_size >= 1)) {
+    fennow_abort("chunk_size", chunk_size, "NULL (chosen from the plan's workers) or a whole number of rows, 1 or more",
+                 call = call)
+  }
   if (!is_flag(progress)) fennow_abort("progress", progress, "TRUE or FALSE", call = call)
 
   settings <- lapply(seq_len(nrow(grid)), function(i) {
@@ -52,32 +58,100 @@ fennow_batch <- function(grid, ..., threads = NULL, output_dir = NULL, trajector
   }
 
   levels <- vapply(settings, function(s) fennow_plan(s$chosen$scenario_type)$level_simulations[1L], 1L)
+  chunks <- batch_chunks(levels, workers, chunk_size)
   run <- function() {
     p <- if (progress) progressr::progressor(steps = sum(levels)) else NULL
-    future.apply::future_lapply(
-      seq_along(settings), batch_job, settings = settings, dirs = dirs, p = p,
-      future.packages = "fennow", future.seed = NULL
-    )
+    # One future per chunk, each waited for, so that no chunk still runs (or writes) when this returns,
+    # also when another one failed.
+    futures <- lapply(chunks, function(rows) {
+      job <- batch_chunk
+      future::future(
+        job(settings[rows], dirs[rows], threads, p),
+        globals = list(job = job, settings = settings, dirs = dirs, rows = rows, threads = threads, p = p),
+        packages = "fennow", seed = FALSE
+      )
+    })
+    lapply(futures, function(f) tryCatch(future::value(f), error = function(e) e))
   }
-  sweeps <- if (progress && !isTRUE(progressr::handlers(global = NA))) progressr::with_progress(run()) else run()
+  outcomes <- if (progress && !isTRUE(progressr::handlers(global = NA))) progressr::with_progress(run()) else run()
 
-  structure(list(grid = grid, fixed = fixed, sweeps = sweeps, output_dir = output_dir), class = "fennow_batch")
+  sweeps <- vector("list", nrow(grid))
+  failed <- vector("list", nrow(grid))
+  for (k in seq_along(chunks)) {
+    rows <- chunks[[k]]
+    outcome <- outcomes[[k]]
+    for (j in seq_along(rows)) {
+      member <- if (inherits(outcome, "condition")) outcome else outcome[[j]]
+      if (inherits(member, "fennow_sweep")) {
+        sweeps[[rows[j]]] <- member
+      } else {
+        failed[[rows[j]]] <- conditionMessage(member)
+      }
+    }
+  }
+  batch <- structure(list(grid = grid, fixed = fixed, sweeps = sweeps, output_dir = output_dir),
+                     class = "fennow_batch")
+  if (any(!vapply(failed, is.null, TRUE))) stop(batch_failure(batch, failed, call))
+  batch
+}
+
+# Chunks of rows, one future each. One worker: every row in one chunk, which the engine spreads over
+# the cores. Otherwise chunks of about kChunkLevels level simulations (seconds of work for one core,
+# so that a job on a scheduler is not one short sweep), but not larger than an equal share per worker.
+kChunkLevels <- 2000L
+batch_chunks <- function(levels, workers, chunk_size) {
+  n <- length(levels)
+  if (is.null(chunk_size)) {
+    if (workers <= 1) return(list(seq_len(n)))
+    chunk_size <- max(1L, ceiling(kChunkLevels / mean(levels)))
+    if (is.finite(workers)) chunk_size <- min(chunk_size, ceiling(n / workers))
+  }
+  unname(split(seq_len(n), ceiling(seq_len(n) / chunk_size)))
+}
+
+# One chunk of a batch, on whichever R process the future backend chose: its rows through one engine
+# batch. Returns a fennow_sweep per row, or a condition for a row that failed.
+batch_chunk <- function(settings, dirs, threads, p) {
+  done_before <- 0L
+  progress <- if (is.null(p)) NULL else function(done, total) {
+    if (done > done_before) p(amount = done - done_before)
+    done_before <<- done
+  }
+  engines <- lapply(settings, function(s) s$engine)
+  raw <- .Call(fennow_r_batch, engines, dirs, as.integer(threads), progress, environment())
+  lapply(seq_along(settings), function(i) {
+    member <- raw$members[[i]]
+    if (member$code == 0L) return(new_sweep(member, settings[[i]], dirs[[i]]))
+    message <- if (nzchar(member$message)) member$message else raw$message
+    fennow_error(paste0("the sweep did not run: ", message), class = "fennow_run_error")
+  })
+}
+
+# The error of a batch some rows of which failed: each named by its grid row and settings, with the
+# batch (the others' sweeps, NULL for the failed rows) in the condition.
+batch_failure <- function(batch, failed, call) {
+  rows <- which(!vapply(failed, is.null, TRUE))
+  grid <- grid_columns(batch$grid, character())
+  describe <- function(i) {
+    paste(names(grid), vapply(grid, function(column) show_value(column[[i]]), ""), sep = " = ", collapse = ", ")
+  }
+  lines <- vapply(rows, function(i) paste0("grid row ", i, " (", describe(i), "): ", failed[[i]]), "")
+  message <- paste0(
+    length(rows), " of ", length(failed), " sweeps of the batch failed:\n",
+    paste0("  ", lines, collapse = "\n"),
+    "\nThe other sweeps' results are in the condition's `batch` (its failed rows are NULL)."
+  )
+  structure(
+    class = c("fennow_batch_error", "fennow_error", "error", "condition"),
+    list(message = message, call = call, batch = batch,
+         failed = data.frame(row = rows, message = unlist(failed[rows]), stringsAsFactors = FALSE))
+  )
 }
 
 grid_value <- function(column, i) {
   value <- column[[i]]
   if (is.factor(value)) value <- as.character(value)
   value
-}
-
-# One sweep of a batch, on whichever R process the future backend chose.
-batch_job <- function(i, settings, dirs, p) {
-  done_before <- 0L
-  progress <- if (is.null(p)) NULL else function(done, total) {
-    if (done > done_before) p(amount = done - done_before)
-    done_before <<- done
-  }
-  run_sweep(settings[[i]], dirs[[i]], progress)
 }
 
 # The grid's columns for binding: list columns (class_mix) as text, names clashing with a result
@@ -101,6 +175,7 @@ as.data.frame.fennow_batch <- function(x, row.names = NULL, optional = FALSE,
                                        what = c("results", "trajectories", "axes"), ...) {
   what <- match.arg(what)
   parts <- lapply(seq_along(x$sweeps), function(i) {
+    if (is.null(x$sweeps[[i]])) return(NULL)  # a row that failed
     frame <- as.data.frame(x$sweeps[[i]], what = what)
     columns <- grid_columns(x$grid[i, , drop = FALSE], names(frame))
     cbind(sweep = i, columns[rep(1L, nrow(frame)), , drop = FALSE], frame)
@@ -118,7 +193,7 @@ print.fennow_batch <- function(x, ...) {
     cat("shared settings: ",
         paste(names(x$fixed), vapply(x$fixed, show_value, ""), sep = " = ", collapse = ", "), "\n", sep = "")
   }
-  results <- x$sweeps[[1L]]$results
+  results <- Filter(Negate(is.null), x$sweeps)[[1L]]$results
   lake <- unique(results$variable[is.na(results$angler_class)])
   shown <- if ("Nd_lake" %in% lake) "Nd_lake" else lake[1L]
   cat("Use as.data.frame(x), x$sweeps[[i]] and plot(x, variable = \"", shown, "\").\n", sep = "")

@@ -21,21 +21,26 @@ chart_subtitle <- function(s) {
   paste(strwrap(paste(parts, collapse = ", "), width = 110L), collapse = "\n")
 }
 
-# "Harvest_D: harvest (fish per ha)", wrapped for a chart title.
+# "harvest (fish per ha)", wrapped for a chart title: the catalogue's words and unit.
 variable_title <- function(variable, trajectory = FALSE) {
   catalogue <- fennow_variables(trajectory = trajectory)
   row <- match(variable, catalogue$label)
   if (is.na(row)) return(variable)
   unit <- catalogue$unit[row]
-  title <- paste0(variable, ": ", catalogue$words[row], if (nzchar(unit)) paste0(" (", unit, ")"))
+  title <- paste0(catalogue$words[row], if (nzchar(unit)) paste0(" (", unit, ")"))
   paste(strwrap(title, width = 90L), collapse = "\n")
 }
 
-# "Harvest_D (fish per ha)" for an axis.
-variable_axis <- function(variable) {
-  catalogue <- fennow_variables()
-  unit <- catalogue$unit[match(variable, catalogue$label)]
-  if (is.na(unit) || !nzchar(unit)) variable else paste0(variable, " (", unit, ")")
+# "willingness to pay (100 money units per angler)" for an axis: the catalogue's words up to their
+# explanation (a colon, "for ...", a comma), without "of the angler class", and the unit.
+variable_axis <- function(variable, trajectory = FALSE) {
+  catalogue <- fennow_variables(trajectory = trajectory)
+  row <- match(variable, catalogue$label)
+  if (is.na(row)) return(variable)
+  words <- sub("(:| for |, ).*$", "", catalogue$words[row])
+  words <- sub(" of the angler class", "", words, fixed = TRUE)
+  unit <- catalogue$unit[row]
+  if (nzchar(unit)) paste0(words, " (", unit, ")") else words
 }
 
 check_variable <- function(argument, variable, known) {
@@ -75,45 +80,61 @@ keep_classes <- function(frame, classes) {
   frame[is.na(frame$angler_class) | frame$angler_class %in% classes, , drop = FALSE]
 }
 
-# One label per scenario: "1 minimum size limit (cm)", with the repeated setting's values if any.
-scenario_labels <- function(sweep, with_axis = TRUE) {
+# One label per scenario: "1 minimum size limit (cm)".
+scenario_labels <- function(sweep) {
   plan <- sweep$plan
   levers <- fennow_levers()
   at <- match(plan$lever, levers$name)
   label <- paste0(plan$scenario, " ", levers$words[at], " (", levers$unit[at], ")")
-  axes <- sweep$axes
-  for (s in seq_len(nrow(plan))) {
-    a <- axes[axes$scenario == s, , drop = FALSE]
-    if (with_axis && !is.na(a$axis[1L])) {
-      label[s] <- paste0(label[s], "\nrepeated over ", a$axis[1L], " = ",
-                         paste(format(a$axis_value, digits = 4), collapse = ", "))
-    }
-  }
   factor(label, levels = unique(label))
 }
+
+# What the repetitions vary, for a legend: "minimum size limit (cm)"; NULL without repetitions.
+repetition_title <- function(sweep) {
+  axes <- sweep$axes
+  named <- axes$axis[!is.na(axes$axis)]
+  if (max(axes$repetition) < 2L || length(named) == 0L) return(NULL)
+  levers <- fennow_levers()
+  at <- match(named[1L], levers$name)
+  if (is.na(at)) named[1L] else paste0(levers$words[at], " (", levers$unit[at], ")")
+}
+
+# Each row's repeated setting's value as a legend entry ("50.4"), ordered by value; the repetition's
+# number where a scenario repeats nothing.
+repetition_values <- function(frame, sweep) {
+  axes <- sweep$axes
+  value <- axes$axis_value[match(paste(frame$scenario, frame$repetition), paste(axes$scenario, axes$repetition))]
+  label <- ifelse(is.na(value), paste("repetition", frame$repetition), as.character(signif(value, 4)))
+  factor(label, levels = unique(label[order(is.na(value), value, frame$repetition)]))
+}
+
+# Colours told apart with every common kind of colour blindness (Okabe and Ito).
+okabe_ito <- c("#0072B2", "#E69F00", "#009E73", "#D55E00", "#CC79A7", "#56B4E9", "#000000", "#F0E442")
 
 sweep_panels <- function(frame, sweep, variable, title, scales) {
   labels <- scenario_labels(sweep)
   frame$panel <- labels[frame$scenario]
-  frame$repetition <- factor(frame$repetition)
+  frame$repeated <- repetition_values(frame, sweep)
   several_classes <- length(unique(stats::na.omit(frame$angler_class))) > 1L
-  several_repetitions <- nlevels(frame$repetition) > 1L
+  several_repetitions <- nlevels(frame$repeated) > 1L
   frame$group <- group_key(frame$repetition, frame$angler_class)
   chart <- ggplot2::ggplot(frame, ggplot2::aes(x = .data$lever_value, y = .data$value, group = .data$group))
-  if (several_repetitions) chart <- chart + ggplot2::aes(colour = .data$repetition)
+  if (several_repetitions) {
+    chart <- chart + ggplot2::aes(colour = .data$repeated) + ggplot2::scale_colour_manual(values = okabe_ito)
+  }
   if (several_classes) chart <- chart + ggplot2::aes(linetype = .data$angler_class)
   chart +
     ggplot2::geom_line() +
     ggplot2::geom_point(size = 1.2) +
     ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales) +
-    ggplot2::labs(x = "lever value at the level", y = variable_axis(variable), title = title,
-                  colour = "repetition", linetype = "angler class") +
+    ggplot2::labs(x = "the lever's value at each level (each panel names its lever)", y = variable_axis(variable),
+                  title = title, colour = repetition_title(sweep), linetype = "angler class") +
     ggplot2::theme_bw()
 }
 
 autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "trajectory"),
                                   variable = "Nd_lake", y = NULL, angler_class = NULL,
-                                  scales = "free_x", ...) {
+                                  scales = "free", ...) {
   if (!is_string(type[1L]) || !type[1L] %in% plot_types) fennow_abort("type", type, quoted_list(plot_types))
   type <- type[1L]
   check_scales(scales)
@@ -130,7 +151,12 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
     classes <- check_classes(angler_class, unique(stats::na.omit(frames$angler_class)))
     frame <- keep_classes(frames[frames$variable == variable & !is.na(frames$value), , drop = FALSE], classes)
     several_repetitions <- length(unique(frame$repetition)) > 1L
-    frame$panel <- scenario_labels(object, with_axis = !several_repetitions)[frame$scenario]
+    frame$panel <- scenario_labels(object)[frame$scenario]
+    # Each row of panels names the repeated setting's value: "minimum size limit (cm): 50.4".
+    repeated <- repetition_values(frame, object)
+    prefix <- repetition_title(object)
+    frame$repeated <- factor(paste0(if (is.null(prefix)) "" else paste0(prefix, ": "), repeated),
+                             levels = paste0(if (is.null(prefix)) "" else paste0(prefix, ": "), levels(repeated)))
     frame$group <- group_key(frame$level, frame$repetition, frame$angler_class)
     chart <- ggplot2::ggplot(frame, ggplot2::aes(x = .data$year, y = .data$value, colour = .data$level,
                                                  group = .data$group))
@@ -138,16 +164,16 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
       chart <- chart + ggplot2::aes(linetype = .data$angler_class)
     }
     facets <- if (several_repetitions) {
-      ggplot2::facet_grid(ggplot2::vars(.data$repetition), ggplot2::vars(.data$panel),
-                          labeller = ggplot2::labeller(repetition = ggplot2::label_both), scales = scales)
+      ggplot2::facet_grid(ggplot2::vars(.data$repeated), ggplot2::vars(.data$panel), scales = scales,
+                          labeller = ggplot2::label_wrap_gen(width = 24))
     } else {
       ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales)
     }
     return(chart +
       ggplot2::geom_line(linewidth = 0.3) +
       facets +
-      ggplot2::scale_colour_viridis_c(breaks = level_breaks()) +
-      ggplot2::labs(x = "year", y = variable_axis(variable), colour = "level", linetype = "angler class",
+      ggplot2::scale_colour_viridis_c(breaks = level_breaks(), end = 0.85) +
+      ggplot2::labs(x = "year", y = variable_axis(variable, trajectory = TRUE), colour = "level", linetype = "angler class",
                     title = variable_title(variable, trajectory = TRUE), subtitle = subtitle) +
       ggplot2::theme_bw())
   }
@@ -174,15 +200,28 @@ autoplot.fennow_sweep <- function(object, type = c("sweep", "tradeoff", "traject
                  py[, c(keys, "value")], by = keys, suffixes = c("_x", "_y"))
   frame <- frame[order(frame$scenario, frame$repetition, frame$level), , drop = FALSE]
   frame$panel <- scenario_labels(object)[frame$scenario]
+  frame$repeated <- repetition_values(frame, object)
   frame$group <- group_key(frame$scenario, frame$repetition, frame$angler_class)
-  ggplot2::ggplot(frame, ggplot2::aes(x = .data$value_x, y = .data$value_y, colour = .data$panel,
-                                      group = .data$group)) +
-    ggplot2::geom_path() +
-    ggplot2::geom_point(ggplot2::aes(size = .data$level)) +
-    ggplot2::scale_size(range = c(0.6, 2.6), breaks = level_breaks()) +
-    ggplot2::labs(x = variable_axis(variable), y = variable_axis(y), colour = "scenario",
-                  size = "level", title = paste0("Trade-off across levels: ", variable, " and ", y),
-                  subtitle = subtitle) +
+  several_repetitions <- nlevels(frame$repeated) > 1L
+  # Small multiples: one panel per scenario on its own scales, one colour per repetition, each marker
+  # labelled with its level; the status quo (level 0) ringed.
+  chart <- ggplot2::ggplot(frame, ggplot2::aes(x = .data$value_x, y = .data$value_y, group = .data$group))
+  one <- if (several_repetitions) list() else list(colour = okabe_ito[1L])
+  if (several_repetitions) {
+    chart <- chart + ggplot2::aes(colour = .data$repeated) + ggplot2::scale_colour_manual(values = okabe_ito)
+  }
+  chart +
+    do.call(ggplot2::geom_path, one) +
+    do.call(ggplot2::geom_point, c(list(size = 1.6), one)) +
+    ggplot2::geom_point(data = frame[frame$level == 0L, , drop = FALSE], shape = 1, size = 4, stroke = 0.8,
+                        colour = "black") +
+    ggplot2::geom_text(ggplot2::aes(label = .data$level), size = 2.6, hjust = -0.4, vjust = -0.4,
+                       colour = "grey20", show.legend = FALSE) +
+    ggplot2::facet_wrap(ggplot2::vars(.data$panel), scales = scales) +
+    ggplot2::labs(x = variable_axis(variable), y = variable_axis(y), colour = repetition_title(object),
+                  title = paste(strwrap(paste0("Trade-off across the levels: ", variable_axis(y), " against ",
+                                               variable_axis(variable)), width = 80L), collapse = "\n"),
+                  subtitle = paste0(subtitle, "\nmarkers labelled with their level; ringed: the status quo, level 0")) +
     ggplot2::theme_bw()
 }
 

@@ -3,8 +3,22 @@
 fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stocking_interval = 1,
                          habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
                          angler_class = "generic", class_mix = NULL, threads = 0, output_dir = NULL,
-                         trajectories = FALSE, progress = interactive(), verbose = FALSE) {
+                         trajectories = FALSE, progress = interactive(), verbose = FALSE,
+                         lever = NULL, values = NULL) {
   call <- sys.call()
+  if (!is.null(lever) || !is.null(values)) {
+    # A sweep of one regulation field over the user's values instead of a scenario type's levels.
+    settings <- evaluation_settings(list(
+      species = species, licences = licences, stocking_interval = stocking_interval,
+      habitat_productivity = habitat_productivity, habitat_capacity = habitat_capacity, growth = growth,
+      survival = survival, angler_class = angler_class, class_mix = class_mix, threads = threads,
+      trajectories = trajectories
+    ), call)
+    if (!is_string(lever)) {
+      fennow_abort("lever", lever, paste0("one of ", quoted_list(fennow_regulation_fields()$name)), call = call)
+    }
+    return(evaluate_levers(stats::setNames(list(values), lever), settings, progress, call))
+  }
   settings <- sweep_settings(
     species = species, scenario_type = scenario_type, licences = licences,
     stocking_interval = stocking_interval, habitat_productivity = habitat_productivity,
@@ -166,9 +180,27 @@ trajectories_frame <- function(trajectories, scenarios, repetitions) {
   out
 }
 
+# The result files' stand-ins made missing: -1 for what describes stocked fish where nothing is
+# stocked (the catalogue's words name stocked fish), and an upper size limit of twice the species'
+# maximum length, which no fish reaches, for "no upper limit".
+missing_stand_ins <- function(results, species) {
+  variables <- fennow_variables()
+  stocked <- variables$label[grepl("stocked", variables$words, fixed = TRUE)]
+  nothing <- results$YOY_stock_density_Nha == 0 & results$NonYOY_stock_density_Nha == 0
+  results$value[results$variable %in% stocked & nothing & results$value == -1] <- NA_real_
+  catalogue <- fennow_species()
+  max_length <- catalogue$max_length_cm[match(species, catalogue$key)]
+  if (length(max_length) == 1L && !is.na(max_length) && "USL_cm" %in% names(results)) {
+    no_limit <- results$USL_cm >= 2 * max_length
+    results$USL_cm[no_limit] <- NA_real_
+    results$lever_value[no_limit & results$lever == "USL"] <- NA_real_
+  }
+  results
+}
+
 new_sweep <- function(raw, settings, output_dir) {
   plan <- fennow_plan(settings$chosen$scenario_type)
-  results <- results_frame(raw$tables, raw$axes, plan)
+  results <- missing_stand_ins(results_frame(raw$tables, raw$axes, plan), settings$chosen$species)
   trajectories <- NULL
   if (settings$engine$trajectories != 0L) {
     if (is.null(raw$trajectories)) {
@@ -280,7 +312,8 @@ summary.fennow_sweep <- function(object, variables = NULL, ...) {
   rows <- lapply(groups, function(i) {
     v <- results$value[i]
     finite <- which(!is.na(v))
-    best <- if (length(finite)) finite[which.max(v[finite])] else NA_integer_
+    lowest <- if (length(finite)) finite[which.min(v[finite])] else NA_integer_
+    highest <- if (length(finite)) finite[which.max(v[finite])] else NA_integer_
     data.frame(
       variable = results$variable[i[1L]],
       angler_class = results$angler_class[i[1L]],
@@ -289,9 +322,11 @@ summary.fennow_sweep <- function(object, variables = NULL, ...) {
       repetition = results$repetition[i[1L]],
       axis_value = results$axis_value[i[1L]],
       min = if (length(finite)) min(v[finite]) else NA_real_,
+      level_of_min = results$level[i][lowest],
+      lever_value_of_min = results$lever_value[i][lowest],
       max = if (length(finite)) max(v[finite]) else NA_real_,
-      best_level = results$level[i][best],
-      best_lever_value = results$lever_value[i][best],
+      level_of_max = results$level[i][highest],
+      lever_value_of_max = results$lever_value[i][highest],
       stringsAsFactors = FALSE
     )
   })
@@ -305,7 +340,7 @@ summary.fennow_sweep <- function(object, variables = NULL, ...) {
 print.summary.fennow_sweep <- function(x, n = 24L, ...) {
   cat("Sweep summary: ", attr(x, "sweep"),
       "; per variable and scenario the range over the ", level_count(),
-      " levels and the level with the largest value\n",
+      " levels and the levels where it is lowest and highest (which is better depends on the variable)\n",
       sep = "")
   frame <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
   print(utils::head(frame, n), row.names = FALSE)

@@ -6,8 +6,9 @@
 \title{Data Frames, Printing and Summaries of a Sweep}
 \description{
 \code{as.data.frame()} gives the tidy data frames of a sweep; \code{summary()} gives, per variable,
-angler class, scenario and repetition, the range over the 11 levels and the level with the largest
-value.
+angler class, scenario and repetition, the range over the 11 levels and the levels where the variable
+is lowest and highest. It names no "best" level: for some variables more is better (fish, welfare),
+for others less (costs).
 }
 \usage{
 \method{as.data.frame}{fennow_sweep}(x, row.names = NULL, optional = FALSE,
@@ -31,8 +32,14 @@ value.
 \code{as.data.frame()}: a data frame (see \code{\link{fennow_sweep}} for its columns).
 \code{summary()}: a data frame of class \code{"summary.fennow_sweep"} with \code{variable},
 \code{angler_class}, \code{scenario}, \code{lever}, \code{repetition}, \code{axis_value},
-\code{min}, \code{max}, \code{best_level} and \code{best_lever_value} (the level with the largest
-value and the lever's value there).
+\code{min}, \code{level_of_min}, \code{lever_value_of_min}, \code{max}, \code{level_of_max} and
+\code{lever_value_of_max} (the lowest and highest value over the levels, each with its level and the
+lever's value there).
+
+Missing values are \code{NA}: where nothing is stocked, the variables of stocked fish (their number,
+biomass, mean length and cost), which the result files write as -1; and an upper size limit of twice
+the species' maximum length (\code{USL_cm}, 240 cm for pike), which the result files write for
+"no upper limit".
 }
 \examples{
 x <- fennow_sweep(progress = FALSE)

@@ -12,7 +12,8 @@ engine also writes the result files of the desktop library, byte for byte.
 fennow_sweep(species = "pike", scenario_type = 0, licences = 5, stocking_interval = 1,
              habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
              angler_class = "generic", class_mix = NULL, threads = 0, output_dir = NULL,
-             trajectories = FALSE, progress = interactive(), verbose = FALSE)
+             trajectories = FALSE, progress = interactive(), verbose = FALSE,
+             lever = NULL, values = NULL)
 }
 \arguments{
   \item{species}{the fish species by its key, e.g. \code{"pike"}, \code{"zander"},
@@ -42,6 +43,10 @@ fennow_sweep(species = "pike", scenario_type = 0, licences = 5, stocking_interva
   \item{trajectories}{\code{TRUE} keeps one row per year of every level simulation.}
   \item{progress}{show a progress bar (\pkg{cli}); on by default in interactive sessions.}
   \item{verbose}{print the library's console lines (\code{"Sim # ..."}).}
+  \item{lever, values}{instead of a scenario type's sweep, a sweep of one regulation field
+    (\code{\link{fennow_regulation_fields}()}, e.g. \code{"min_size_cm"}) over any values, e.g.
+    \code{seq(30, 70, 5)}, measured against the unregulated lake; returns a
+    \code{fennow_evaluation} as \code{\link{fennow_evaluate}()} does.}
 }
 \value{
 An object of class \code{"fennow_sweep"}, a list with

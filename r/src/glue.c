@@ -17,15 +17,16 @@
 #include <R_ext/Rdynload.h>
 
 #include "fennow/engine.h"
+#include "glue.h"
 
 /* ---- small helpers ------------------------------------------------------------------------------ */
 
 /* The length of an array member of the engine's records (class_percent, repetition_levels, values). */
 #define COUNT_OF(array) ((int)(sizeof(array) / sizeof((array)[0])))
 
-static SEXP utf8(const char* text) { return Rf_mkCharCE(text != NULL ? text : "", CE_UTF8); }
+SEXP utf8(const char* text) { return Rf_mkCharCE(text != NULL ? text : "", CE_UTF8); }
 
-static SEXP scalar_string(const char* text) {
+SEXP scalar_string(const char* text) {
   SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
   SET_STRING_ELT(out, 0, utf8(text));
   UNPROTECT(1);
@@ -33,7 +34,7 @@ static SEXP scalar_string(const char* text) {
 }
 
 /* A named list from parallel arrays of names and values; the values must be protected by the caller. */
-static SEXP named_list(int n, const char* const* names, SEXP* values) {
+SEXP named_list(int n, const char* const* names, SEXP* values) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   SEXP labels = PROTECT(Rf_allocVector(STRSXP, n));
   for (int i = 0; i < n; ++i) {
@@ -45,13 +46,13 @@ static SEXP named_list(int n, const char* const* names, SEXP* values) {
   return out;
 }
 
-static void fail_code(const char* what, int code) {
+void fail_code(const char* what, int code) {
   Rf_error("fennow: %s failed inside the library (code %d)", what, code);
 }
 
 /* A table as list(label, variable, angler_class, rows, columns, column_labels, values); the values stay
    in the engine's row-major order. */
-static SEXP table_to_list(const fennow_table* table) {
+SEXP table_to_list(const fennow_table* table) {
   const int n = 7;
   const char* names[] = {"label", "variable", "angler_class", "rows", "columns", "column_labels", "values"};
   SEXP values[7];
@@ -265,9 +266,8 @@ static const char* const kSettingNames[] = {
     "trajectories"};
 #define SETTING_COUNT 13
 
-SEXP fennow_r_settings_init(void) {
-  fennow_settings s;
-  fennow_settings_init(&s);
+static SEXP settings_list(const fennow_settings* record) {
+  const fennow_settings s = *record;
   SEXP values[SETTING_COUNT];
   values[0] = PROTECT(Rf_ScalarInteger(s.species_code));
   values[1] = PROTECT(Rf_ScalarReal(s.licence_density));
@@ -288,6 +288,49 @@ SEXP fennow_r_settings_init(void) {
   return out;
 }
 
+SEXP fennow_r_settings_init(void) {
+  fennow_settings s;
+  fennow_settings_init(&s);
+  return settings_list(&s);
+}
+
+/* The settings given as texts under their names (or aliases), set and checked by the library:
+   list(message = "" or the library's sentence, name = the setting it concerns, settings). */
+SEXP fennow_r_settings_set(SEXP names, SEXP texts) {
+  fennow_settings s;
+  fennow_settings_init(&s);
+  char message[512] = "";
+  const char* failed = "";
+  for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
+    const char* name = CHAR(STRING_ELT(names, i));
+    if (fennow_settings_set(&s, name, CHAR(STRING_ELT(texts, i)), message, sizeof message) != FENNOW_OK) {
+      failed = name;
+      break;
+    }
+  }
+  if (failed[0] == '\0' && fennow_settings_check(&s, message, sizeof message) != FENNOW_OK) {
+    /* The sentence starts with the setting's name: the argument given for it, if any. */
+    char setting[64];
+    size_t n = strcspn(message, " [");
+    if (n >= sizeof setting) n = sizeof setting - 1;
+    memcpy(setting, message, n);
+    setting[n] = '\0';
+    const int32_t index = fennow_setting_find(setting);
+    failed = "?";
+    for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
+      if (fennow_setting_find(CHAR(STRING_ELT(names, i))) == index) failed = CHAR(STRING_ELT(names, i));
+    }
+  }
+  const char* out_names[] = {"message", "name", "settings"};
+  SEXP values[3];
+  values[0] = PROTECT(Rf_mkString(message));
+  values[1] = PROTECT(Rf_mkString(failed));
+  values[2] = PROTECT(settings_list(&s));
+  SEXP out = named_list(3, out_names, values);
+  UNPROTECT(3);
+  return out;
+}
+
 static SEXP list_element(SEXP list, const char* name) {
   SEXP names = Rf_getAttrib(list, R_NamesSymbol);
   for (R_xlen_t i = 0; i < Rf_xlength(list); ++i) {
@@ -305,7 +348,7 @@ static int32_t int_setting(SEXP list, const char* name) {
 }
 
 /* Fills an engine settings record from the named list the R side has already validated. */
-static void read_settings(SEXP list, fennow_settings* s) {
+void read_settings(SEXP list, fennow_settings* s) {
   if (TYPEOF(list) != VECSXP) Rf_error("fennow: settings must be a list");
   fennow_settings_init(s);
   s->species_code = int_setting(list, "species_code");
@@ -343,17 +386,8 @@ SEXP fennow_r_result_file_name(SEXP settings, SEXP label, SEXP repetition) {
 
 /* ---- running a sweep ---------------------------------------------------------------------------- */
 
-typedef struct run_context {
-  SEXP progress;     /* an R function(done, total) or NULL */
-  SEXP env;          /* where to evaluate it */
-  SEXP token;        /* the continuation of a caught jump */
-  int jumped;        /* an R error or interrupt was caught: resume it after the run */
-  int32_t done;
-  int32_t total;
-  jmp_buf jump;
-} run_context;
 
-static void free_engine(SEXP pointer) {
+void free_engine(SEXP pointer) {
   fennow_engine* engine = (fennow_engine*)R_ExternalPtrAddr(pointer);
   if (engine != NULL) {
     fennow_engine_free(engine);
@@ -379,7 +413,7 @@ static void progress_cleanup(void* data, Rboolean jump) {
 }
 
 /* Called on the R thread before the first and after every level simulation. */
-static int on_progress(void* user, int32_t done, int32_t total) {
+int on_progress(void* user, int32_t done, int32_t total) {
   run_context* context = (run_context*)user;
   if (context->jumped) return 1;
   context->done = done;
@@ -392,51 +426,32 @@ static int on_progress(void* user, int32_t done, int32_t total) {
   return 0;
 }
 
+/* A context for on_progress; protects its continuation token (the caller unprotects it). */
+static void start_context(run_context* context, SEXP progress, SEXP env) {
+  memset(context, 0, sizeof *context);
+  context->progress = progress;
+  context->env = env;
+  context->token = PROTECT(R_MakeUnwindCont());
+}
+
 static void on_log(void* user, const char* line) {
   (void)user;
   Rprintf("%s\n", line);
 }
 
 /*
- * Runs one sweep. settings: the named list of engine settings; output_dir: NULL or a directory;
- * progress: NULL or function(done, total); verbose: print the engine's console lines.
- * Returns list(code, message, tables, axes, details, trajectories); the tables and the rest are NULL
- * when code is not 0.
+ * What a run left on an engine: list(code, message, tables, axes, details, trajectories); the tables and
+ * the rest are NULL when code is not 0. Everything is copied, so the engine may be freed after.
  */
-SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, SEXP env) {
-  fennow_settings s;
-  read_settings(settings, &s);
-  const char* dir = Rf_isNull(output_dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(output_dir, 0));
-
-  fennow_engine* engine = fennow_engine_new(dir);
-  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
-  /* The finalizer frees the engine should an R error end this call early. */
-  SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
-  R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
-
-  run_context context;
-  memset(&context, 0, sizeof context);
-  context.progress = progress;
-  context.env = env;
-  context.token = PROTECT(R_MakeUnwindCont());
-  fennow_engine_set_progress(engine, on_progress, &context);
-  if (Rf_asLogical(verbose) == TRUE) fennow_engine_set_log(engine, on_log, NULL);
-
-  const int code = fennow_engine_run(engine, &s);
-  if (context.jumped) {
-    free_engine(pointer);
-    R_ContinueUnwind(context.token);
-  }
-
+static SEXP engine_results(const fennow_engine* engine, const fennow_settings* s, int code) {
   const char* names[] = {"code", "message", "tables", "axes", "details", "trajectories"};
   SEXP parts[6];
   parts[0] = PROTECT(Rf_ScalarInteger(code));
-  parts[1] = PROTECT(scalar_string(fennow_engine_error(engine)));
+  parts[1] = PROTECT(scalar_string(code == FENNOW_OK ? "" : fennow_engine_error(engine)));
   for (int i = 2; i < 6; ++i) parts[i] = R_NilValue;
   if (code != FENNOW_OK) {
     SEXP out = named_list(6, names, parts);
-    free_engine(pointer);
-    UNPROTECT(4);
+    UNPROTECT(2);
     return out;
   }
 
@@ -450,7 +465,7 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   }
 
   fennow_plan_info plan;
-  if (fennow_plan(s.scenario_type, &plan) != FENNOW_OK) fail_code("fennow_plan", -1);
+  if (fennow_plan(s->scenario_type, &plan) != FENNOW_OK) fail_code("fennow_plan", -1);
   parts[3] = PROTECT(Rf_allocVector(VECSXP, plan.scenarios));
   int32_t repetitions = 0;
   for (int32_t sc = 0; sc < plan.scenarios; ++sc) {
@@ -487,7 +502,7 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   }
 
   /* Trajectories, level by level in plan order, when the run kept them and the library has them. */
-  if (s.trajectories != 0) {
+  if (s->trajectories != 0) {
     const R_xlen_t count = (R_xlen_t)plan.scenarios * repetitions * FENNOW_LEVELS;
     parts[5] = PROTECT(Rf_allocVector(VECSXP, count));
     R_xlen_t i = 0;
@@ -511,9 +526,100 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
     PROTECT(R_NilValue);
   }
 
-  SEXP out = PROTECT(named_list(6, names, parts));
+  SEXP out = named_list(6, names, parts);
+  UNPROTECT(6);
+  return out;
+}
+
+
+/*
+ * Runs one sweep. settings: the named list of engine settings; output_dir: NULL or a directory;
+ * progress: NULL or function(done, total); verbose: print the engine's console lines.
+ * Returns list(code, message, tables, axes, details, trajectories); the tables and the rest are NULL
+ * when code is not 0.
+ */
+SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, SEXP env) {
+  fennow_settings s;
+  read_settings(settings, &s);
+  const char* dir = Rf_isNull(output_dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(output_dir, 0));
+
+  fennow_engine* engine = fennow_engine_new(dir);
+  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
+  /* The finalizer frees the engine should an R error end this call early. */
+  SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
+
+  run_context context;
+  start_context(&context, progress, env);
+  fennow_engine_set_progress(engine, on_progress, &context);
+  if (Rf_asLogical(verbose) == TRUE) fennow_engine_set_log(engine, on_log, NULL);
+
+  const int code = fennow_engine_run(engine, &s);
+  if (context.jumped) {
+    free_engine(pointer);
+    R_ContinueUnwind(context.token);
+  }
+
+  SEXP out = PROTECT(engine_results(engine, &s, code));
   free_engine(pointer);
-  UNPROTECT(9);
+  UNPROTECT(3);
+  return out;
+}
+
+/* ---- running a batch ---------------------------------------------------------------------------- */
+
+static void free_batch(SEXP pointer) {
+  fennow_batch* batch = (fennow_batch*)R_ExternalPtrAddr(pointer);
+  if (batch != NULL) {
+    fennow_batch_free(batch);
+    R_ClearExternalPtr(pointer);
+  }
+}
+
+/*
+ * Runs many sweeps in one engine batch on `threads` threads (0: all cores). settings: a list of the named
+ * lists fennow_r_run takes; output_dirs: a list of NULL or a directory each; progress: NULL or
+ * function(done, total) over the whole batch. Returns list(code, message, members), members holding
+ * one list(code, message, tables, axes, details, trajectories) per sweep, in order.
+ */
+SEXP fennow_r_batch(SEXP settings, SEXP output_dirs, SEXP threads, SEXP progress, SEXP env) {
+  const R_xlen_t n = Rf_xlength(settings);
+  fennow_batch* batch = fennow_batch_new();
+  if (batch == NULL) Rf_error("fennow: out of memory while creating a batch");
+  SEXP pointer = PROTECT(R_MakeExternalPtr(batch, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, free_batch, TRUE);
+  fennow_settings* records = (fennow_settings*)R_alloc((size_t)(n > 0 ? n : 1), sizeof(fennow_settings));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    read_settings(VECTOR_ELT(settings, i), &records[i]);
+    SEXP dir = VECTOR_ELT(output_dirs, i);
+    const char* path = Rf_isNull(dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(dir, 0));
+    const int32_t added = fennow_batch_add_sweep(batch, &records[i], path);
+    if (added < 0) fail_code("fennow_batch_add_sweep", added);
+  }
+
+  run_context context;
+  start_context(&context, progress, env);
+  fennow_batch_set_progress(batch, on_progress, &context);
+
+  const int code = fennow_batch_run(batch, (int32_t)Rf_asInteger(threads));
+  if (context.jumped) {
+    free_batch(pointer);
+    R_ContinueUnwind(context.token);
+  }
+
+  const char* names[] = {"code", "message", "members"};
+  SEXP parts[3];
+  parts[0] = PROTECT(Rf_ScalarInteger(code));
+  parts[1] = PROTECT(scalar_string(fennow_batch_error(batch)));
+  parts[2] = PROTECT(Rf_allocVector(VECSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int32_t member = (int32_t)i;
+    SET_VECTOR_ELT(parts[2], i,
+                   engine_results(fennow_batch_engine(batch, member), &records[i], fennow_batch_status(batch, member)));
+  }
+  SEXP out = PROTECT(named_list(3, names, parts));
+  free_batch(pointer);
+  UNPROTECT(6);
   return out;
 }
 
@@ -531,8 +637,12 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_setting_values", (DL_FUNC)&fennow_r_setting_values, 1},
     {"fennow_r_dimensions", (DL_FUNC)&fennow_r_dimensions, 0},
     {"fennow_r_settings_init", (DL_FUNC)&fennow_r_settings_init, 0},
+    {"fennow_r_settings_set", (DL_FUNC)&fennow_r_settings_set, 2},
     {"fennow_r_result_file_name", (DL_FUNC)&fennow_r_result_file_name, 3},
     {"fennow_r_run", (DL_FUNC)&fennow_r_run, 5},
+    {"fennow_r_batch", (DL_FUNC)&fennow_r_batch, 5},
+    {"fennow_r_regulation_fields", (DL_FUNC)&fennow_r_regulation_fields, 0},
+    {"fennow_r_evaluate", (DL_FUNC)&fennow_r_evaluate, 7},
     {NULL, NULL, 0}};
 
 void R_init_fennow(DllInfo* dll) {

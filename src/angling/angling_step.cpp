@@ -46,6 +46,19 @@ struct FishingGroups {
   // species usually share one curve, so it is evaluated once per cohort).
   std::array<int, kAnglerGroups> curveOf{};
   std::array<double, kAnglerGroups> l50{};
+  // The fishing groups in group order, count of them first.
+  int count = 0;
+  std::array<int, kAnglerGroups> list{};
+};
+
+// The first Count fishing groups of who.list, in group order; the steps below are compiled for each
+// count, so that a year with one fishing group (the usual case) has no loops or tests over groups.
+template <int Count>
+struct Fishers {
+  std::array<int, Count> group;
+  explicit Fishers(const FishingGroups& who) {
+    for (int f = 0; f < Count; ++f) group[f] = who.list[f];
+  }
 };
 
 // The size-dependent natural mortality of the last length it was computed for: the wild and the
@@ -106,14 +119,10 @@ void addDeaths(Cohort& cohort, double M, double sumH, double sumR, double sumF, 
   cohort.B = s * cohort.B;
   tally[1] += deathsN;
   tally[2] += deathsB;
-  tally[3] += deathsN * sumH / Z;
-  tally[4] += deathsN * sumR / Z;
-  tally[5] += deathsN * sumF / Z;
-  tally[6] += deathsN * M / Z;
-  tally[7] += deathsB * sumH / Z;
-  tally[8] += deathsB * sumR / Z;
-  tally[9] += deathsB * sumF / Z;
-  tally[10] += deathsB * M / Z;
+  // Eight quotients by one divisor, as one list so that they divide in pairs.
+  const std::array<double, 8> causes{deathsN * sumH, deathsN * sumR, deathsN * sumF, deathsN * M,
+                                     deathsB * sumH, deathsB * sumR, deathsB * sumF, deathsB * M};
+  for (int k = 0; k < 8; ++k) tally[3 + k] += causes[k] / Z;
 }
 
 FishingGroups fishingGroups(const LakeState& current, const SpeciesBiology& species) {
@@ -122,6 +131,7 @@ FishingGroups fishingGroups(const LakeState& current, const SpeciesBiology& spec
     const AnglerParams& params = current.groups[g].params;
     who.fishing[g] = current.header.effortGroup[g] > 0.0;
     who.any = who.any || who.fishing[g];
+    if (who.fishing[g]) who.list[who.count++] = g;
     who.l50[g] = params.selectivityMidFraction * species.lengthMax + 10.0;
     who.curveOf[g] = g;
     for (int e = 0; e < g; ++e) {
@@ -149,10 +159,13 @@ void clearIdleRecords(LakeState& current, const FishingGroups& who) {
   }
 }
 
-// Selectivity, catch and harvest rates of every group on every cohort with fish, and each group's
-// expected harvest (before the bag limit) added up in cohort order.
-void catchRates(LakeState& current, const FishingGroups& who, int maxAge, RatesTable& rates,
-                std::array<double, kAnglerGroups>& expectedHarvest) {
+// Selectivity, catch and harvest rates of every fishing group on every cohort with fish, and each
+// group's expected harvest (before the bag limit) added up in cohort order. The sums over the groups
+// leave out the groups that do not fish: their rates are +0 (a finite keep fraction times a catch rate
+// of 0), which leave a sum that starts at +0 unchanged.
+template <int Count>
+void catchRates(LakeState& current, const FishingGroups& who, const Fishers<Count>& fishers, int maxAge,
+                RatesTable& rates, std::array<double, kAnglerGroups>& expectedHarvest) {
   const LakeHeader& header = current.header;
   const std::array<double, kAnglerGroups>& effort = header.effortGroup;
   std::array<ExpOfLast, kAnglerGroups> selectivityExp;
@@ -171,18 +184,15 @@ void catchRates(LakeState& current, const FishingGroups& who, int maxAge, RatesT
         std::array<double, kAnglerGroups> selectivity{};
         double sumG = 0.0;
         double sumH = 0.0;
-        for (int g = 0; g < kAnglerGroups; ++g) {
+        for (const int g : fishers.group) {
           const AnglerParams& params = current.groups[g].params;
-          double G = 0.0;
-          if (who.fishing[g]) {
-            const int curve = who.curveOf[g];
-            if (curve == g) {
-              selectivity[g] = 1.0 / (1.0 + selectivityExp[g](-params.selectivitySlope * (length - who.l50[g])));
-            } else {
-              selectivity[g] = selectivity[curve];
-            }
-            G = params.catchability * selectivity[g] * effort[g];
+          const int curve = who.curveOf[g];
+          if (curve == g) {
+            selectivity[g] = 1.0 / (1.0 + selectivityExp[g](-params.selectivitySlope * (length - who.l50[g])));
+          } else {
+            selectivity[g] = selectivity[curve];
           }
+          const double G = params.catchability * selectivity[g] * effort[g];
           const double K = legal ? 1.0 : params.outOfRangeKeepFraction;
           r.group[g] = GroupRates{G, K};
           sumG += G;
@@ -193,8 +203,7 @@ void catchRates(LakeState& current, const FishingGroups& who, int maxAge, RatesT
         if (sumH > 0.0) {
           r.expHarvest = harvestExp(-sumH);
           const double removedN = (1.0 - r.expHarvest) * cohort.N;
-          for (int g = 0; g < kAnglerGroups; ++g) {
-            if (!who.fishing[g]) continue;
+          for (const int g : fishers.group) {
             expectedHarvest[g] += removedN * (r.group[g].K * r.group[g].G) / sumH;
           }
         }
@@ -220,22 +229,23 @@ void bagFactors(LakeState& current, const FishingGroups& who,
 }
 
 // Natural and fishing mortality of one cohort with fish, then what each fishing group took from it.
-void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a, int i,
-                const CohortRates& r, const SpeciesStocking& stocking, double mortalityMultiplier, SizeRate& sizeRate,
-                MortalityExps& exps, std::array<CatchTotals, kAnglerGroups>& totals) {
+template <int Count>
+void fishCohort(LakeState& current, const Fishers<Count>& fishers, int origin, int a, int i,
+                const CohortRates& r, const SpeciesStocking& stocking, double mortalityMultiplier,
+                SizeRate& sizeRate, MortalityExps& exps, std::array<CatchTotals, kAnglerGroups>& totals) {
   LakeHeader& header = current.header;
   Cohort& cohort = cohortsOf(current, origin)[cohortIndex(a, i)];
   const double n0 = cohort.N;
   const double b0 = cohort.B;
   const double M = mortalityOf(cohort, a, header, stocking, mortalityMultiplier, sizeRate);
-  std::array<double, kAnglerGroups> harvest{};
-  std::array<double, kAnglerGroups> hookDeath{};
-  std::array<double, kAnglerGroups> fishingDeath{};
+  std::array<double, Count> harvest;
+  std::array<double, Count> hookDeath;
+  std::array<double, Count> fishingDeath;
   double sumH = 0.0;
   double sumR = 0.0;
   double sumF = 0.0;
-  for (int g = 0; g < kAnglerGroups; ++g) {
-    if (!who.fishing[g]) continue;
+  for (int f = 0; f < Count; ++f) {
+    const int g = fishers.group[f];
     const AnglerParams& params = current.groups[g].params;
     const double bagFactor = current.groups[g].bagFactor;
     const double K = r.group[g].K;
@@ -244,13 +254,13 @@ void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a,
     const double d = (1.0 - bagFactor) * params.releaseMortality * K + (1.0 - K) * params.releaseMortality;
     const double h = G * retained;
     const double rr = G * d;
-    const double f = h + rr;
-    harvest[g] = h;
-    hookDeath[g] = rr;
-    fishingDeath[g] = f;
+    const double fd = h + rr;
+    harvest[f] = h;
+    hookDeath[f] = rr;
+    fishingDeath[f] = fd;
     sumH += h;
     sumR += rr;
-    sumF += f;
+    sumF += fd;
   }
   const double Z = M + sumF;
   // One survival for the cohort and for the groups' shares of its deaths.
@@ -263,8 +273,8 @@ void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a,
       r.sumH > 0.0 && std::bit_cast<std::uint64_t>(r.sumG) == std::bit_cast<std::uint64_t>(r.sumH);
   const double x = (1.0 - (caughtIsHarvest ? r.expHarvest : exps.caught(-r.sumG))) * n0;
   const double y = 1.0 - survival;
-  for (int g = 0; g < kAnglerGroups; ++g) {
-    if (!who.fishing[g]) continue;
+  for (int f = 0; f < Count; ++f) {
+    const int g = fishers.group[f];
     CatchRecord& record = recordOf(current.groups[g], origin, a, i);
     if (x > 0.0) {
       record.catchN = r.group[g].G * x / r.sumG;
@@ -276,12 +286,17 @@ void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a,
     record.length = cohort.length;
     record.weight = cohort.weight;
     if (Z > 0.0) {
-      record.fishingDeathsN = fishingDeath[g] * y * n0 / Z;
-      record.harvestN = harvest[g] * y * n0 / Z;
-      record.hookDeathsN = hookDeath[g] * y * n0 / Z;
-      record.fishingDeathsB = fishingDeath[g] * y * b0 / Z;
-      record.harvestB = harvest[g] * y * b0 / Z;
-      record.hookDeathsB = hookDeath[g] * y * b0 / Z;
+      // Six quotients by one divisor, written as two lists so that they divide in pairs.
+      const std::array<double, 6> shares{fishingDeath[f] * y * n0, harvest[f] * y * n0, hookDeath[f] * y * n0,
+                                         fishingDeath[f] * y * b0, harvest[f] * y * b0, hookDeath[f] * y * b0};
+      std::array<double, 6> deaths;
+      for (int k = 0; k < 6; ++k) deaths[k] = shares[k] / Z;
+      record.fishingDeathsN = deaths[0];
+      record.harvestN = deaths[1];
+      record.hookDeathsN = deaths[2];
+      record.fishingDeathsB = deaths[3];
+      record.harvestB = deaths[4];
+      record.hookDeathsB = deaths[5];
     } else {
       record.fishingDeathsN = record.harvestN = record.hookDeathsN = 0.0;
       record.fishingDeathsB = record.harvestB = record.hookDeathsB = 0.0;
@@ -297,14 +312,40 @@ void fishCohort(LakeState& current, const FishingGroups& who, int origin, int a,
 }
 
 // An empty cohort: the fishing groups record its length and weight and nothing caught.
-void recordEmptyCohort(LakeState& current, const FishingGroups& who, int origin, int a, int i) {
+template <int Count>
+void recordEmptyCohort(LakeState& current, const Fishers<Count>& fishers, int origin, int a, int i) {
   const Cohort& cohort = cohortsOf(current, origin)[cohortIndex(a, i)];
-  for (int g = 0; g < kAnglerGroups; ++g) {
-    if (!who.fishing[g]) continue;
+  for (const int g : fishers.group) {
     CatchRecord& record = recordOf(current.groups[g], origin, a, i);
     record = CatchRecord{};
     record.length = cohort.length;
     record.weight = cohort.weight;
+  }
+}
+
+// The year's fishing with Count fishing groups: rates, bag factors, then every cohort's mortality and
+// the groups' records.
+template <int Count>
+void fishYear(LakeState& current, const FishingGroups& who, const SpeciesStocking& stocking,
+              double mortalityMultiplier, int maxAge, std::array<CatchTotals, kAnglerGroups>& totals) {
+  const Fishers<Count> fishers(who);
+  RatesTable rates;
+  std::array<double, kAnglerGroups> expectedHarvest{};
+  catchRates(current, who, fishers, maxAge, rates, expectedHarvest);
+  bagFactors(current, who, expectedHarvest);
+  MortalityExps exps;
+  for (int a = 0; a <= maxAge; ++a) {
+    for (int i = 0; i < kLengthGroups; ++i) {
+      SizeRate sizeRate;
+      for (int o = 0; o < kOrigins; ++o) {
+        const CohortRates& r = rates[o][cohortIndex(a, i)];
+        if (r.empty) {
+          recordEmptyCohort(current, fishers, o, a, i);
+        } else {
+          fishCohort(current, fishers, o, a, i, r, stocking, mortalityMultiplier, sizeRate, exps, totals);
+        }
+      }
+    }
   }
 }
 
@@ -393,23 +434,12 @@ void anglingStep(LakeState& current, const SpeciesBiology& species, const Specie
     return;
   }
 
-  RatesTable rates;
-  std::array<double, kAnglerGroups> expectedHarvest{};
-  catchRates(current, who, maxAge, rates, expectedHarvest);
-  bagFactors(current, who, expectedHarvest);
-  MortalityExps exps;
-  for (int a = 0; a <= maxAge; ++a) {
-    for (int i = 0; i < kLengthGroups; ++i) {
-      SizeRate sizeRate;
-      for (int o = 0; o < kOrigins; ++o) {
-        const CohortRates& r = rates[o][cohortIndex(a, i)];
-        if (r.empty) {
-          recordEmptyCohort(current, who, o, a, i);
-        } else {
-          fishCohort(current, who, o, a, i, r, stocking, species.naturalMortalityMultiplier, sizeRate, exps, totals);
-        }
-      }
-    }
+  if (who.count == 1) {
+    fishYear<1>(current, who, stocking, species.naturalMortalityMultiplier, maxAge, totals);
+  } else if (who.count == 2) {
+    fishYear<2>(current, who, stocking, species.naturalMortalityMultiplier, maxAge, totals);
+  } else {
+    fishYear<3>(current, who, stocking, species.naturalMortalityMultiplier, maxAge, totals);
   }
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];

@@ -57,19 +57,64 @@ struct RankedBefore {
 // The entries of one list that have a catch, in ranked order, without a heap allocation. An entry
 // without catch adds nothing to the running sums and cannot be the first to reach a positive
 // threshold, so leaving it out gives the same pass (lengths must not be NaN, which has no place in the
-// length order). The order has no ties (places differ), so an unstable sort gives it exactly.
+// length order). The order has no ties (places differ).
+//
+// Within an age the length groups grow longer with the group, while the ages overlap widely: each age
+// is ranked on its own by an insertion sort from its last group to its first (one comparison per entry
+// when the lengths rise with the group), then the ages are merged pairwise.
 class RankedEntries {
  public:
+  // Entries come age by age, in place order; endAge closes an age.
   void add(double length, double catchN, int position) {
     if (catchN != 0.0) entries_[size_++] = Ranked{length, catchN, position};
   }
-  void rank() { std::sort(entries_.begin(), entries_.begin() + size_, RankedBefore{}); }
+  void endAge() {
+    if (size_ == runStart_) return;
+    Ranked* const first = entries_.data() + runStart_;
+    const std::size_t n = size_ - runStart_;
+    std::reverse(first, first + n);
+    // Each entry has a lower place than those before it, so it goes before every one at most as long.
+    for (std::size_t j = 1; j < n; ++j) {
+      const Ranked entry = first[j];
+      std::size_t k = j;
+      while (k > 0 && first[k - 1].length <= entry.length) {
+        first[k] = first[k - 1];
+        --k;
+      }
+      first[k] = entry;
+    }
+    runEnds_[runCount_++] = size_;
+    runStart_ = size_;
+  }
+  void rank() {
+    Ranked* from = entries_.data();
+    Ranked* to = spare_.data();
+    while (runCount_ > 1) {
+      std::size_t merged = 0;
+      std::size_t start = 0;
+      for (std::size_t r = 0; r < runCount_; r += 2) {
+        const std::size_t middle = runEnds_[r];
+        const std::size_t end = r + 1 < runCount_ ? runEnds_[r + 1] : middle;
+        std::merge(from + start, from + middle, from + middle, from + end, to + start, RankedBefore{});
+        runEnds_[merged++] = end;
+        start = end;
+      }
+      runCount_ = merged;
+      std::swap(from, to);
+    }
+    ranked_ = from;
+  }
   // The entry ranked k-th (0 first), or nullptr after the last.
-  const Ranked* at(std::size_t k) const { return k < size_ ? &entries_[k] : nullptr; }
+  const Ranked* at(std::size_t k) const { return k < size_ ? &ranked_[k] : nullptr; }
 
  private:
   std::array<Ranked, kCohorts> entries_;
+  std::array<Ranked, kCohorts> spare_;
+  std::array<std::size_t, kAges> runEnds_;
+  const Ranked* ranked_ = entries_.data();
   std::size_t size_ = 0;
+  std::size_t runStart_ = 0;
+  std::size_t runCount_ = 0;
 };
 
 // passOver over entries handed out by next() in ranked order, stopping once nothing further can
@@ -94,14 +139,14 @@ RankPass rankedPass(double threshold, double trophyLength, Next next) {
   return pass;
 }
 
-RankPass singleListPass(RankedEntries& list, double threshold, double trophyLength) {
+RankPass singleListPass(const RankedEntries& list, double threshold, double trophyLength) {
   std::size_t k = 0;
   return rankedPass(threshold, trophyLength, [&] { return list.at(k++); });
 }
 
 // The wild list followed by the stocked list, sorted: the two ranked lists merged, wild first among
 // equal lengths (its places come first).
-RankPass combinedPass(RankedEntries& wild, RankedEntries& stocked, double threshold, double trophyLength) {
+RankPass combinedPass(const RankedEntries& wild, const RankedEntries& stocked, double threshold, double trophyLength) {
   std::size_t w = 0;
   std::size_t s = 0;
   return rankedPass(threshold, trophyLength, [&]() -> const Ranked* {
@@ -170,6 +215,8 @@ void catchStatistics(AnglerGroup& group, const std::array<double, kAnglerGroups>
       stocked.add(s.length, s.catchN, kCohorts + c);
       lengthsOrdered = lengthsOrdered && !std::isnan(w.length) && !std::isnan(s.length);
     }
+    wild.endAge();
+    stocked.endAge();
   }
 
   const double A = group.effort;

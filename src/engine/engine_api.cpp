@@ -13,6 +13,7 @@
 
 #include "core/angler_tables.h"
 #include "core/float_environment.h"
+#include "engine/api_support.h"
 #include "engine/catalogue.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
@@ -79,25 +80,6 @@ bool knownTableLabel(std::string_view label) {
     }
   }
   return false;
-}
-
-int copyName(const std::string& name, char* buffer, size_t size) {
-  if (buffer != nullptr && size > 0) {
-    const std::size_t n = name.size() < size - 1 ? name.size() : size - 1;
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
-  }
-  return static_cast<int>(name.size());
-}
-
-void fillTable(const ResultTable& table, fennow_table& out) {
-  out.label = table.label.c_str();
-  out.variable = table.variable.c_str();
-  out.angler_class = table.anglerClass;
-  out.rows = table.rows;
-  out.columns = table.columns;
-  out.column_labels = table.columnLabelPointers.data();
-  out.values = table.values.data();
 }
 
 // The results of the last run when the engine may answer with them; otherwise the code to return.

@@ -181,55 +181,18 @@ class ResultBuilder {
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
 
-// The host's record completed to this header's size: the fields an older, shorter record lacks keep
-// the values of fennow_settings_init. Only the host's struct_size bytes are read; nothing (with the
-// reason in problem) when the record cannot be read.
-std::optional<fennow_settings> completedRecord(const fennow_settings& settings, std::string& problem) {
-  constexpr std::size_t kFirstField = offsetof(fennow_settings, species_code);
-  if (settings.struct_size < kFirstField + sizeof(settings.species_code) || settings.struct_size > 65536) {
-    problem = "settings->struct_size is " + std::to_string(settings.struct_size) +
-              "; fill the record with fennow_settings_init first";
-    return std::nullopt;
-  }
-  fennow_settings full = initialSettings();
-  std::memcpy(&full, &settings, std::min<std::size_t>(settings.struct_size, sizeof full));
-  if (full.threads < 0) {
-    problem = "threads is " + std::to_string(full.threads) + ", accepted 0 (all cores) or more; nothing was run";
-    return std::nullopt;
-  }
-  return full;
-}
-
-// The run settings of a completed record.
-RunSettings runSettingsOf(const fennow_settings& full) {
-  RunSettings run;
-  run.speciesCode = full.species_code;
-  run.licenceDensity = full.licence_density;
-  run.scenarioType = full.scenario_type;
-  run.stockingIntervalIndex = full.stocking_interval_index;
-  run.habitatDdSameIndex = full.habitat_dd_index;
-  run.habitatSlopeSameIndex = full.habitat_slope_index;
-  run.growthIndex = full.growth_index;
-  run.survivalIndex = full.survival_index;
-  run.classMix = full.class_mix;
-  run.class1Percent = full.class_percent[0];
-  run.class2Percent = full.class_percent[1];
-  run.class3Percent = full.class_percent[2];
-  run.anglerClass = full.angler_class;
-  return run;
-}
-
-
 // What stopped a run early.
 enum class Stop { None, Cancelled, File };
 
 int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTrajectories, int32_t threads,
                const DesktopRun* desktop) {
   Model& model = *engine.model;
-  const SettingNames names = desktop != nullptr ? SettingNames::Desktop : SettingNames::Engine;
-  if (const auto problem = sweepSettingsProblem(settings, names)) {
-    engine.error = *problem + "; nothing was run";
-    return FENNOW_E_SETTING;
+  // The engine's record was checked whole before (runEngine); the desktop's settings are checked here.
+  if (desktop != nullptr) {
+    if (const auto problem = sweepSettingsProblem(settings, SettingNames::Desktop)) {
+      engine.error = *problem + "; nothing was run";
+      return FENNOW_E_SETTING;
+    }
   }
   if (desktop == nullptr && engine.outputDirectory && !directoryExists(*engine.outputDirectory)) {
     engine.error = "the output directory " + *engine.outputDirectory +
@@ -313,32 +276,41 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
 }
 
 
-// Runs body with the engine marked as running; FENNOW_E_BUSY when it runs already. Nothing escapes
-// as an exception; a failure inside leaves no results.
-template <typename Body>
-int guardedRun(fennow_engine& engine, const Body& body) {
-  bool idle = false;
-  if (!engine.running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return FENNOW_E_BUSY;
-  engine.cancelRequested.store(false, std::memory_order_release);
-  int code = FENNOW_E_INTERNAL;
-  try {
-    code = body();
-  } catch (const std::bad_alloc&) {
-    engine.results.reset();
-    engine.error = "out of memory";
-    code = FENNOW_E_MEMORY;
-  } catch (const std::exception& error) {
-    engine.results.reset();
-    engine.error = std::string("unexpected failure inside the library: ") + error.what();
-  } catch (...) {
-    engine.results.reset();
-    engine.error = "unexpected failure inside the library";
+}  // namespace
+
+// The host's record completed to this header's size: the fields an older, shorter record lacks keep
+// the values of fennow_settings_init. Only the host's struct_size bytes are read; nothing (with the
+// reason in problem) when the record cannot be read.
+std::optional<fennow_settings> completedRecord(const fennow_settings& settings, std::string& problem) {
+  constexpr std::size_t kFirstField = offsetof(fennow_settings, species_code);
+  if (settings.struct_size < kFirstField + sizeof(settings.species_code) || settings.struct_size > 65536) {
+    problem = "settings->struct_size is " + std::to_string(settings.struct_size) +
+              "; fill the record with fennow_settings_init first";
+    return std::nullopt;
   }
-  engine.running.store(false, std::memory_order_release);
-  return code;
+  fennow_settings full = initialSettings();
+  std::memcpy(&full, &settings, std::min<std::size_t>(settings.struct_size, sizeof full));
+  return full;
 }
 
-}  // namespace
+// The run settings of a completed record.
+RunSettings runSettingsOf(const fennow_settings& full) {
+  RunSettings run;
+  run.speciesCode = full.species_code;
+  run.licenceDensity = full.licence_density;
+  run.scenarioType = full.scenario_type;
+  run.stockingIntervalIndex = full.stocking_interval_index;
+  run.habitatDdSameIndex = full.habitat_dd_index;
+  run.habitatSlopeSameIndex = full.habitat_slope_index;
+  run.growthIndex = full.growth_index;
+  run.survivalIndex = full.survival_index;
+  run.classMix = full.class_mix;
+  run.class1Percent = full.class_percent[0];
+  run.class2Percent = full.class_percent[1];
+  run.class3Percent = full.class_percent[2];
+  run.anglerClass = full.angler_class;
+  return run;
+}
 
 void sealTable(ResultTable& table) {
   table.columnLabelPointers.clear();
@@ -379,7 +351,11 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
-  return sweepSettingsProblem(runSettingsOf(*full), SettingNames::Engine);
+  return sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine);
+}
+
+bool outputDirectoryMissing(const fennow_engine& engine) {
+  return engine.outputDirectory && !directoryExists(*engine.outputDirectory);
 }
 
 int runEngine(fennow_engine& engine, const fennow_settings& settings) {
@@ -388,6 +364,10 @@ int runEngine(fennow_engine& engine, const fennow_settings& settings) {
     const std::optional<fennow_settings> full = completedRecord(settings, problem);
     if (!full) {
       engine.error = problem;
+      return FENNOW_E_SETTING;
+    }
+    if (const auto rejected = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
+      engine.error = *rejected + "; nothing was run";
       return FENNOW_E_SETTING;
     }
     return runChecked(engine, runSettingsOf(*full), full->trajectories != 0, full->threads, nullptr);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
+#include <new>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +34,9 @@ fennow_settings initialSettings();
 // outside its range), in the engine's names; nothing when they can run.
 std::optional<std::string> settingsProblem(const fennow_settings& settings);
 
+// Whether the engine writes files into a directory that does not exist.
+bool outputDirectoryMissing(const fennow_engine& engine);
+
 // Validates the settings (a record that cannot be read or a setting outside its range: FENNOW_E_SETTING,
 // nothing changed), checks that the output directory exists (FENNOW_E_IO, nothing changed), runs the
 // whole sweep on the engine's model, keeps the results in memory and, with an output directory, writes
@@ -40,5 +45,40 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings);
 int runEngine(fennow_engine& engine, const fennow_settings& settings);
 // The same for the desktop layer, with the desktop's names in the messages.
 int runEngine(fennow_engine& engine, const RunSettings& settings, const DesktopRun& desktop);
+
+// The host's record completed to this header's size: the fields an older, shorter record lacks keep
+// the values of fennow_settings_init. Only the host's struct_size bytes are read; nothing (with the
+// reason in problem) when the record cannot be read.
+std::optional<fennow_settings> completedRecord(const fennow_settings& settings, std::string& problem);
+// The run settings of a completed record.
+RunSettings runSettingsOf(const fennow_settings& full);
+
+// Runs body with the engine marked as running; FENNOW_E_BUSY when it runs already. Nothing escapes
+// as an exception; a failure inside leaves no results.
+template <typename Body>
+int guardedRun(fennow_engine& engine, const Body& body) {
+  bool idle = false;
+  if (!engine.running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return FENNOW_E_BUSY;
+  engine.cancelRequested.store(false, std::memory_order_release);
+  int code = FENNOW_E_INTERNAL;
+  try {
+    code = body();
+  } catch (const std::bad_alloc&) {
+    engine.results.reset();
+    engine.evaluation.reset();
+    engine.error = "out of memory";
+    code = FENNOW_E_MEMORY;
+  } catch (const std::exception& error) {
+    engine.results.reset();
+    engine.evaluation.reset();
+    engine.error = std::string("unexpected failure inside the library: ") + error.what();
+  } catch (...) {
+    engine.results.reset();
+    engine.evaluation.reset();
+    engine.error = "unexpected failure inside the library";
+  }
+  engine.running.store(false, std::memory_order_release);
+  return code;
+}
 
 }  // namespace fennow

@@ -71,6 +71,15 @@ struct EngineResults {
   std::vector<ResultTable> trajectories;
 };
 
+// What the last evaluation of regulations (named ones, a lever's values or a grid) leaves: one table
+// with a row per regulation, and its trajectories on request.
+struct EvaluationResults {
+  std::vector<std::string> names;
+  int32_t statusQuo = -1;  // the status quo's row; -1 when it is not one of the rows
+  ResultTable table;
+  std::vector<ResultTable> trajectories;  // one per row, with settings->trajectories
+};
+
 }  // namespace fennow
 
 struct fennow_engine {
@@ -91,4 +100,5 @@ struct fennow_engine {
 
   std::string error;
   std::unique_ptr<fennow::EngineResults> results;
+  std::unique_ptr<fennow::EvaluationResults> evaluation;
 };

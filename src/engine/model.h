@@ -28,6 +28,9 @@ struct Model {
   int32_t threads = 0;
   // The burn-in the simulations of the running sweep share.
   BurnIn burnIn;
+  // The simulations of the last sweep's plan, one for all those with the same inputs: what it runs
+  // when it is not stopped.
+  int32_t distinctSimulations = 0;
 };
 
 }  // namespace fennow

@@ -1,11 +1,9 @@
-// Rejections of run settings outside the ranges that the sweep plan and the index tables have entries
-// for, and of licence densities too long for the file names. Each check reports the first offending
-// setting only.
+// The longest result file name of a sweep, and the desktop run's settings as the engine's record for
+// the checks of the rule table.
 #include "engine/settings_check.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/angler_tables.h"
 #include "core/dimensions.h"
@@ -27,10 +25,10 @@ std::optional<std::string> outsideRange(std::string_view name, int32_t value, in
   return line;
 }
 
-std::size_t longestResultFileName(const RunSettings& settings) {
+std::size_t longestResultFileName(int32_t speciesCode, int32_t scenarioType, double licenceDensity) {
   std::size_t longest = 0;
-  const std::string suffix = resultSuffix(settings.scenarioType, settings.licenceDensity);
-  const auto row = speciesRowForCode(settings.speciesCode);
+  const std::string suffix = resultSuffix(scenarioType, licenceDensity);
+  const auto row = speciesRowForCode(speciesCode);
   for (const SpeciesBiology& species : kSpeciesTable) {
     // Code 10 keeps the previous species, which the settings do not tell: every species counts.
     if (row && &species != &kSpeciesTable[static_cast<std::size_t>(*row)]) continue;
@@ -50,65 +48,36 @@ std::size_t longestResultFileName(const RunSettings& settings) {
   return longest;
 }
 
+std::size_t longestResultFileName(const RunSettings& settings) {
+  return longestResultFileName(settings.speciesCode, settings.scenarioType, settings.licenceDensity);
+}
+
+std::size_t longestResultFileName(const fennow_settings& settings) {
+  return longestResultFileName(settings.species_code, settings.scenario_type, settings.licence_density);
+}
+
+fennow_settings recordOf(const RunSettings& settings) {
+  fennow_settings record{};
+  record.struct_size = sizeof record;
+  record.species_code = settings.speciesCode;
+  record.licence_density = settings.licenceDensity;
+  record.scenario_type = settings.scenarioType;
+  record.stocking_interval_index = settings.stockingIntervalIndex;
+  record.habitat_dd_index = settings.habitatDdSameIndex;
+  record.habitat_slope_index = settings.habitatSlopeSameIndex;
+  record.growth_index = settings.growthIndex;
+  record.survival_index = settings.survivalIndex;
+  record.class_mix = settings.classMix;
+  record.class_percent[0] = settings.class1Percent;
+  record.class_percent[1] = settings.class2Percent;
+  record.class_percent[2] = settings.class3Percent;
+  record.angler_class = settings.anglerClass;
+  return record;
+}
+
 std::optional<std::string> sweepSettingsProblem(const RunSettings& settings, SettingNames names) {
-  struct Check {
-    std::string_view desktopName;
-    std::string_view engineName;
-    int32_t value;
-    int32_t low;
-    int32_t high;
-  };
-  const bool desktop = names == SettingNames::Desktop;
-  const auto problemOf = [desktop](const Check& check) {
-    return outsideRange(desktop ? check.desktopName : check.engineName, check.value, check.low, check.high);
-  };
-  const Check checks[] = {
-      {"speciesCode", "species_code", settings.speciesCode, 1, 13},
-      {"scenarioType", "scenario_type", settings.scenarioType, 0, 7},
-      {"stockingIntervalIndex", "stocking_interval_index", settings.stockingIntervalIndex, 0, kStockingIntervals - 1},
-      {"habitatDdSameIndex", "habitat_dd_index", settings.habitatDdSameIndex, 0, 3},
-      {"habitatSlopeSameIndex", "habitat_slope_index", settings.habitatSlopeSameIndex, 0, 3},
-      {"growthIndex", "growth_index", settings.growthIndex, 0, 3},
-      {"survivalIndex", "survival_index", settings.survivalIndex, 0, 3},
-  };
-  for (const Check& check : checks) {
-    if (auto problem = problemOf(check)) return problem;
-  }
-  if (settings.classMix != 0) {
-    const Check shares[] = {
-        {"class1Percent", "class_percent[0]", settings.class1Percent, 0, 100},
-        {"class2Percent", "class_percent[1]", settings.class2Percent, 0, 100},
-        {"class3Percent", "class_percent[2]", settings.class3Percent, 0, 100},
-    };
-    for (const Check& check : shares) {
-      if (auto problem = problemOf(check)) return problem;
-    }
-  } else if (auto problem = problemOf({"anglerClass", "angler_class", settings.anglerClass, 0, 3})) {
-    return problem;
-  }
-  const std::string_view densityName = desktop ? "licenceDensity" : "licence_density";
-  if (!std::isfinite(settings.licenceDensity)) {
-    std::string line(densityName);
-    line += " is ";
-    line += std::to_string(settings.licenceDensity);
-    line += ", accepted any finite number";
-    return line;
-  }
-  // The density is part of every file name; file systems hold names of at most 255 bytes.
-  if (const std::size_t length = longestResultFileName(settings); length > kMaxFileNameBytes) {
-    char value[32];
-    std::snprintf(value, sizeof value, "%g", settings.licenceDensity);
-    std::string line(densityName);
-    line += " is ";
-    line += value;
-    line += ", accepted a number whose result file names fit in ";
-    line += std::to_string(kMaxFileNameBytes);
-    line += " bytes (this one gives ";
-    line += std::to_string(length);
-    line += ")";
-    return line;
-  }
-  return std::nullopt;
+  const Scope scope = names == SettingNames::Desktop ? Scope::Everywhere : Scope::EngineOnly;
+  return sweepRecordProblem(recordOf(settings), scope, names);
 }
 
 }  // namespace fennow

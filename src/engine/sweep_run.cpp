@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/float_environment.h"
@@ -46,6 +48,18 @@ struct Job {
   SpeciesBiology species{};
   SpeciesStocking stocking{};
 };
+
+// Whether two simulations read the same inputs bit for bit, and so give the same results (the records
+// are plain data; a difference in padding alone only loses the sharing).
+template <typename T>
+bool sameBytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameInputs(const Job& a, const Job& b) {
+  return sameBytes(a.controls, b.controls) && sameBytes(a.species, b.species) && sameBytes(a.stocking, b.stocking);
+}
 
 // The plan's simulations, in plan order, with the management each runs under: the steps of the sweep
 // before each simulation (baseline reset, habitat, repetition axis, level lever), taken on copies.
@@ -124,27 +138,40 @@ class SimulationPool {
   SimulationPool(SharedInputs shared, std::vector<Job> jobs, int32_t threads)
       : shared_(std::move(shared)), jobs_(std::move(jobs)) {
     std::size_t levels = 0;
+    // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
+    // earlier one's reference utilities.
     for (std::size_t n = 0; n < jobs_.size(); ++n) {
-      if (jobs_[n].level < 0) order_.push_back(n);
+      if (jobs_[n].level >= 0) continue;
+      const auto r = static_cast<std::size_t>(jobs_[n].repetitionIndex);
+      if (baselineOf_.size() <= r) baselineOf_.resize(r + 1);
+      baselineOf_[r] = r;
+      for (const std::size_t earlier : order_) {
+        if (sameInputs(jobs_[earlier], jobs_[n])) {
+          baselineOf_[r] = static_cast<std::size_t>(jobs_[earlier].repetitionIndex);
+          break;
+        }
+      }
+      if (baselineOf_[r] == r) order_.push_back(n);
     }
+    baselineJobs_ = order_.size();
     for (std::size_t n = 0; n < jobs_.size(); ++n) {
       if (jobs_[n].level >= 0) {
         order_.push_back(n);
         ++levels;
       }
     }
-    baselineDone_.assign(jobs_.size() - levels, false);
-    baselineUtility_.assign(jobs_.size() - levels, {});
+    baselineDone_.assign(baselineOf_.size(), false);
+    baselineUtility_.assign(baselineOf_.size(), {});
     levelDone_.assign(levels, false);
-    // Enough results ahead that a sweep's thread held up for a while (writing, or waiting for a core)
-    // does not leave the workers idle.
+    // One result per worker and two ahead, so that a sweep's thread held up for a while (writing, or
+    // waiting for a core) does not leave the workers idle; each slot holds about a megabyte.
     const std::size_t slotCount =
-        std::clamp<std::size_t>(3 * static_cast<std::size_t>(threads), 2, std::max<std::size_t>(levels, 2));
+        std::clamp<std::size_t>(static_cast<std::size_t>(threads) + 2, 2, std::max<std::size_t>(levels, 2));
     // The records are large: each slot is made by the first worker that uses it, so that the workers
     // set them up in parallel rather than the sweep's thread before the first simulation.
     slots_.resize(slotCount);
     if (threads > 1) startWorkers(threads);
-    if (workers_.empty()) ownScratch_ = std::make_unique<Scratch>();
+
   }
 
   ~SimulationPool() { stop(); }
@@ -156,7 +183,7 @@ class SimulationPool {
     std::unique_lock<std::mutex> lock(mutex_);
     awaited_ = n;
     while (!levelDone_[n] && !failure_) {
-      if (!workers_.empty() || !runNextJob(lock, *ownScratch_)) resultReady_.wait(lock);
+      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return *slots_[n % slots_.size()];
@@ -172,14 +199,18 @@ class SimulationPool {
   }
 
   // The reference utilities of repetition r's baseline, once it has run.
-  std::array<double, kAnglerGroups> baselineUtility(std::size_t r) {
+  std::array<double, kAnglerGroups> baselineUtility(std::size_t repetition) {
+    const std::size_t r = baselineOf_[repetition];
     std::unique_lock<std::mutex> lock(mutex_);
     while (!baselineDone_[r] && !failure_) {
-      if (!workers_.empty() || !runNextJob(lock, *ownScratch_)) resultReady_.wait(lock);
+      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return baselineUtility_[r];
   }
+
+  // The simulations the pool runs when it is not stopped.
+  std::size_t distinctSimulations() const { return order_.size(); }
 
   // Stops starting simulations and waits for the running ones.
   void stop() {
@@ -209,10 +240,13 @@ class SimulationPool {
     const FloatEnvironmentGuard floatEnvironment;
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     try {
-      auto scratch = std::make_unique<Scratch>();
+      // Records for baselines, made for the first one this worker runs and given back once every
+      // baseline has started.
+      std::unique_ptr<Scratch> scratch;
       lock.lock();
       while (!stopping_ && !failure_ && next_ < order_.size()) {
-        if (!runNextJob(lock, *scratch)) jobReady_.wait(lock);
+        if (!runNextJob(lock, scratch)) jobReady_.wait(lock);
+        if (scratch && next_ >= baselineJobs_) scratch.reset();
       }
     } catch (...) {
       // Nothing leaves a thread as an exception: the sweep's thread rethrows it.
@@ -229,24 +263,25 @@ class SimulationPool {
     const Job& job = jobs_[order_[next_]];
     if (job.level < 0) return true;
     return static_cast<std::size_t>(job.levelIndex) < taken_ + slots_.size() &&
-           baselineDone_[static_cast<std::size_t>(job.repetitionIndex)];
+           baselineDone_[baselineOf_[static_cast<std::size_t>(job.repetitionIndex)]];
   }
 
   // Runs the next job in order when it may start; false when there is none to run now. Called and
   // returning with the lock held. Only the sweep's thread is woken for a result, and only when it is
   // the one it waits for; a worker is woken for each job that may start.
-  bool runNextJob(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
+  bool runNextJob(std::unique_lock<std::mutex>& lock, std::unique_ptr<Scratch>& scratch) {
     if (!nextMayStart()) return false;
     const Job& job = jobs_[order_[next_]];
     ++next_;
     if (nextMayStart()) jobReady_.notify_one();
+    const std::size_t baseline = baselineOf_[static_cast<std::size_t>(job.repetitionIndex)];
     const std::array<double, kAnglerGroups> utility =
-        job.level >= 0 ? baselineUtility_[static_cast<std::size_t>(job.repetitionIndex)]
-                       : std::array<double, kAnglerGroups>{};
+        job.level >= 0 ? baselineUtility_[baseline] : std::array<double, kAnglerGroups>{};
     lock.unlock();
     try {
       if (job.level < 0) {
-        runBaseline(job, scratch);
+        if (!scratch) scratch = std::make_unique<Scratch>();
+        runBaseline(job, *scratch);
       } else {
         runLevel(job, utility);
       }
@@ -259,8 +294,8 @@ class SimulationPool {
     }
     lock.lock();
     if (job.level < 0) {
-      baselineUtility_[static_cast<std::size_t>(job.repetitionIndex)] = scratch.angling.baselineUtility;
-      baselineDone_[static_cast<std::size_t>(job.repetitionIndex)] = true;
+      baselineUtility_[baseline] = scratch->angling.baselineUtility;
+      baselineDone_[baseline] = true;
       // The sweep's thread may wait for it at the end; the levels of the repetition may start now.
       resultReady_.notify_all();
       if (nextMayStart()) jobReady_.notify_one();
@@ -311,6 +346,9 @@ class SimulationPool {
   const SharedInputs shared_;
   const std::vector<Job> jobs_;
   std::vector<std::size_t> order_;  // jobs in the order they start
+  std::size_t baselineJobs_ = 0;    // the baselines at the start of order_
+  // By repetition: the repetition whose baseline run gives its reference utilities.
+  std::vector<std::size_t> baselineOf_;
   std::vector<std::unique_ptr<LevelSlot>> slots_;
   std::unique_ptr<Scratch> ownScratch_;
   std::vector<std::thread> workers_;
@@ -396,6 +434,7 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   if (observer.planned) observer.planned();
   const std::size_t jobCount = jobs.size();
   SimulationPool pool(std::move(shared), std::move(jobs), threadsFor(model.threads, jobCount));
+  model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
 
   for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
     const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];

@@ -30,9 +30,13 @@ std::vector<std::string> anglerClassesOf(const std::vector<ResultTable>& finalTa
 
 std::vector<ResultTable> trajectoryTables(const std::vector<Trajectory>& trajectories,
                                           const std::vector<ResultTable>& finalTables) {
+  return trajectoryTables(trajectories, anglerClassesOf(finalTables));
+}
+
+std::vector<ResultTable> trajectoryTables(const std::vector<Trajectory>& trajectories,
+                                          const std::vector<std::string>& classes) {
   std::vector<ResultTable> tables;
   tables.reserve(trajectories.size());
-  const std::vector<std::string> classes = anglerClassesOf(finalTables);
   for (const Trajectory& trajectory : trajectories) {
     ResultTable& table = tables.emplace_back();
     table.label = "trajectory";

@@ -20,5 +20,8 @@ std::vector<std::string> anglerClassesOf(const std::vector<ResultTable>& finalTa
 // One sealed table per trajectory, in the order of the plan (the order the sweep keeps them).
 std::vector<ResultTable> trajectoryTables(const std::vector<Trajectory>& trajectories,
                                           const std::vector<ResultTable>& finalTables);
+// The same with the class names of the angler groups in use given.
+std::vector<ResultTable> trajectoryTables(const std::vector<Trajectory>& trajectories,
+                                          const std::vector<std::string>& classNames);
 
 }  // namespace fennow

@@ -173,6 +173,50 @@ std::optional<std::string> regulationListProblem(const std::vector<Regulation>& 
   return std::nullopt;
 }
 
+bool parseRegulation(std::string_view text, Regulation& regulation, std::string& problem) {
+  const auto trimmed = [](std::string_view part) {
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    return part;
+  };
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || trimmed(text.substr(0, colon)).empty()) {
+    problem = "'" + std::string(text) + "' has no name; write a regulation as \"today: min_size_cm=45, bag=3\"";
+    return false;
+  }
+  Regulation read;
+  read.name = std::string(trimmed(text.substr(0, colon)));
+  std::string_view rest = text.substr(colon + 1);
+  while (!trimmed(rest).empty()) {
+    const std::size_t comma = std::min(rest.find(','), rest.size());
+    const std::string_view pair = trimmed(rest.substr(0, comma));
+    rest = comma < rest.size() ? rest.substr(comma + 1) : std::string_view();
+    const std::size_t equals = pair.find('=');
+    const std::string_view key = trimmed(pair.substr(0, equals));
+    const std::optional<int> field = regulationFieldIndex(key);
+    if (equals == std::string_view::npos || !field) {
+      std::string names;
+      for (const RegulationFieldRule& rule : kRegulationFields) names += (names.empty() ? "" : ", ") + std::string(rule.name);
+      problem = quoted(read.name) + ": '" + std::string(pair) + "' is not field=value with a field of " + names;
+      return false;
+    }
+    const std::string_view valueText = trimmed(pair.substr(equals + 1));
+    double& value = read.values[static_cast<std::size_t>(*field)];
+    if (valueText.empty()) {
+      value = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
+    const std::optional<double> parsed = number(valueText);
+    if (!parsed) {
+      problem = quoted(read.name) + ": " + std::string(key) + " is '" + std::string(valueText) + "', not a number";
+      return false;
+    }
+    value = *parsed;
+  }
+  regulation = std::move(read);
+  return true;
+}
+
 std::optional<std::vector<double>> parseLeverValues(std::string_view text, std::string& problem) {
   std::vector<double> values;
   const std::size_t colon = text.find(':');

@@ -108,6 +108,11 @@ std::optional<std::string> regulationListProblem(const std::vector<Regulation>& 
 // one that does not lead from `from` to `to`, or more than kMaxRegulations values.
 std::optional<std::vector<double>> parseLeverValues(std::string_view text, std::string& problem);
 
+// Reads "today: min_size_cm=45, bag=3" into regulation (the name before the first colon, then
+// field=value pairs separated by commas; "field=" leaves the field empty). Checks the syntax and the
+// field names, not the values; false with one sentence in problem otherwise.
+bool parseRegulation(std::string_view text, Regulation& regulation, std::string& problem);
+
 // The shortest text that reads back as the same double ("45", "3.0000000000000004").
 std::string shortestText(double value);
 

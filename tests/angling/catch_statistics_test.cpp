@@ -159,8 +159,9 @@ PlainPass plainPass(const AnglerGroup& group, bool wild, bool stocked) {
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Lakes with many equal lengths (within and across wild and stocked), records without catch, a NaN
-// length in a record without catch, and catches so small that a twentieth of them is 0: the ranking
-// gives the stable sort's order in every case, down to the order in which trophies are added.
+// length in a record without catch, catches so small that a twentieth of them is 0, and lengths that
+// rise with the length group within each age while the ages overlap (as grown lakes have them): the
+// ranking gives the stable sort's order in every case, down to the order in which trophies are added.
 TEST(CatchStatistics, RankingIsTheStableSortByLength) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> lengthPick(0, 7);
@@ -171,9 +172,12 @@ TEST(CatchStatistics, RankingIsTheStableSortByLength) {
     const char* what;
     bool nanLength;
     bool tiny;
+    bool rising;
   };
-  for (const Case& c : {Case{"ordinary catches", false, false}, Case{"a NaN length without catch", true, false},
-                        Case{"a catch whose twentieth is 0", false, true}}) {
+  for (const Case& c : {Case{"ordinary catches", false, false, false},
+                        Case{"a NaN length without catch", true, false, false},
+                        Case{"a catch whose twentieth is 0", false, true, false},
+                        Case{"lengths rising with the group", false, false, true}}) {
     for (int lake = 0; lake < 40; ++lake) {
       SCOPED_TRACE(testing::Message() << c.what << ", lake " << lake);
       auto group = fishingGroup(3.0);
@@ -183,6 +187,16 @@ TEST(CatchStatistics, RankingIsTheStableSortByLength) {
           for (CatchRecord& r : age) {
             r.length = lengths[static_cast<std::size_t>(lengthPick(random))];
             r.catchN = empty(random) ? 0.0 : amount(random);
+          }
+        }
+      }
+      if (c.rising) {
+        for (CatchTable* table : {&group->wildCatch, &group->stockedCatch}) {
+          for (std::size_t a = 0; a < kAges; ++a) {
+            for (std::size_t i = 0; i < kLengthGroups; ++i) {
+              // Steps of 2.5 cm within an age, 10 cm between ages: equal lengths across ages too.
+              (*table)[a][i].length = 10.0 * static_cast<double>(a % 9) + 2.5 * static_cast<double>(i);
+            }
           }
         }
       }

@@ -5,6 +5,7 @@
 #   usage    bad option values exit 2 with a message naming the option, and nothing runs
 #   missing  a read-back without result tables, or of tables that cannot be read, exits 1 naming the table
 #   views    trajectory, tradeoff, grid and compare: their CSV, tables and charts
+#   verdicts the settings of tests/data/setting_verdicts.tsv through `fennow check`: the library's verdict
 #   interrupted  Ctrl-C during a sweep and a sweep that cannot write its files leave the earlier files whole
 set -u
 case_name=$1
@@ -64,7 +65,7 @@ panels = root.findall(".//s:g[@class='panel']", ns)
 assert len(panels) == 6, f"{len(panels)} panels"
 for panel in panels:
     texts = " ".join("".join(t.itertext()) for t in panel.iter("{http://www.w3.org/2000/svg}text"))
-    assert "Nd_lake" in texts, "y axis title"
+    assert "fish density (fish per ha)" in texts and "Nd_lake" not in texts, "y axis title in words"
     repetitions = panel.findall("s:g[@class='series']", ns)
     assert len(repetitions) == 1, f"{len(repetitions)} repetitions"
     for rep in repetitions:
@@ -73,8 +74,8 @@ for panel in panels:
         markers = [e for e in rep if e.get("class") == "point"]
         assert points == 11 and len(markers) == 11, f"{points} points, {len(markers)} markers"
 titles = ["".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text") if t.get("class") == "x-title"]
-assert titles == ["MSL_cm", "USL_cm", "Bag_Limit", "YOY_stock_density_Nha", "YOY_stock_density_Nha",
-                  "NonYOY_stock_density_Nha"], titles
+assert titles == ["minimum size limit (cm)", "upper size limit (cm)", "bag limit (fish per angler and day)",
+                  "fry stocking (fish per ha)", "fingerling stocking (fish per ha)", "adult stocking (fish per ha)"], titles
 EOF
   # On one thread the sweep writes the very files it writes on every core.
   mkdir -p one-thread
@@ -192,8 +193,8 @@ import sys, xml.etree.ElementTree as ET
 ns = {"s": "http://www.w3.org/2000/svg"}
 root = ET.parse(sys.argv[1]).getroot()
 panels = root.findall(".//s:g[@class='panel']", ns)
-assert len(panels) == 1, len(panels)
-series = panels[0].findall("s:g[@class='series']", ns)
+assert len(panels) == 6, f"one panel per scenario: {len(panels)}"
+series = [s for panel in panels for s in panel.findall("s:g[@class='series']", ns)]
 assert len(series) == 6, len(series)
 for s in series:
     markers = [e for e in s if e.get("class") == "point"]
@@ -256,19 +257,19 @@ usage)
     expect_contains "$err" "$message" "'$args'"
     [ -s "$out" ] && fail "'$args' printed results"
   done <<'CASES'
-run --species salmon --plot chart.svg|--species: 'salmon' is not a species; accepted values: pike, zander
-run --species 10|--species: '10' is not a species
-run --scenario-type 8|--scenario-type: '8' is not a scenario type; accepted values: 0 to 7
+run --species salmon --plot chart.svg|species is 'salmon', accepted 1..9 or 11..13 (or pike, zander
+run --species 10|species is 10, accepted 1..9 or 11..13
+run --scenario-type 8|scenario_type is 8, accepted 0..7
 run --jobs 0|--jobs: '0' is not a number of threads; accepted values: 1 to 1024
-run --stocking-interval 6|--stocking-interval: '6' is not a stocking interval in years; accepted values: 1 to 5
-run --growth 0.7|--growth: '0.7' is not a growth multiplier; accepted values: 0.6, 0.8, 1, 1.2
-run --licences nan|--licences: 'nan' is not a number of licences per hectare
+run --stocking-interval 6|stocking_interval is 6, accepted 1, 2, 3, 4 or 5
+run --growth 0.7|growth is 0.7, accepted 0.6, 0.8, 1 or 1.2
+run --licences nan|licence_density is nan, accepted 0 or more
 read --variable 5|--variable: '5' is not an output variable; accepted values: Nd_lake (1)
 run --columns 4,12|--columns: '12' is not a result-table column
 run --scenario-type 1 --series 4|--series: scenario type 1 has 3 scenarios
-run --class-mix 50,30,120|--class-mix: '120' is not a percentage; accepted values: 0 to 100
+run --class-mix 50,30,120|class_mix is '50,30,120', accepted three whole numbers, each 0..100
 run --class-mix 50,30,20 --variable WTP|--angler-class: with --class-mix the anglers are Class1, Class2 and Class3
-run --habitat-productivity 2 --habitat-capacity 0.5|give only one of them
+run --habitat-productivity 2 --habitat-capacity 0.5|(one habitat change at a time)
 species trout|'trout' is not a species
 run --plot missing-dir/chart.svg|--plot: there is no directory missing-dir
 trajectory --variable Foo|--variable: 'Foo' is not a trajectory variable of this sweep; accepted values: Nd_lake
@@ -285,11 +286,36 @@ compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
 |A subcommand is required; the subcommands are: run, read, species, trajectory
 runn --species pike|fennow: 'runn' is not a subcommand; the subcommands are: run, read, species, trajectory
-run --licences 1e300|--licences: 1e+300 gives result file names of 373 bytes; accepted values: a number whose result file names fit in 255 bytes
-trajectory --licences 1e300|--licences: 1e+300 gives result file names of 373 bytes
+run --licences 1e300|licence_density is 1e+300, accepted a number whose result file names fit in 255 bytes (this one gives 373)
+trajectory --licences 1e300|licence_density is 1e+300, accepted a number whose result file names fit
 CASES
   leftovers=$(ls -A)
   [ -z "$leftovers" ] || fail "a rejected command wrote files: $leftovers"
+  ;;
+
+verdicts)
+  rm -rf "$workdir" "$logs" && mkdir -p "$workdir" "$logs" && cd "$workdir" || exit 1
+  table_file="$(dirname "$0")/../data/setting_verdicts.tsv"
+  rows=0
+  while IFS=$'\t' read -r settings verdict; do
+    case "$settings" in ''|'#'*) continue ;; esac
+    rows=$((rows + 1))
+    args=()
+    IFS='|' read -ra pairs <<<"${settings// & /|}"
+    for pair in "${pairs[@]}"; do
+      name=${pair%%=*}
+      args+=("--${name//_/-}" "${pair#*=}")
+    done
+    "$fennow" check "${args[@]}" >"$out" 2>"$err"
+    rc=$?
+    if [ "$verdict" = accepted ]; then
+      [ "$rc" -eq 0 ] || fail "'$settings' exited $rc: $(cat "$err")"
+    else
+      [ "$rc" -eq 2 ] || fail "'$settings' exited $rc, expected 2"
+      [ "$(head -n 1 "$err")" = "$verdict" ] || fail "'$settings': '$(head -n 1 "$err")' instead of '$verdict'"
+    fi
+  done <"$table_file"
+  [ "$rows" -ge 20 ] || fail "only $rows rows in $table_file"
   ;;
 
 interrupted)

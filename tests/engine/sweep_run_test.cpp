@@ -147,6 +147,8 @@ TEST_F(StockingUnderSizeLimits, HoldsEachRepetitionsSizeLimitThroughItsLevelsAnd
   EXPECT_EQ(sweep->console, console);
   EXPECT_EQ(sweep->progress.load(), sweep->progressBefore + 132);
   EXPECT_EQ(sweep->model->sweep.simulationCounter, 132);
+  // The baselines come before the repetition axis is set, so the twelve have four different inputs.
+  EXPECT_EQ(sweep->model->distinctSimulations, 132 + 4);
 }
 
 // Carp as a lake without natural reproduction, stocking levers with the bag limit as the axis, three

@@ -728,5 +728,28 @@ TEST(ResultFileNames, TheLongestNameOfADensityAtTheBoundFitsIn255Bytes) {
   EXPECT_NE(sweepSettingsProblem(settings), std::nullopt);
 }
 
+// The desktop calls take what they always took; the engine API refuses what a person could not mean.
+TEST(DesktopSettings, TakeWhatTheEngineRefuses) {
+  struct Case {
+    const char* what;
+    void (*change)(RunSettings&);
+    const char* engineSays;
+  };
+  const Case cases[] = {
+      {"a negative licence density", [](RunSettings& s) { s.licenceDensity = -1.0; },
+       "licence_density is -1, accepted 0 or more"},
+      {"two habitat changes", [](RunSettings& s) { s.habitatDdSameIndex = 0; s.habitatSlopeSameIndex = 0; },
+       "habitat_slope_index is 0, accepted 2 (no change) while habitat_dd_index is not 2 (one habitat change at a time)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSettings settings;
+    settings.speciesCode = 5;
+    c.change(settings);
+    EXPECT_EQ(sweepSettingsProblem(settings, SettingNames::Desktop), std::nullopt);
+    EXPECT_EQ(sweepSettingsProblem(settings, SettingNames::Engine), c.engineSays);
+  }
+}
+
 }  // namespace
 }  // namespace fennow

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace fennow {
@@ -83,6 +86,52 @@ TEST(AppendReal, PrintsWhatPrintfGPrints) {
   EXPECT_EQ(formatReal(negativeNan), "-nan");
   EXPECT_EQ(formatReal(positiveNan), "nan");
 #endif
+}
+
+// The fast path rounds a scaled value and leaves the values near a rounding tie to the exact one: every
+// kind of value that can reach either path, against the C runtime's %.6g. The values come from a fixed
+// seed, so a failure repeats.
+TEST(AppendReal, AgreesWithPrintfOnManyValues) {
+  std::mt19937_64 random(20261225);
+  int mismatches = 0;
+  long checked = 0;
+  const auto check = [&](double value) {
+    ++checked;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6g", value);
+    const std::string text = formatReal(value);
+    if (text != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << std::hexfloat << value << ": " << text << " instead of " << expected;
+    }
+  };
+  std::uniform_real_distribution<double> decades(-30.0, 30.0);
+  for (int n = 0; n < 200000; ++n) {
+    // Any bit pattern: subnormals, NaNs with payloads and both signs, huge and tiny values.
+    check(std::bit_cast<double>(random()));
+    check(std::pow(10.0, decades(random)));
+    // Six digits followed by exactly 5 (a tie when the product is exact) and its two neighbours.
+    const auto digits = static_cast<double>((1000000 + random() % 9000000) / 10 * 10 + 5);
+    const double tie = digits * std::pow(10.0, static_cast<double>(static_cast<int>(random() % 40) - 20));
+    check(tie);
+    check(std::nextafter(tie, 0.0));
+    check(std::nextafter(tie, 1e300));
+  }
+  // Dyadic values have exact decimal expansions: many of them end in a 5 right after six digits.
+  for (int e = 1; e < 60; ++e) {
+    for (uint64_t k = 1; k < (1u << 12); k += 2) {
+      check(std::ldexp(static_cast<double>(k), -e));
+      check(std::ldexp(static_cast<double>(k), e));
+    }
+  }
+  // Powers of ten and their neighbours, where the decimal exponent changes.
+  for (int e = -330; e <= 310; ++e) {
+    const double power = std::pow(10.0, static_cast<double>(e));
+    for (double value : {power, std::nextafter(power, 0.0), std::nextafter(power, DBL_MAX)}) {
+      check(value);
+      check(-value);
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << checked;
 }
 
 TEST(AppendInteger, PrintsPlainDecimal) {

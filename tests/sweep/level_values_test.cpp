@@ -4,7 +4,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/model.h"
 #include "simulation/simulation.h"
@@ -55,40 +63,17 @@ struct LevelCase {
   int32_t scenario;
   int32_t repetition;
   int32_t level;
-  std::array<double, kCheckedValues.size()> expected;
 };
 
 const LevelCase kCases[] = {
     {"Pike, bag limit level 7 (a cap of 3.0000000000000004)",
-     5, 0, 0, 0, {0, 0, 0}, 2, 0, 7,
-     {1.1703366395647101, 0.35772561196295322, 1451.0554468585897, 0.11643455993511281,
-      0.13483244505767042, 3868.7075486022882, 0.00016651502334391298, -0.25914112091305841, 0, -1, -1,
-      0, 67.152602474492511, 0.021271334626026286, 3.2674800643614028, 0.58391627548802216,
-      0.58391627548802216, 0.47614182608115035, 0.22891597907728786, 0.42703295012133691,
-      0.20726489356389963, 8.4540662148770869e-09, 4.1032691592318073e-09}},
+     5, 0, 0, 0, {0, 0, 0}, 2, 0, 7},
     {"Pike, fry stocking level 5 under a minimum size limit of 0.42 of the maximum length",
-     5, 4, 0, 0, {0, 0, 0}, 0, 0, 5,
-     {14.732092212283767, 5.0968801435983373, 19375.070794463303, 3.000168743737226,
-      3.1163651772632783, 867.55190606943199, 0.00011545216715326515, -0.79000460914285153,
-      0.24051509314014025, 1586.8530334670797, 0.03150890406703645, 95.486667640507051,
-      70.814817531662925, 0.25119152171165343, 4.1278145675816722, 2.2345964428331282,
-      -47.76540355716687, 5.9293605918371544, 3.4186300490918242, 1.553641652317586,
-      1.7796402306475516, 0.25624033775470256, 0.094185797118690615}},
+     5, 4, 0, 0, {0, 0, 0}, 0, 0, 5},
     {"Carp without reproduction, fingerlings level 10, three angler classes 50/30/20",
-     12, 0, 0, 1, {50, 30, 20}, 4, 0, 10,
-     {105.067069966489, 105.83681837462761, 124469.4185553612, 30.771554147671068, 87.933085781527254,
-      0, 2.0000000000000002e-05, -0.68664978393694853, 1, 154.87705814024565, 0.64567342123355098,
-      7.3469233741266189, 70.214230202710866, 0.43716448097373006, 5.4678010844396718,
-      77.859995545328175, -22.140004454671825, 10.231722501179366, 21.195748278044842,
-      8.5464650473203054, 18.336646845218496, 1.8972797493553242e-12, 4.0706594525208237e-12}},
+     12, 0, 0, 1, {50, 30, 20}, 4, 0, 10},
     {"Roach (Beverton-Holt), adult stocking level 6 every third year",
-     8, 0, 2, 0, {0, 0, 0}, 5, 0, 6,
-     {2375.6832816636093, 63.250622016901382, 368457.82261509541, 593.62755843916477,
-      50.29425696613314, 127197.62085608377, 0.00014024666068619085, -0.9436108080447323,
-      0.68600906153367824, 544.87974666709852, 0.11011604003820276, 0, 70.075272363200995,
-      27.058725609661391, 3.9891619359253374, 0.78772115015426791, 0.78772115015426791,
-      632.04918896604761, 37.469060799180291, 243.59900434980608, 16.154605515046796,
-      20.777705438307407, 1.3779023266519577}},
+     8, 0, 2, 0, {0, 0, 0}, 5, 0, 6},
 };
 
 // The baseline of the repetition, then the level, as the sweep runs them.
@@ -120,14 +105,50 @@ void runLevel(Model& model, const LevelCase& c) {
   simulateScenario(population, model.angling, sweep.controls);
 }
 
+// The expected values: data/level_values.txt, one line per case (its description, a tab, the values
+// in hexadecimal floating point), written by `tools/dev.sh goldens` from a build whose exp, log, log10
+// and pow are MPFR's (FENNOW_WRITE_GOLDENS=1 makes this test write the file instead of reading it).
+const std::filesystem::path kValuesFile = std::filesystem::path(__FILE__).parent_path() / "data" / "level_values.txt";
+
+std::map<std::string, std::vector<double>> expectedValues() {
+  std::map<std::string, std::vector<double>> values;
+  std::ifstream in(kValuesFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::istringstream numbers(line.substr(tab + 1));
+    std::vector<double>& row = values[line.substr(0, tab)];
+    for (std::string number; numbers >> number;) row.push_back(std::strtod(number.c_str(), nullptr));
+  }
+  return values;
+}
+
 TEST(LevelSimulation, MatchesAnIndependentComputationToTheBit) {
+  const bool write = std::getenv("FENNOW_WRITE_GOLDENS") != nullptr;
+  const auto expected = expectedValues();
+  std::ofstream out;
+  if (write) out.open(kValuesFile, std::ios::binary);
   for (const LevelCase& c : kCases) {
     SCOPED_TRACE(c.description);
     auto model = std::make_unique<Model>();
     runLevel(*model, c);
     const LakeHeader& endOfYear = model->population.snapshots[kEndOfYear].header;
+    if (write) {
+      out << c.description << '\t';
+      for (std::size_t n = 0; n < kCheckedValues.size(); ++n) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a", kCheckedValues[n].value(endOfYear));
+        out << (n == 0 ? "" : " ") << text;
+      }
+      out << '\n';
+      continue;
+    }
+    const auto row = expected.find(c.description);
+    ASSERT_NE(row, expected.end()) << kValuesFile;
+    ASSERT_EQ(row->second.size(), kCheckedValues.size());
     for (std::size_t n = 0; n < kCheckedValues.size(); ++n) {
-      EXPECT_EQ(kCheckedValues[n].value(endOfYear), c.expected[n]) << kCheckedValues[n].name;
+      EXPECT_EQ(kCheckedValues[n].value(endOfYear), row->second[n]) << kCheckedValues[n].name;
     }
   }
 }

@@ -230,6 +230,64 @@ function showMessage(text, setting) {
   }
 }
 
+// Dims the charts of an older sweep and says why; null shows them as current.
+function showStale(text) {
+  document.body.classList.toggle('stale', text != null);
+  $('stale').hidden = text == null;
+  $('stale').textContent = text ?? '';
+}
+
+// A value far outside what a lake sees (the slider's range for a number) runs, with a warning beside it.
+function showPlausibility(settings) {
+  for (const [name, description] of descriptions) {
+    if (description.kind !== 'number') continue;
+    const box = $(`field-${name}`);
+    box.querySelector('.plausibility')?.remove();
+    const range = box.querySelector('input[type="range"]');
+    const value = settings[name];
+    if (range && Number.isFinite(value) && value > 10 * Number(range.max)) {
+      box.append(Object.assign(document.createElement('div'), {
+        className: 'plausibility note',
+        textContent: `${formatNumber(value)} is far beyond the usual 0–${range.max}: check the value (it runs as given).`,
+      }));
+    }
+  }
+}
+
+// ---- The page address: the whole scenario, so that it can be bookmarked and shared ----------------
+
+// The settings and the views' choices in the address's fragment ("#species_code=9&licence_density=5...").
+function saveAddress(settings) {
+  const query = new URLSearchParams();
+  for (const [name, value] of Object.entries(settings)) query.set(name, [value].flat().join(','));
+  for (const [name, value] of Object.entries(view)) if (value != null) query.set(`view.${name}`, String(value));
+  history.replaceState(null, '', `#${query}`);
+}
+
+// Puts the settings and view choices of the page address into the form and the views.
+function loadAddress() {
+  const query = new URLSearchParams(location.hash.slice(1));
+  for (const [key, value] of query) {
+    if (key.startsWith('view.')) {
+      const name = key.slice(5);
+      if (name in view) view[name] = typeof view[name] === 'number' ? Number(value) : value;
+      continue;
+    }
+    const description = descriptions.get(key);
+    if (!description) continue;
+    if (description.kind === 'percentages') {
+      value.split(',').forEach((share, i) => {
+        const input = document.querySelector(`[name="${key}-${i}"]`);
+        if (input) input.value = share;
+      });
+    } else {
+      $(`setting-${key}`).value = value;
+      const range = $(`field-${key}`).querySelector('input[type="range"]');
+      if (range) range.value = value;
+    }
+  }
+}
+
 // ---- Views -------------------------------------------------------------------------------------------
 
 function fillSelect(select, items, chosen) {
@@ -290,19 +348,34 @@ function leverValues(table, scenario) {
   return (s) => rowsOf(table, s).map((row) => row[column]);
 }
 
+// The container with one panel (a heading and a chart) per scenario.
+function panelsFor(container, wanted) {
+  while (container.children.length > wanted) container.lastChild.remove();
+  while (container.children.length < wanted) {
+    const panel = document.createElement('div');
+    panel.className = 'panel';
+    panel.append(document.createElement('h3'), Object.assign(document.createElement('div'), { className: 'chart' }));
+    container.append(panel);
+  }
+  return container;
+}
+
+// A CSV download of rows made in the page: numbers in their shortest text that reads back the same.
+function csvLink(link, name, columns, rows) {
+  const quoted = (text) => (/[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text);
+  const field = (v) => (typeof v === 'number' ? (Number.isFinite(v) ? String(v) : '') : v == null ? '' : quoted(String(v)));
+  const text = [columns, ...rows].map((row) => row.map(field).join(',')).join('\r\n');
+  if (link.dataset.url) URL.revokeObjectURL(link.dataset.url);
+  link.dataset.url = URL.createObjectURL(new Blob([`${text}\r\n`], { type: 'text/csv' }));
+  link.href = link.dataset.url;
+  link.download = name;
+}
+
 async function loadPanels(state) {
   const table = await getJson(tableUrl(state.id, view.panelVariable));
   return () => {
     const yLabel = axisLabels(describe(view.panelVariable));
-    const container = $('panels');
-    const wanted = state.scenarios.length;
-    while (container.children.length > wanted) container.lastChild.remove();
-    while (container.children.length < wanted) {
-      const panel = document.createElement('div');
-      panel.className = 'panel';
-      panel.append(document.createElement('h3'), Object.assign(document.createElement('div'), { className: 'chart' }));
-      container.append(panel);
-    }
+    const container = panelsFor($('panels'), state.scenarios.length);
     state.scenarios.forEach((s, i) => {
       const panel = container.children[i];
       panel.querySelector('h3').textContent = scenarioName(s);
@@ -320,17 +393,25 @@ async function loadPanels(state) {
 async function loadTradeoff(state) {
   const [tx, ty] = await Promise.all([getJson(tableUrl(state.id, view.tradeoffX)), getJson(tableUrl(state.id, view.tradeoffY))]);
   return () => {
-    const series = [];
+    const container = panelsFor($('tradeoff'), state.scenarios.length);
+    const xLabel = describe(view.tradeoffX).short;
+    const yLabel = axisLabels(describe(view.tradeoffY));
+    const csv = [];
     state.scenarios.forEach((s, i) => {
+      const series = [];
       for (let r = 0; r < state.repetitions; r += 1) {
         const column = settingsColumns() + r;
-        const name = [scenarioName(s), repetitionName(s, r)].filter(Boolean).join(', ');
-        series.push({ name, x: rowsOf(tx, i).map((row) => row[column]), y: rowsOf(ty, i).map((row) => row[column]) });
+        const x = rowsOf(tx, i).map((row) => row[column]);
+        const y = rowsOf(ty, i).map((row) => row[column]);
+        series.push({ name: repetitionName(s, r), x, y });
+        x.forEach((value, level) => csv.push([i + 1, s.lever_words, r + 1, s.axis_values[r] ?? null, level, rowsOf(tx, i)[level][tx.columns.indexOf(s.column_label)], value, y[level]]));
       }
+      const panel = container.children[i];
+      panel.querySelector('h3').textContent = scenarioName(s);
+      drawTradeoff(panel.querySelector('.chart'), { title: scenarioName(s), xLabel, yLabel, series, statusQuo: 0 });
     });
-    drawTradeoff($('tradeoff'), {
-      xLabel: describe(view.tradeoffX).short, yLabel: axisLabels(describe(view.tradeoffY)), series, statusQuo: 0,
-    });
+    csvLink($('tradeoff-csv'), `tradeoff-${view.tradeoffX}-${view.tradeoffY}.csv`,
+      ['scenario', 'lever', 'repetition', 'axis_value', 'level', 'lever_value', view.tradeoffX, view.tradeoffY], csv);
   };
 }
 
@@ -389,8 +470,9 @@ async function loadComparison(state) {
   return () => {
     const table = $('comparison');
     const cell = (tag, text, className) => Object.assign(document.createElement(tag), { textContent: text, className: className ?? '' });
-    const heading = (text, title, className, span) => {
+    const heading = (text, title, className, span, scope = span.col > 1 ? 'colgroup' : 'col') => {
       const th = cell('th', text, className);
+      th.scope = scope;
       if (title) th.title = title;
       if (span.col > 1) th.colSpan = span.col;
       if (span.row > 1) th.rowSpan = span.row;
@@ -403,7 +485,7 @@ async function loadComparison(state) {
     const bottom = document.createElement('tr');
     top.append(heading('level', '', 'key', { row: 2 }),
       heading(`${scenario.lever_words} (${scenario.unit})`, '', 'key lever', { row: 2 }));
-    const change = `change from the status quo (level ${grid.status_quo}) in percent`;
+    const change = `change from the status quo (level ${grid.status_quo}) in percent, or absolute (Δ) where a percentage says nothing`;
     for (const group of comparisonGroups(grid.columns)) {
       const angler = group.columns[0].described.angler;
       const words = angler ? group.variable.full.replace(/, \w+ anglers$/, '') : group.variable.full;
@@ -414,21 +496,30 @@ async function loadComparison(state) {
           heading('%', `${described.name}: ${change}`, '', {}));
       }
     }
+    const base = grid.rows.find((row) => row[0] === grid.status_quo) ?? [];
     const rows = grid.rows.map((row) => {
       const tr = document.createElement('tr');
       if (row[0] === grid.status_quo) tr.className = 'status-quo';
-      tr.append(cell('td', String(row[0]), 'key'), cell('td', formatNumber(row[1]), 'key lever'));
+      const level = cell('th', String(row[0]), 'key');
+      level.scope = 'row';
+      tr.append(level, cell('td', formatNumber(row[1]), 'key lever'));
       for (let c = 2; c < row.length; c += 2) {
         const percent = row[c + 1];
-        const direction = percent > 0 ? ' up' : percent < 0 ? ' down' : '';
-        const changed = cell('td', percentText(percent), `change${direction}`);
-        // A change of ten thousand percent or more is shown in thousands; its tooltip has it in full.
-        if (percent != null && Math.abs(percent) >= 1e4) changed.title = `${percentText(percent, true)} %`;
+        const difference = row[c] != null && base[c] != null ? row[c] - base[c] : null;
+        const direction = difference > 0 ? ' up' : difference < 0 ? ' down' : '';
+        // Where the status quo is zero or of the other sign, or the change runs to ten thousand percent
+        // and more, a percentage says nothing: the absolute change is shown instead, marked "Δ".
+        const absolute = difference != null && (base[c] === 0 || Math.sign(row[c]) * Math.sign(base[c]) < 0
+          || (percent != null && Math.abs(percent) >= 1e4));
+        const text = absolute ? `Δ ${difference > 0 ? '+' : ''}${formatNumber(difference)}` : percentText(percent);
+        const changed = cell('td', text, `change${direction}`);
+        if (absolute) changed.title = `absolute change from the status quo${percent != null ? ` (${percentText(percent, true)} %)` : ''}`;
         tr.append(cell('td', formatNumber(row[c]), 'start'), changed);
       }
       return tr;
     });
-    table.replaceChildren(cell('thead', ''), cell('tbody', ''));
+    const caption = cell('caption', `${scenarioName(scenario)}: each level at year 150 and its change from the status quo (level ${grid.status_quo})`);
+    table.replaceChildren(caption, cell('thead', ''), cell('tbody', ''));
     table.tHead.append(top, bottom);
     table.tBodies[0].append(...rows);
     $('comparison-csv').href = comparisonUrl(state.id, query, 'csv');
@@ -459,6 +550,7 @@ async function settingsChanged(event) {
   if (event?.target?.name === 'class_mix' && event.target.value !== '0') fillStartingShares();
   const settings = readSettings();
   updateDependentFields(settings);
+  showPlausibility(settings);
   explorer.error = null; // the error of the latest change only
   document.body.classList.add('busy');
   try {
@@ -477,6 +569,8 @@ async function settingsChanged(event) {
     explorer.ready = true;
     explorer.error = null;
     showMessage(null);
+    showStale(null);
+    saveAddress(settings);
     showDone(state, milliseconds);
     document.body.classList.remove('busy');
   } catch (error) {
@@ -486,6 +580,10 @@ async function settingsChanged(event) {
     explorer.error = error.message;
     $('status-text').textContent = error.setting ? 'The sweep did not run: see the setting marked in red.' : 'The sweep did not run.';
     showMessage(error.message, error instanceof ApiError ? error.setting : null);
+    if (sweep) {
+      const field = error.setting ? descriptions.get(error.setting)?.words : null;
+      showStale(`These charts are of the last sweep that ran, not of the settings in the form: ${field ? `${field}: ` : ''}${error.message}`);
+    }
   }
 }
 
@@ -498,6 +596,7 @@ function viewChanged(name, update) {
     const generation = runner.generation;
     try {
       await drawViews(state, [name], () => runner.isCurrent(generation) && sweep === state);
+      saveAddress(readSettings());
     } catch (error) {
       if (!(error instanceof Superseded)) showMessage(error.message);
     }
@@ -531,6 +630,7 @@ async function start() {
   }
   descriptions = new Map(catalogue.settings.map((d) => [d.name, d]));
   buildForm();
+  loadAddress();
   connectViews();
   await settingsChanged(null);
 }

@@ -6,9 +6,10 @@ import uPlot from '/vendor/uPlot.esm.js';
 // are categories.
 export const categoryColours = ['#0072b2', '#e69f00', '#009e73', '#d55e00', '#cc79a7', '#56b4e9', '#000000', '#f0e442'];
 
-// Eleven colours from light to dark blue-green, for the levels 0..10 in order.
+// Eleven colours from yellow-green to dark violet (viridis without its palest end), for the levels
+// 0..10 in order: each stands out against the white chart.
 export const levelColours = [
-  '#c7e9b4', '#a3dbb7', '#7fcdbb', '#5dbfc0', '#41b6c4', '#2ca1c2', '#1d91c0', '#2272b2', '#225ea8', '#233f94', '#0c2c84',
+  '#a8db34', '#7ad151', '#52c569', '#2fb47c', '#20a386', '#23898e', '#2c728e', '#355f8d', '#414487', '#482777', '#440154',
 ];
 
 export function formatNumber(value) {
@@ -45,9 +46,44 @@ function axes(xLabel, yLabel, height) {
   ];
 }
 
+// The chart's numbers as a table a screen reader reaches (and anyone can open): a details element
+// right after the chart, which names it. `alt` is { caption, columns, rows }.
+function describeChart(element, alt) {
+  let details = element.nextElementSibling;
+  if (!details?.classList.contains('chart-data')) {
+    details = document.createElement('details');
+    details.className = 'chart-data';
+    details.append(Object.assign(document.createElement('summary'), { textContent: 'The numbers of this chart' }));
+    details.append(document.createElement('table'));
+    element.after(details);
+  }
+  element.setAttribute('role', 'img');
+  element.setAttribute('aria-label', `${alt.caption}; its numbers are in the table after it`);
+  const table = details.querySelector('table');
+  const caption = Object.assign(document.createElement('caption'), { textContent: alt.caption });
+  const head = document.createElement('tr');
+  for (const name of alt.columns) head.append(Object.assign(document.createElement('th'), { scope: 'col', textContent: name }));
+  const body = alt.rows.map((row) => {
+    const tr = document.createElement('tr');
+    row.forEach((value, i) => {
+      const cell = document.createElement(i === 0 ? 'th' : 'td');
+      if (i === 0) cell.scope = 'row';
+      cell.textContent = typeof value === 'number' || value == null ? formatNumber(value) : value;
+      tr.append(cell);
+    });
+    return tr;
+  });
+  const thead = document.createElement('thead');
+  thead.append(head);
+  const tbody = document.createElement('tbody');
+  tbody.append(...body);
+  table.replaceChildren(caption, thead, tbody);
+}
+
 // Creates the chart in `element`, or only gives it the new numbers when its shape (`shape`: series,
 // labels) is the same as last time. `element.dataset.points` lists the points drawn per series.
-function draw(element, shape, makeOptions, data) {
+function draw(element, shape, makeOptions, data, alt) {
+  describeChart(element, alt);
   const width = Math.max(element.clientWidth, 240);
   const counts = data.slice(1).map((series) => series.filter((v) => v != null && !Number.isNaN(v)).length);
   element.dataset.points = JSON.stringify(counts);
@@ -62,6 +98,8 @@ function draw(element, shape, makeOptions, data) {
   element.plotKey = key;
   return element.plot;
 }
+
+const yName = (yLabel) => [yLabel].flat()[0];
 
 // One scenario of a sweep: the variable over the 11 levels of its lever, one line per repetition.
 export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
@@ -88,12 +126,17 @@ export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
       ],
     }),
     [x, ...series.map((s) => s.y)],
+    {
+      caption: `${title ?? yName(yLabel)} against ${xLabel}`,
+      columns: [xLabel, ...series.map((s) => s.name || yName(yLabel))],
+      rows: x.map((value, i) => [value, ...series.map((s) => s.y[i])]),
+    },
   );
 }
 
-// Two variables across the levels: one line of markers per series, in level order along x; the
-// status-quo level of each series is ringed.
-export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
+// Two variables across the levels of one scenario: one line of markers per series (a repetition),
+// in level order along x, each marker labelled with its level; the status-quo level is ringed.
+export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo }) {
   // uPlot draws series over one shared x: every series' x values together, gaps elsewhere.
   const xs = [...new Set(series.flatMap((s) => s.x.filter((v) => v != null && !Number.isNaN(v))))].sort((a, b) => a - b);
   const column = (s, values) => {
@@ -103,23 +146,48 @@ export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
   };
   const data = [xs, ...series.map((s) => column(s, s.y))];
   const marked = series.map((s) => column({ x: [s.x[statusQuo]] }, [s.y[statusQuo]]));
-  const shape = { xLabel, yLabel, names: series.map((s) => s.name) };
+  const shape = { title, xLabel, yLabel, names: series.map((s) => s.name) };
+  // uPlot joins a series' points in the order of x; these lines join them in level order instead,
+  // and each marker gets its level's number.
+  // A redraw with new numbers keeps the chart and its hooks: the hook reads the series drawn now.
+  element.tradeoffSeries = series;
+  const levelPaths = (u) => {
+    const { ctx } = u;
+    const drawn = element.tradeoffSeries;
+    const ratio = devicePixelRatio;
+    ctx.save();
+    ctx.font = `${Math.round(10 * ratio)}px system-ui`;
+    drawn.forEach((s, i) => {
+      const points = s.x.map((x, level) => ({ x, y: s.y[level], level }))
+        .filter((p) => p.x != null && p.y != null && !Number.isNaN(p.x) && !Number.isNaN(p.y))
+        .map((p) => ({ ...p, left: u.valToPos(p.x, 'x', true), top: u.valToPos(p.y, 'y', true) }));
+      ctx.strokeStyle = categoryColours[i % categoryColours.length];
+      ctx.lineWidth = ratio;
+      ctx.beginPath();
+      points.forEach((p, k) => (k === 0 ? ctx.moveTo(p.left, p.top) : ctx.lineTo(p.left, p.top)));
+      ctx.stroke();
+      ctx.fillStyle = '#1d2a33';
+      for (const p of points) ctx.fillText(String(p.level), p.left + 5 * ratio, p.top - 4 * ratio);
+    });
+    ctx.restore();
+  };
   return draw(
     element,
     shape,
     (width) => ({
       width,
-      height: 380,
+      height: 260,
       scales: { x: { time: false } },
-      legend: { live: false },
-      axes: axes(xLabel, yLabel, 380),
+      legend: { show: series.length > 1, live: false },
+      axes: axes(xLabel, yLabel, 260),
+      hooks: { draw: [levelPaths] },
       series: [
         { label: xLabel, value: (u, v) => formatNumber(v) },
         ...series.map((s, i) => ({
           label: s.name,
           stroke: categoryColours[i % categoryColours.length],
           width: 1,
-          spanGaps: true,
+          paths: () => null,
           points: { show: true, size: 7, fill: categoryColours[i % categoryColours.length] },
           value: (u, v) => formatNumber(v),
         })),
@@ -135,6 +203,11 @@ export function drawTradeoff(element, { xLabel, yLabel, series, statusQuo }) {
       ],
     }),
     [...data, ...marked],
+    {
+      caption: `${title}: ${yName(yLabel)} against ${xLabel}, one marker per level`,
+      columns: ['level', ...series.flatMap((s) => [s.name ? `${s.name}: ${xLabel}` : xLabel, s.name ? `${s.name}: ${yName(yLabel)}` : yName(yLabel)])],
+      rows: (series[0]?.x ?? []).map((_, level) => [String(level), ...series.flatMap((s) => [s.x[level], s.y[level]])]),
+    },
   );
 }
 
@@ -178,5 +251,10 @@ export function drawTrajectories(element, { yLabel, years, levels, firstAnglingY
       ],
     }),
     [years, ...levels.map((l) => l.y)],
+    {
+      caption: `${yName(yLabel)} over the years, one line per level`,
+      columns: ['year', ...levels.map((l) => l.name)],
+      rows: years.map((year, i) => [String(year), ...levels.map((l) => l.y[i])]),
+    },
   );
 }

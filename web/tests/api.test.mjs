@@ -116,16 +116,11 @@ test('the default comparison holds the variables and values of `fennow compare`,
 
 test('bad requests get 400 naming the setting and its accepted values', async () => {
   const cases = [
-    [{ species_code: 14 }, 'species_code', /accepted values: 5 \(pike\), 9 \(zander\)/],
-    [{ species_code: 10 }, 'species_code', /accepted values/],
-    [{ licence_density: -1 }, 'licence_density', /0 or more/],
-    [{ licence_density: '5' }, 'licence_density', /accepted values/],
-    [{ licence_density: 1e300 }, 'licence_density', /accepted a number whose result file names fit in 255 bytes/],
-    [{ scenario_type: 8 }, 'scenario_type', /accepted values: 0 .*7 /],
-    [{ growth_index: 1.5 }, 'growth_index', /accepted values/],
-    [{ class_mix: 2 }, 'class_mix', /accepted values/],
-    [{ class_percent: [50, 50] }, 'class_percent', /three whole numbers, each 0 to 100/],
-    [{ class_percent: [50, 50, 101] }, 'class_percent', /each 0 to 100/],
+    [{ species_code: 10 }, 'species_code', /^species_code is 10, accepted 1\.\.9 or 11\.\.13$/],
+    [{ licence_density: 'many' }, 'licence_density', /^licence_density is 'many', accepted 0 or more$/],
+    [{ growth_index: 1.5 }, 'growth_index', /^growth_index is 1.5, accepted 0\.\.3$/],
+    [{ class_percent: [50, 50] }, 'class_percent', /three whole numbers, each 0\.\.100/],
+    [{ class_percent: { a: 1 } }, 'class_percent', /three whole numbers, each 0\.\.100/],
     [{ threads: 4 }, 'threads', /accepted settings: species_code/],
     [{ output_dir: '/tmp' }, 'output_dir', /is not a setting/],
     ['[1, 2]', 'body', /not a JSON object/],
@@ -219,4 +214,34 @@ test('a burst of sweeps is queued up to its bound, the rest is turned away, and 
   const after = await post({ scenario_type: 4, licence_density: 39 });
   assert.equal(after.status, 202);
   await api(`/api/sweeps/${(await after.json()).id}`, { method: 'DELETE' });
+});
+
+// The settings of the verdict table that every host's tests read: the same verdict and sentence as
+// the library's own check.
+test('the verdict table gets the library\'s verdict and sentence', async () => {
+  const table = readFileSync(new URL('../../tests/data/setting_verdicts.tsv', import.meta.url), 'utf8');
+  const rows = table.split('\n').filter((line) => line !== '' && !line.startsWith('#'));
+  assert.ok(rows.length >= 20);
+  // A value as a JSON program sends it: a number, an array of numbers, or else the text.
+  const asJson = (text) => {
+    if (text.includes(',')) return text.split(',').map(Number);
+    return /^-?[0-9.]+(e[-+]?[0-9]+)?$/.test(text) ? Number(text) : text;
+  };
+  for (const row of rows) {
+    const [settings, verdict] = row.split('\t');
+    const body = {};
+    for (const pair of settings.split(' & ')) {
+      const at = pair.indexOf('=');
+      body[pair.slice(0, at)] = asJson(pair.slice(at + 1));
+    }
+    const response = await post(body);
+    const answer = await response.json();
+    if (verdict === 'accepted') {
+      assert.ok(response.status === 200 || response.status === 202, `${settings}: ${JSON.stringify(answer)}`);
+      await api(`/api/sweeps/${answer.id}`, { method: 'DELETE' });
+    } else {
+      assert.equal(response.status, 400, settings);
+      assert.equal(answer.error, verdict, settings);
+    }
+  }
 });

@@ -54,8 +54,8 @@ test('changing the species redraws every chart with 11 points per series', async
   const points = await panelPoints();
   assert.equal(points.length, 6);
   for (const series of points) assert.deepEqual(series, [11]);
-  const trade = JSON.parse(await page.$eval('#tradeoff', (e) => e.dataset.points));
-  assert.deepEqual(trade.slice(0, 6), [11, 11, 11, 11, 11, 11], 'one trade-off series of 11 levels per scenario');
+  const trade = await page.$$eval('#tradeoff .chart', (charts) => charts.map((c) => JSON.parse(c.dataset.points)));
+  assert.deepEqual(trade, Array(6).fill([11, 1]), 'one trade-off panel per scenario: 11 levels, the status quo ringed');
   const years = JSON.parse(await page.$eval('#trajectory', (e) => e.dataset.points));
   assert.equal(years.length, 11, 'one trajectory per level');
   assert.equal(await page.$$eval('#comparison tbody tr', (rows) => rows.length), 11);
@@ -130,7 +130,7 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   });
   assert.equal(answer.status, 400);
   assert.equal(answer.body.setting, 'growth_index');
-  assert.match(answer.body.error, /growth_index: 7 .*accepted values: 0 .*3 /);
+  assert.equal(answer.body.error, 'growth_index is 7, accepted 0..3');
 
   // The form's bad value: the page names the setting beside it and draws nothing new.
   const draws = await page.evaluate(() => window.fennowExplorer.draws);
@@ -141,7 +141,7 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   await setLicences('-1');
   await page.waitForFunction(() => window.fennowExplorer.error, { polling: 'raf' });
   assert.match(await page.$eval('#field-licence_density.bad .field-message', (e) => e.textContent),
-    /licence_density: -1 .*accepted values: a number, 0 or more/);
+    /licence_density is -1, accepted 0 or more/);
   assert.equal(await page.evaluate(() => window.fennowExplorer.draws), draws);
   await setLicences('2.75');
   await waitForDraw(page, draws);
@@ -149,8 +149,90 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   problems.length = 0; // the 400s above were asked for
 });
 
-test('a screenshot of the page is written to the build folder', async () => {
+test('every chart has its numbers as a table, every view a CSV, and the page address restores the scenario', async () => {
+  const draws = await page.evaluate(() => window.fennowExplorer.draws);
+  await page.select('#setting-species_code', '9');
+  await waitForDraw(page, draws);
+  await page.select('#tradeoff-y', 'Nd_lake');
+  await page.waitForFunction(() => /Nd_lake/.test(location.hash), { polling: 'raf' });
+
+  const charts = await page.$$eval('.chart', (list) => list.map((chart) => {
+    const table = chart.nextElementSibling?.querySelector('table');
+    return {
+      role: chart.getAttribute('role'),
+      label: chart.getAttribute('aria-label') ?? '',
+      caption: table?.caption?.textContent ?? '',
+      scoped: table ? [...table.querySelectorAll('th')].every((th) => th.scope) : false,
+      rows: table?.tBodies[0]?.rows.length ?? 0,
+    };
+  }));
+  assert.equal(charts.length, 6 + 6 + 1, 'six sweep panels, six trade-off panels and the trajectories');
+  for (const chart of charts) {
+    assert.equal(chart.role, 'img');
+    assert.ok(chart.caption && chart.label.startsWith(chart.caption), `the chart names its table: ${JSON.stringify(chart)}`);
+    assert.ok(chart.scoped && chart.rows >= 11, `a table of the chart's numbers: ${JSON.stringify(chart)}`);
+  }
+  const comparison = await page.$eval('#comparison', (t) => ({
+    caption: t.caption?.textContent ?? '', scoped: [...t.querySelectorAll('th')].every((th) => th.scope),
+  }));
+  assert.ok(comparison.caption && comparison.scoped, 'the comparison table has a caption and scoped headings');
+
+  const links = await page.$$eval('#views > section', (sections) => sections.map((s) => ({
+    view: s.id, href: s.querySelector('a.csv')?.href ?? '',
+  })));
+  for (const { view, href } of links) assert.ok(href && !href.endsWith('#'), `${view} has a CSV link`);
+  const tradeoffCsv = await page.$eval('#tradeoff-csv', async (a) => (await fetch(a.href)).text());
+  const lines = tradeoffCsv.trim().split('\r\n');
+  assert.equal(lines[0], 'scenario,lever,repetition,axis_value,level,lever_value,Harvest_D,Nd_lake');
+  assert.equal(lines.length, 1 + 6 * 11);
+
+  // The copied address opens the same sweep and view in a new tab.
+  const address = page.url();
+  const state = await page.evaluate(() => ({ id: window.fennowExplorer.sweepId }));
+  const copy = await browser.newPage();
+  await copy.setViewport({ width: 1400, height: 1000 });
+  await copy.goto(address, { waitUntil: 'load' });
+  const restored = await waitForDraw(copy, 0);
+  assert.equal(restored.sweepId, state.id, 'the same settings give the same sweep');
+  assert.equal(await copy.$eval('#setting-species_code', (e) => e.value), '9');
+  assert.equal(await copy.$eval('#tradeoff-y', (e) => e.value), 'Nd_lake');
+  await copy.close();
+});
+
+test('a failed sweep dims the charts with its reason; an extreme value runs with a warning', async () => {
+  const draws = await page.evaluate(() => window.fennowExplorer.draws);
+  const setLicences = (value) => page.$eval('#setting-licence_density', (input, v) => {
+    input.value = v;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, value);
+  await setLicences('-1');
+  await page.waitForFunction(() => window.fennowExplorer.error, { polling: 'raf' });
+  assert.ok(await page.$eval('body', (b) => b.classList.contains('stale')));
+  assert.match(await page.$eval('#stale', (e) => e.textContent), /last sweep that ran.*licence/i);
+  await setLicences('1000000');
+  await waitForDraw(page, draws);
+  assert.equal(await page.$eval('body', (b) => b.classList.contains('stale')), false);
+  assert.match(await page.$eval('#field-licence_density .plausibility', (e) => e.textContent), /far beyond/);
+  await setLicences('5');
+  await waitForDraw(page, draws + 1);
+  problems.length = 0; // the 400 above was asked for
+});
+
+test('screenshots of the page at desktop and phone width are written to the build folder', async () => {
   const path = process.env.FENNOW_SCREENSHOT ?? join(tmpdir(), 'fennow-explorer.png');
   mkdirSync(dirname(path), { recursive: true });
+  // A full-page capture draws a sticky header where the window's top was: let it scroll with the page.
+  await page.addStyleTag({ content: 'header, aside { position: static !important; }' });
   await page.screenshot({ path, fullPage: true });
+  await page.setViewport({ width: 390, height: 844 });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  // At phone width the first thing below the header is a chart, not the form.
+  const first = await page.evaluate(() => {
+    const views = document.getElementById('views').getBoundingClientRect().top;
+    const form = document.querySelector('aside').getBoundingClientRect().top;
+    return { views, form };
+  });
+  assert.ok(first.views < first.form, `the results come before the settings at phone width: ${JSON.stringify(first)}`);
+  await page.screenshot({ path: path.replace(/\.png$/, '-phone.png'), fullPage: false });
+  await page.setViewport({ width: 1400, height: 1000 });
 });

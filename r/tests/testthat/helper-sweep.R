@@ -18,9 +18,11 @@ read_result_rows <- function(path) {
 }
 
 # The text the library writes for a number: printf's %g (six significant digits); R's own spelling of
-# non-finite values differs, so those are spelled as the C library does.
-as_written <- function(x) {
+# non-finite values differs, so those are spelled as the C library does, and NA (a stand-in of the
+# files) as `missing`.
+as_written <- function(x, missing = "NA") {
   out <- sprintf("%g", x)
+  out[is.na(x) & !is.nan(x)] <- missing
   out[is.nan(x)] <- "nan"
   out[!is.nan(x) & x == Inf] <- "inf"
   out[!is.nan(x) & x == -Inf] <- "-inf"

@@ -16,9 +16,11 @@ test_that("a Pike type-0 sweep's data frame equals the result files the engine w
       sub("^-nan$", "nan", text)
     }
     # Fields 1-10 are the settings columns, 11 the repetition cell, then one value per repetition.
-    expect_identical(as_written(mine$value), field(11L + mine$repetition), label = label)
+    # A missing value of the frame is the file's stand-in: -1 for stocked fish where nothing is
+    # stocked, twice the maximum length (240 cm) for no upper size limit.
+    expect_identical(as_written(mine$value, missing = "-1"), field(11L + mine$repetition), label = label)
     for (j in seq_along(settings_labels)) {
-      expect_identical(as_written(mine[[settings_labels[j]]]), field(rep(j, nrow(mine))),
+      expect_identical(as_written(mine[[settings_labels[j]]], missing = "240"), field(rep(j, nrow(mine))),
                        label = paste(label, settings_labels[j]))
     }
   }
@@ -94,4 +96,19 @@ test_that("trajectories end in the final tables' values", {
   both <- merge(last, as.data.frame(x), by = key, suffixes = c("_year150", "_table"))
   expect_gt(nrow(both), 0L)
   expect_identical(both$value_year150, both$value_table)
+})
+
+test_that("the result files' stand-ins are missing values in the frame, and stay in the files", {
+  x <- pike_sweep()
+  r <- as.data.frame(x)
+  nothing <- r$YOY_stock_density_Nha == 0 & r$NonYOY_stock_density_Nha == 0
+  stocked <- r$variable %in% c("Density_stocked", "Bd_stocked", "aveL_stk")
+  missing <- is.na(r$value) & !is.nan(r$value)
+  expect_gt(sum(missing & stocked), 0L)
+  expect_true(all(nothing[missing & stocked]))
+  expect_false(any(r$value == -1, na.rm = TRUE))
+  expect_true(all(is.na(r$USL_cm[r$lever != "USL"])))
+  expect_false(anyNA(r$USL_cm[r$lever == "USL"]))
+  rows <- read_result_rows(x$files[["Density_stocked"]])
+  expect_true(any(vapply(rows, function(f) "-1" %in% f[-(1:11)], NA)))
 })

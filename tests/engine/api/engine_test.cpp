@@ -263,7 +263,7 @@ TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) 
   };
   const Case cases[] = {
       {"species", [](fennow_settings& s) { s.species_code = 14; }, FENNOW_E_SETTING,
-       "species_code is 14, accepted 1..13; nothing was run"},
+       "species_code is 14, accepted 1..9 or 11..13; nothing was run"},
       {"class share", [](fennow_settings& s) { s.class_mix = 1; s.class_percent[1] = 101; }, FENNOW_E_SETTING,
        "class_percent[1] is 101, accepted 0..100; nothing was run"},
       {"threads", [](fennow_settings& s) { s.threads = -2; }, FENNOW_E_SETTING,

@@ -1,0 +1,36 @@
+// Everything one sweep works on: the run settings and one field per layer's records. The engine owns
+// one Model per sweep it runs; tests build their own.
+#pragma once
+
+#include <vector>
+
+#include "angling/angling_records.h"
+#include "output/result_grids.h"
+#include "output/trajectory.h"
+#include "population/population_records.h"
+#include "simulation/simulation.h"
+#include "sweep/run_settings.h"
+#include "sweep/sweep_records.h"
+
+namespace fennow {
+
+struct Model {
+  RunSettings settings;
+  SweepRecords sweep;
+  PopulationRecords population;
+  AnglingRecords angling;
+  OutputRecords output;
+  // With keepTrajectories the sweep keeps the yearly trajectory of every level simulation, in the
+  // order of the plan: index (scenario x repetitions + repetition) x 11 + level.
+  bool keepTrajectories = false;
+  std::vector<Trajectory> trajectories;
+  // Threads the sweep runs its simulations on; 0 for one per core.
+  int32_t threads = 0;
+  // The burn-in the simulations of the running sweep share.
+  BurnIn burnIn;
+  // The simulations of the last sweep's plan, one for all those with the same inputs: what it runs
+  // when it is not stopped.
+  int32_t distinctSimulations = 0;
+};
+
+}  // namespace fennow

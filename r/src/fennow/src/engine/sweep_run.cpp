@@ -1,0 +1,546 @@
+// The sweep run: every scenario, repetition and level of the plan in their fixed order of levers,
+// simulations, captures and writers.
+//
+// The simulations run on a pool of threads. Each simulation reads only its management, species and
+// stocking records, the burn-in the sweep keeps and, for a level, the reference utilities of its
+// repetition's baseline; each worker simulates into records of its own. The sweep's own thread walks
+// the plan as a sequential sweep does (levers, captures, console lines, files, observer calls) and
+// takes each level's results in plan order, so every file and value is the same for any number of
+// threads.
+#include "engine/sweep_run.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "core/float_environment.h"
+#include "output/capture.h"
+#include "output/catalogue.h"
+#include "output/detail_files.h"
+#include "output/final_tables.h"
+#include "output/trajectory.h"
+#include "simulation/simulation.h"
+#include "sweep/levers.h"
+#include "sweep/sweep_start.h"
+
+namespace fennow {
+
+namespace {
+
+// One simulation of the sweep, a repetition's baseline or one of its levels, with what it reads.
+struct Job {
+  int32_t scenario = 0;
+  int32_t repetition = 0;
+  int32_t level = -1;            // -1 for the baseline
+  int32_t repetitionIndex = 0;   // scenario x repetitions + repetition
+  int32_t levelIndex = -1;       // the level's place in the plan, -1 for the baseline
+  Management controls;
+  SpeciesBiology species{};
+  SpeciesStocking stocking{};
+};
+
+// Whether two simulations read the same inputs bit for bit, and so give the same results (the records
+// are plain data; a difference in padding alone only loses the sharing).
+template <typename T>
+bool sameBytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameInputs(const Job& a, const Job& b) {
+  return sameBytes(a.controls, b.controls) && sameBytes(a.species, b.species) && sameBytes(a.stocking, b.stocking);
+}
+
+// The plan's simulations, in plan order, with the management each runs under: the steps of the sweep
+// before each simulation (baseline reset, habitat, repetition axis, level lever), taken on copies.
+std::vector<Job> planJobs(const Model& model) {
+  SweepRecords sweep = model.sweep;
+  SpeciesBiology species = model.population.currentSpecies;
+  const SpeciesStocking& stocking = model.population.currentStocking;
+  std::vector<Job> jobs;
+  jobs.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * (kLevels + 1)));
+  int32_t levelIndex = 0;
+  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
+    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
+    sweep.currentLevelLever = levelLever;
+    sweep.currentRepetitionAxis = axis;
+    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+      resetForBaseline(sweep, species, model.settings.licenceDensity, levelLever);
+      applyHabitat(species, sweep.controls, sweep.savedRecruitment);
+      const int32_t repetitionIndex = i * sweep.repetitionCount + j;
+      jobs.push_back(Job{i, j, -1, repetitionIndex, -1, sweep.controls, species, stocking});
+      if (sweep.repetitionCount > 1) setRepetitionAxis(sweep, species, stocking, axis, j);
+      for (int32_t k = 0; k < kLevels; ++k) {
+        sweep.controls.baselineRun = false;
+        setLevelLever(sweep, species, stocking, levelLever, k);
+        jobs.push_back(Job{i, j, k, repetitionIndex, levelIndex++, sweep.controls, species, stocking});
+      }
+    }
+  }
+  return jobs;
+}
+
+// What one level simulation leaves for the sweep's thread.
+struct LevelSlot {
+  PopulationRecords population;
+  AnglingRecords angling;
+  SimulationResult result;
+  // The texts of the four detail files and the numbers of their rows, made by the worker.
+  std::array<std::string, kDetailKinds> details;
+  std::array<std::vector<double>, kDetailKinds> detailValues;
+};
+
+// Records a thread simulates baselines in.
+struct Scratch {
+  PopulationRecords population;
+  AnglingRecords angling;
+};
+
+void setSpecies(PopulationRecords& population, int32_t speciesIndex, const SpeciesAngling& angling, const Job& job) {
+  population.speciesIndex = speciesIndex;
+  population.currentAngling = angling;
+  population.currentSpecies = job.species;
+  population.currentStocking = job.stocking;
+}
+
+// What every simulation of a sweep reads besides its job, fixed before the first one starts and
+// read-only while they run.
+struct SharedInputs {
+  int32_t speciesIndex = 0;
+  SpeciesAngling angling;
+  const BurnIn* burnIn = nullptr;
+  bool writeFiles = false;
+  std::string resultSuffix;
+  std::string outputDirectory;
+  // With trajectories, one per level in plan order; each is written by the one worker of its level.
+  Trajectory* trajectories = nullptr;
+  const SweepObserver* observer = nullptr;
+};
+
+// The simulations of one sweep, baselines first, then the levels in plan order; a level waits for its
+// baseline. At most `slots` level results are held at a time: a level beyond the ones the sweep's
+// thread has taken is not started until a slot is free. With one thread the sweep's own thread runs
+// every simulation when it needs its result; with more, that many workers run them while the sweep's
+// thread only captures and writes, so writing overlaps the simulations.
+class SimulationPool {
+ public:
+  SimulationPool(SharedInputs shared, std::vector<Job> jobs, int32_t threads)
+      : shared_(std::move(shared)), jobs_(std::move(jobs)) {
+    std::size_t levels = 0;
+    // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
+    // earlier one's reference utilities.
+    for (std::size_t n = 0; n < jobs_.size(); ++n) {
+      if (jobs_[n].level >= 0) continue;
+      const auto r = static_cast<std::size_t>(jobs_[n].repetitionIndex);
+      if (baselineOf_.size() <= r) baselineOf_.resize(r + 1);
+      baselineOf_[r] = r;
+      for (const std::size_t earlier : order_) {
+        if (sameInputs(jobs_[earlier], jobs_[n])) {
+          baselineOf_[r] = static_cast<std::size_t>(jobs_[earlier].repetitionIndex);
+          break;
+        }
+      }
+      if (baselineOf_[r] == r) order_.push_back(n);
+    }
+    baselineJobs_ = order_.size();
+    for (std::size_t n = 0; n < jobs_.size(); ++n) {
+      if (jobs_[n].level >= 0) {
+        order_.push_back(n);
+        ++levels;
+      }
+    }
+    baselineDone_.assign(baselineOf_.size(), false);
+    baselineUtility_.assign(baselineOf_.size(), {});
+    levelDone_.assign(levels, false);
+    // One result per worker and two ahead, so that a sweep's thread held up for a while (writing, or
+    // waiting for a core) does not leave the workers idle; each slot holds about a megabyte.
+    const std::size_t slotCount =
+        std::clamp<std::size_t>(static_cast<std::size_t>(threads) + 2, 2, std::max<std::size_t>(levels, 2));
+    // The records are large: each slot is made by the first worker that uses it, so that the workers
+    // set them up in parallel rather than the sweep's thread before the first simulation.
+    slots_.resize(slotCount);
+    if (threads > 1) startWorkers(threads);
+
+  }
+
+  ~SimulationPool() { stop(); }
+  SimulationPool(const SimulationPool&) = delete;
+  SimulationPool& operator=(const SimulationPool&) = delete;
+
+  // The results of level n (plan order), once it has run. Rethrows what a simulation threw.
+  LevelSlot& level(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    awaited_ = n;
+    while (!levelDone_[n] && !failure_) {
+      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return *slots_[n % slots_.size()];
+  }
+
+  // The sweep's thread is done with level n; its slot may take a later level.
+  void release(std::size_t n) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      taken_ = n + 1;
+    }
+    jobReady_.notify_one();
+  }
+
+  // The reference utilities of repetition r's baseline, once it has run.
+  std::array<double, kAnglerGroups> baselineUtility(std::size_t repetition) {
+    const std::size_t r = baselineOf_[repetition];
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!baselineDone_[r] && !failure_) {
+      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return baselineUtility_[r];
+  }
+
+  // The simulations the pool runs when it is not stopped.
+  std::size_t distinctSimulations() const { return order_.size(); }
+
+  // Stops starting simulations and waits for the running ones.
+  void stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    jobReady_.notify_all();
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+    workers_.clear();
+  }
+
+ private:
+  // Up to `threads` workers: a system that gives fewer threads runs the sweep on those, one that gives
+  // none on the sweep's own thread.
+  void startWorkers(int32_t threads) {
+    try {
+      for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void work() {
+    // Threads do not take the caller's floating-point state on every platform: each pins its own.
+    const FloatEnvironmentGuard floatEnvironment;
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    try {
+      // Records for baselines, made for the first one this worker runs and given back once every
+      // baseline has started.
+      std::unique_ptr<Scratch> scratch;
+      lock.lock();
+      while (!stopping_ && !failure_ && next_ < order_.size()) {
+        if (!runNextJob(lock, scratch)) jobReady_.wait(lock);
+        if (scratch && next_ >= baselineJobs_) scratch.reset();
+      }
+    } catch (...) {
+      // Nothing leaves a thread as an exception: the sweep's thread rethrows it.
+      if (!lock.owns_lock()) lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      resultReady_.notify_all();
+      jobReady_.notify_all();
+    }
+  }
+
+  // Whether the next job in order may start: a level only with a free slot and its baseline run.
+  bool nextMayStart() const {
+    if (stopping_ || failure_ || next_ >= order_.size()) return false;
+    const Job& job = jobs_[order_[next_]];
+    if (job.level < 0) return true;
+    return static_cast<std::size_t>(job.levelIndex) < taken_ + slots_.size() &&
+           baselineDone_[baselineOf_[static_cast<std::size_t>(job.repetitionIndex)]];
+  }
+
+  // Runs the next job in order when it may start; false when there is none to run now. Called and
+  // returning with the lock held. Only the sweep's thread is woken for a result, and only when it is
+  // the one it waits for; a worker is woken for each job that may start.
+  bool runNextJob(std::unique_lock<std::mutex>& lock, std::unique_ptr<Scratch>& scratch) {
+    if (!nextMayStart()) return false;
+    const Job& job = jobs_[order_[next_]];
+    ++next_;
+    if (nextMayStart()) jobReady_.notify_one();
+    const std::size_t baseline = baselineOf_[static_cast<std::size_t>(job.repetitionIndex)];
+    const std::array<double, kAnglerGroups> utility =
+        job.level >= 0 ? baselineUtility_[baseline] : std::array<double, kAnglerGroups>{};
+    lock.unlock();
+    try {
+      if (job.level < 0) {
+        if (!scratch) scratch = std::make_unique<Scratch>();
+        runBaseline(job, *scratch);
+      } else {
+        runLevel(job, utility);
+      }
+    } catch (...) {
+      lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      resultReady_.notify_all();
+      jobReady_.notify_all();
+      return true;
+    }
+    lock.lock();
+    if (job.level < 0) {
+      baselineUtility_[baseline] = scratch->angling.baselineUtility;
+      baselineDone_[baseline] = true;
+      // The sweep's thread may wait for it at the end; the levels of the repetition may start now.
+      resultReady_.notify_all();
+      if (nextMayStart()) jobReady_.notify_one();
+    } else {
+      levelDone_[static_cast<std::size_t>(job.levelIndex)] = true;
+      if (static_cast<std::size_t>(job.levelIndex) == awaited_) resultReady_.notify_all();
+    }
+    return true;
+  }
+
+  void runBaseline(const Job& job, Scratch& scratch) const {
+    setSpecies(scratch.population, shared_.speciesIndex, shared_.angling, job);
+    simulateScenario(scratch.population, scratch.angling, job.controls, {}, shared_.burnIn);
+  }
+
+  void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
+    // Only this level's worker touches its slot until the sweep's thread takes the result.
+    std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    if (!owned) owned = std::make_unique<LevelSlot>();
+    LevelSlot& slot = *owned;
+    setSpecies(slot.population, shared_.speciesIndex, shared_.angling, job);
+    slot.angling.baselineUtility = utility;
+    YearRecorder recorder;
+    if (shared_.trajectories != nullptr) {
+      recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
+    }
+    slot.result = simulateScenario(slot.population, slot.angling, job.controls, recorder, shared_.burnIn);
+    const DetailContext context{job.controls, job.species, shared_.resultSuffix, shared_.outputDirectory};
+    const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
+    const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
+    for (std::vector<double>& values : slot.detailValues) values.clear();
+    appendAgeSummaryValues(slot.detailValues[0], 0, kSimulationYears, endOfYear, context);
+    appendAgeSummaryValues(slot.detailValues[1], 1, kSimulationYears, endOfYear, context);
+    appendSizeClassValues(slot.detailValues[2], startOfYear, kSimulationYears, context);
+    appendSizeClassValues(slot.detailValues[3], endOfYear, kSimulationYears, context);
+    if (shared_.observer != nullptr && shared_.observer->levelSimulated) {
+      shared_.observer->levelSimulated(job.scenario, job.repetition, job.level,
+                                       LevelView{startOfYear, endOfYear, slot.detailValues});
+    }
+    if (shared_.writeFiles) {
+      slot.details[0] = ageSummaryText(0, kSimulationYears, endOfYear, job.scenario, job.level, context);
+      slot.details[1] = ageSummaryText(1, kSimulationYears, endOfYear, job.scenario, job.level, context);
+      slot.details[2] = sizeClassText(startOfYear, kSimulationYears, job.scenario, job.level, context);
+      slot.details[3] = sizeClassText(endOfYear, kSimulationYears, job.scenario, job.level, context);
+    }
+  }
+
+  const SharedInputs shared_;
+  const std::vector<Job> jobs_;
+  std::vector<std::size_t> order_;  // jobs in the order they start
+  std::size_t baselineJobs_ = 0;    // the baselines at the start of order_
+  // By repetition: the repetition whose baseline run gives its reference utilities.
+  std::vector<std::size_t> baselineOf_;
+  std::vector<std::unique_ptr<LevelSlot>> slots_;
+  std::unique_ptr<Scratch> ownScratch_;
+  std::vector<std::thread> workers_;
+
+  std::mutex mutex_;
+  std::condition_variable jobReady_;     // workers: the next job may start, or the pool stops
+  std::condition_variable resultReady_;  // the sweep's thread: the result it waits for is there
+  std::size_t next_ = 0;                 // the next job of order_ to start
+  std::size_t taken_ = 0;                // levels the sweep's thread is done with
+  std::size_t awaited_ = 0;              // the level the sweep's thread waits for
+  std::vector<bool> baselineDone_;
+  std::vector<std::array<double, kAnglerGroups>> baselineUtility_;
+  std::vector<bool> levelDone_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+int32_t threadsFor(int32_t requested, std::size_t jobs) {
+  int32_t threads = requested;
+  if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::clamp<int32_t>(threads, 1, static_cast<int32_t>(std::max<std::size_t>(jobs, 1)));
+}
+
+// Hands every problem to the observer; false when it asks to stop.
+bool reportProblems(const SweepObserver& observer, const std::vector<std::string>& problems) {
+  bool goOn = true;
+  for (const std::string& problem : problems) {
+    if (observer.fileFailed && !observer.fileFailed(problem)) goOn = false;
+  }
+  return goOn;
+}
+
+std::vector<std::string> writeDetailTexts(const Model& model, const LevelSlot& slot, int32_t scenario,
+                                          int32_t level, int32_t repetition, ResultFileSet& files) {
+  const DetailContext context{model.sweep.controls, model.population.currentSpecies, model.sweep.resultSuffix,
+                              model.output.outputDirectory};
+  std::vector<std::string> problems;
+  for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
+    if (auto problem = writeDetailText(slot.details[kind], scenario, level, repetition, kDetailNames[kind], context,
+                                       files)) {
+      problems.push_back(std::move(*problem));
+    }
+  }
+  return problems;
+}
+
+// The sweep itself; the files go into model.output.files.
+bool sweepLevels(Model& model, const SweepObserver& observer) {
+  startSweep(model.settings, model.sweep, model.population);
+  SweepRecords& sweep = model.sweep;
+  Management& controls = sweep.controls;
+  PopulationRecords& population = model.population;
+  int32_t levelNumber = 0;
+  bool goOn = true;
+
+  std::vector<Job> jobs = planJobs(model);
+  model.trajectories.clear();
+  if (model.keepTrajectories) {
+    model.trajectories.resize(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
+    for (const Job& job : jobs) {
+      if (job.level >= 0) {
+        startTrajectory(model.trajectories[static_cast<std::size_t>(job.levelIndex)],
+                        job.controls.mixedClasses ? kAnglerGroups : 1);
+      }
+    }
+  }
+  // The burn-in of the first baseline, shared by every simulation that has the same one.
+  model.burnIn.kept = false;
+  if (!jobs.empty()) {
+    auto scratch = std::make_unique<Scratch>();
+    setSpecies(scratch->population, population.speciesIndex, population.currentAngling, jobs.front());
+    keepBurnIn(model.burnIn, scratch->population, scratch->angling, jobs.front().controls);
+  }
+  SharedInputs shared;
+  shared.speciesIndex = population.speciesIndex;
+  shared.angling = population.currentAngling;
+  shared.burnIn = &model.burnIn;
+  shared.writeFiles = model.output.writeFiles;
+  shared.resultSuffix = sweep.resultSuffix;
+  shared.outputDirectory = model.output.outputDirectory;
+  shared.trajectories = model.keepTrajectories ? model.trajectories.data() : nullptr;
+  shared.observer = &observer;
+  if (observer.planned) observer.planned();
+  const std::size_t jobCount = jobs.size();
+  SimulationPool pool(std::move(shared), std::move(jobs), threadsFor(model.threads, jobCount));
+  model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
+
+  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
+    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
+    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
+    sweep.currentLevelLever = levelLever;
+    sweep.currentRepetitionAxis = axis;
+
+    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
+      resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
+      applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
+      const auto repetitionIndex = static_cast<std::size_t>(i * sweep.repetitionCount + j);
+      if (sweep.repetitionCount > 1) {
+        setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
+      } else {
+        sweep.repetitionAxisValues[static_cast<std::size_t>(j)] = -1.0;
+      }
+
+      for (int32_t k = 0; k < kLevels; ++k) {
+        if (!goOn || (observer.levelStarts && !observer.levelStarts(levelNumber))) return false;
+        const auto n = static_cast<std::size_t>(levelNumber);
+        ++levelNumber;
+        controls.baselineRun = false;
+        setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
+        const LevelSlot& slot = pool.level(n);
+        const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
+        if (observer.console) observer.console("Sim # " + std::to_string(sweep.simulationCounter));
+        ++sweep.simulationCounter;
+        captureLevelResults(k, j, endOfYear, slot.result.adultStockedDensity, population.currentSpecies, sweep,
+                            model.output);
+        if (observer.levelCaptured) {
+          observer.levelCaptured(i, j, k,
+                                 LevelView{slot.population.snapshots[kStartOfYear], endOfYear, slot.detailValues});
+        }
+        if (model.output.writeFiles) {
+          goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j, model.output.files)) && goOn;
+        }
+        if (k == kLevels - 1 && j == sweep.repetitionCount - 1) {
+          // The scenario's tables name the classes of the groups of its last level. The sweep ends with
+          // the model as a sequential sweep leaves it: the last level's records and its baseline's
+          // reference utilities.
+          population.snapshots[kEndOfYear].groups = endOfYear.groups;
+          if (i == sweep.scenarioCount - 1) {
+            population.current = slot.population.current;
+            population.snapshots = slot.population.snapshots;
+            model.angling = slot.angling;
+            model.angling.baselineUtility = pool.baselineUtility(repetitionIndex);
+          }
+        }
+        pool.release(n);
+      }
+    }
+    if (observer.scenarioDone) observer.scenarioDone(i);
+    if (model.output.writeFiles) {
+      // The groups of the end-of-year snapshot carry the class names of the angler tables.
+      goOn = reportProblems(observer, writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
+                                                          population.snapshots[kEndOfYear].groups,
+                                                          model.output.files)) &&
+             goOn;
+    }
+  }
+  return goOn;
+}
+
+// Removes the set's temporary files on every way out of a sweep, an exception included; after a
+// commit there are none left.
+struct DiscardOnExit {
+  ResultFileSet& files;
+  explicit DiscardOnExit(ResultFileSet& set) : files(set) {}
+  DiscardOnExit(const DiscardOnExit&) = delete;
+  DiscardOnExit& operator=(const DiscardOnExit&) = delete;
+  ~DiscardOnExit() { discardResultFiles(files); }
+};
+
+}  // namespace
+
+bool runSweep(Model& model, const SweepObserver& observer) {
+  if (!model.output.writeFiles) return sweepLevels(model, observer);
+  ResultFileSet& files = model.output.files;
+  startResultFiles(files);
+  const DiscardOnExit discard(files);
+  if (!sweepLevels(model, observer)) return false;
+  const bool writeFailed = !files.failure.empty();
+  if (commitResultFiles(files)) return true;
+  // The failed writes were reported as they happened; a failed move is new, and either way the files
+  // of an earlier sweep are still those in place.
+  std::string problem = writeFailed ? "the sweep's result files were not put in place, as one of them could not be "
+                                      "written"
+                                    : files.failure;
+  problem += "; the result files from before stay as they were";
+  return reportProblems(observer, {problem});
+}
+
+void runSweep(Model& model, std::atomic<int32_t>& progress, const DesktopConsole& console) {
+  SweepObserver desktop;
+  desktop.levelStarts = [&progress](int32_t) {
+    progress.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  };
+  desktop.console = [&console](const std::string& line) {
+    if (console.line) console.line(line);
+  };
+  desktop.fileFailed = [&console](const std::string& problem) {
+    if (console.fileFailed) console.fileFailed(problem);
+    return true;
+  };
+  runSweep(model, desktop);
+}
+
+}  // namespace fennow

@@ -1,0 +1,44 @@
+/* The helpers of the .Call interface that its files share (glue.c defines them). */
+#ifndef FENNOW_R_GLUE_H
+#define FENNOW_R_GLUE_H
+
+#include <setjmp.h>
+#include <stdint.h>
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include "fennow/engine.h"
+
+SEXP utf8(const char* text);
+SEXP scalar_string(const char* text);
+/* A named list from parallel arrays of names and values; the values must be protected by the caller. */
+SEXP named_list(int n, const char* const* names, SEXP* values);
+void fail_code(const char* what, int code);
+/* A table as list(label, variable, angler_class, rows, columns, column_labels, values). */
+SEXP table_to_list(const fennow_table* table);
+/* Fills an engine settings record from the named list the R side has already validated. */
+void read_settings(SEXP list, fennow_settings* s);
+/* The finalizer of an external pointer to an engine. */
+void free_engine(SEXP pointer);
+
+/* What the progress callback needs: the R function, where to call it, and a caught jump. */
+typedef struct run_context {
+  SEXP progress;     /* an R function(done, total) or NULL */
+  SEXP env;          /* where to evaluate it */
+  SEXP token;        /* the continuation of a caught jump */
+  int jumped;        /* an R error or interrupt was caught: resume it after the run */
+  int32_t done;
+  int32_t total;
+  jmp_buf jump;
+} run_context;
+/* The engine's progress callback (user: a run_context), on the R thread. */
+int on_progress(void* user, int32_t done, int32_t total);
+
+/* Regulations (regulation_glue.c). */
+SEXP fennow_r_regulation_fields(void);
+SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP progress,
+                       SEXP env);
+
+#endif

@@ -1,0 +1,44 @@
+// The correctly rounded functions with exact products by the FMA instruction. The build compiles
+// this file alone for FMA (-mfma on x86-64); exact_math.cpp calls it only when the processor has it.
+#include "core/exact_math_paths.h"
+
+#if defined(__FMA__)
+#include "core/exact_math_kernels.h"
+
+namespace fennow::math::detail {
+
+namespace {
+
+struct FmaProduct {
+  // hi + lo = a * b exactly: lo is the product's rounding error, from one fused multiply-add.
+  static double twoProd(double a, double b, double& lo) {
+    const double p = a * b;
+    lo = __builtin_fma(a, b, -p);
+    return p;
+  }
+  // a * b + c, rounded once or twice (both within the error bounds of the kernels).
+  static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
+};
+
+double fmaExp(double x) { return exp<FmaProduct>(x); }
+double fmaLog(double x) { return log<FmaProduct>(x); }
+double fmaLog10(double x) { return log10<FmaProduct>(x); }
+double fmaPow(double x, double y) { return pow<FmaProduct>(x, y); }
+
+const Functions kFmaFunctions = {fmaExp, fmaLog, fmaLog10, fmaPow, "fma"};
+
+}  // namespace
+
+const Functions* fmaCode() { return &kFmaFunctions; }
+
+}  // namespace fennow::math::detail
+
+#else
+
+namespace fennow::math::detail {
+
+const Functions* fmaCode() { return nullptr; }
+
+}  // namespace fennow::math::detail
+
+#endif

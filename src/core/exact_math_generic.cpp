@@ -1,0 +1,34 @@
+// The correctly rounded functions with exact products by Veltkamp's splitting and Dekker's product,
+// for processors without FMA.
+#include "core/exact_math_kernels.h"
+#include "core/exact_math_paths.h"
+
+namespace fennow::math::detail {
+
+namespace {
+
+struct SplitProduct {
+  // hi + lo = a * b exactly (for |a|, |b| < 2^995 and products far from underflow).
+  static double twoProd(double a, double b, double& lo) {
+    const double p = a * b;
+    const double ca = 134217729.0 * a;  // 2^27 + 1
+    const double ah = ca - (ca - a);
+    const double al = a - ah;
+    const double cb = 134217729.0 * b;
+    const double bh = cb - (cb - b);
+    const double bl = b - bh;
+    lo = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+    return p;
+  }
+  // a * b + c, rounded once or twice (both within the error bounds of the kernels).
+  static double mulAdd(double a, double b, double c) { return a * b + c; }
+};
+
+}  // namespace
+
+double genericExp(double x) { return exp<SplitProduct>(x); }
+double genericLog(double x) { return log<SplitProduct>(x); }
+double genericLog10(double x) { return log10<SplitProduct>(x); }
+double genericPow(double x, double y) { return pow<SplitProduct>(x, y); }
+
+}  // namespace fennow::math::detail

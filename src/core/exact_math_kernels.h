@@ -1,0 +1,297 @@
+// The fast paths of the correctly rounded functions, in double-double arithmetic, for one way of
+// forming exact products (the template parameter). exact_math_fma.cpp compiles them for the FMA
+// instruction, exact_math_generic.cpp with products by splitting; every exact product is the same
+// pair of doubles either way, so both give the same bits at every step.
+//
+// Each function evaluates its result as h + l with a proven relative error bound; when both ends of
+// the interval round to the same double, that double is the correctly rounded result (Ziv's test).
+// Otherwise, and for results that may be subnormal, the 256-bit path decides.
+//
+// Included once per instruction set; everything here has internal linkage, so that no function
+// compiled for FMA is ever shared with code that runs without it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/exact_math_accurate.h"
+#include "core/exact_math_tables.h"
+
+namespace fennow::math::detail {
+namespace {
+
+using u64 = std::uint64_t;
+
+constexpr u64 kSignBit = u64{1} << 63;
+constexpr u64 kInfinityBits = 0x7FF0000000000000ULL;
+
+inline u64 bitsOf(double x) { return __builtin_bit_cast(u64, x); }
+inline double fromBits(u64 u) { return __builtin_bit_cast(double, u); }
+inline double absolute(double x) { return __builtin_fabs(x); }
+
+// 2^k for -1022 <= k <= 1023.
+inline double powerOfTwo(int k) { return fromBits(static_cast<u64>(k + 1023) << 52); }
+
+// y * 2^e for a normal result (or infinity on overflow), -1022 <= e <= 1024.
+inline double scaled(double y, int e) { return y * powerOfTwo(e / 2) * powerOfTwo(e - e / 2); }
+
+// s + e = a + b exactly.
+inline double twoSum(double a, double b, double& e) {
+  const double s = a + b;
+  const double bb = s - a;
+  e = (a - (s - bb)) + (b - bb);
+  return s;
+}
+
+// The same for |a| >= |b| (or a = 0).
+inline double fastTwoSum(double a, double b, double& e) {
+  const double s = a + b;
+  e = b - (s - a);
+  return s;
+}
+
+// Ziv's rounding test: the double that every value within err of h + l rounds to, if there is one.
+inline bool roundsOnce(double h, double l, double err, double& result) {
+  const double lower = h + (l - err);
+  const double upper = h + (l + err);
+  result = lower;
+  return lower == upper;
+}
+
+// Relative error bounds of the fast paths (the analysis gives about 2^-77 for exp and 2^-76 for log;
+// the margins keep Ziv's test sound with the rounding of the test itself).
+constexpr double kExpError = 0x1p-73;
+constexpr double kLogError = 0x1p-72;
+constexpr double kLog10Error = 0x1p-71;
+
+// log(x) = h + l for a finite x > 0, within a relative 2^-76.
+template <class Product>
+[[gnu::always_inline]] inline void logCore(double x, double& h, double& l) {
+  u64 u = bitsOf(x);
+  int e = static_cast<int>(u >> 52) - 1023;
+  if ((u >> 52) == 0) {  // subnormal
+    u = bitsOf(x * 0x1p54);
+    e = static_cast<int>(u >> 52) - 1023 - 54;
+  }
+  const u64 frac = u & ((u64{1} << 52) - 1);
+  const double m = fromBits(frac | 0x3FF0000000000000ULL);
+  // The interval of m nearest 1 + j/128; from j = 53 on (m > 1.41) m is taken as 2 (m/2), so that
+  // arguments just below 1 keep their accuracy.
+  const int j = static_cast<int>((frac + (u64{1} << 44)) >> 45);
+  const LogEntry& entry = kLogTable[j];
+  const double ed = static_cast<double>(e + (j >= 53 ? 1 : 0));
+  // r = m c - 1 exactly, |r| < 2^-8.
+  double pl;
+  const double ph = Product::twoProd(m, entry.c, pl);
+  double rl;
+  const double rh = twoSum(ph - 1.0, pl, rl);
+  // log(1 + r) = r - r^2/2 + r^3/3 - r^4 Q(r): the first three terms in double-double.
+  double b;
+  const double a = Product::twoProd(rh, rh, b);
+  b += 2.0 * rh * rl;
+  double d3;
+  const double c3 = Product::twoProd(a, rh, d3);
+  d3 += Product::mulAdd(b, rh, a * rl);
+  const double third = c3 * (1.0 / 3.0);
+  double v;
+  const double u3 = Product::twoProd(third, 3.0, v);
+  const double thirdLo = (((c3 - u3) - v) + d3) * (1.0 / 3.0);
+  // Q(r) = 1/4 - r/5 + r^2/6 - ... - r^7/11 in Estrin's scheme (shorter chains).
+  const double q01 = Product::mulAdd(rh, -1.0 / 5, 1.0 / 4);
+  const double q23 = Product::mulAdd(rh, -1.0 / 7, 1.0 / 6);
+  const double q45 = Product::mulAdd(rh, -1.0 / 9, 1.0 / 8);
+  const double q67 = Product::mulAdd(rh, -1.0 / 11, 1.0 / 10);
+  const double q = Product::mulAdd(a * a, Product::mulAdd(a, q67, q45), Product::mulAdd(a, q23, q01));
+  const double tail = a * a * q;
+  double e1, e2;
+  const double s1 = fastTwoSum(rh, -0.5 * a, e1);
+  const double s2 = twoSum(s1, third, e2);
+  const double low = (rl - 0.5 * b) + thirdLo - tail + e1 + e2;
+  // e ln 2 + t + log(1 + r).
+  double f1, f2;
+  const double u1 = twoSum(ed * kLn2Hi, entry.tHi, f1);
+  const double u2 = twoSum(u1, s2, f2);
+  const double rest = f1 + f2 + ed * kLn2Lo + entry.tLo + low;
+  h = fastTwoSum(u2, rest, l);
+}
+
+// exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
+// relative 2^-77.
+template <class Product>
+[[gnu::always_inline]] inline void expCore(double zh, double zl, double& h, double& l, int& e) {
+  // z = (4096 e + 64 i + j) ln2/4096 + r, |r| <= ln2/8192 (+ rounding), |k| < 2^23.
+  const double kd = (zh * kInvLn2By4096 + 0x1.8p52) - 0x1.8p52;
+  const auto k = static_cast<std::int64_t>(kd);
+  const int i = static_cast<int>((k >> 6) & 63);
+  const int j = static_cast<int>(k & 63);
+  e = static_cast<int>(k >> 12);
+  const double r0 = zh - kd * kLn2By4096[0];  // exact
+  double pl;
+  const double ph = Product::twoProd(kd, kLn2By4096[1], pl);
+  double se;
+  const double s = twoSum(r0, -ph, se);
+  double rl;
+  const double rh = fastTwoSum(s, ((se - pl) - kd * kLn2By4096[2]) + zl, rl);
+  // 2^(i/64) 2^(j/4096) = th + tl.
+  const double* coarse = kExp2Coarse[i];
+  const double* fine = kExp2Fine[j];
+  double te;
+  const double th = Product::twoProd(coarse[0], fine[0], te);
+  const double tl = te + (coarse[0] * fine[1] + coarse[1] * fine[0]);
+  // exp(r) - 1 = rh + rl + rh rl + rh^2 (1/2 + rh/6 + rh^2/24 + rh^3/120); the rest is below 2^-90.
+  const double poly = Product::mulAdd(rh, Product::mulAdd(rh, Product::mulAdd(rh, 1.0 / 120, 1.0 / 24), 1.0 / 6), 0.5);
+  const double low = Product::mulAdd(rh * rh, poly, Product::mulAdd(rh, rl, rl));
+  // (th + tl) (1 + rh + low).
+  double me;
+  const double m = Product::twoProd(th, rh, me);
+  double he;
+  const double h0 = fastTwoSum(th, m, he);
+  const double rest = he + me + Product::mulAdd(th, low, Product::mulAdd(tl, rh, tl));
+  h = fastTwoSum(h0, rest, l);
+}
+
+template <class Product>
+double exp(double x) {
+  const u64 ax = bitsOf(x) & ~kSignBit;
+  if (ax >= 0x4086231EB851EB85ULL) {  // |x| >= 708.39, infinite or NaN
+    if (ax > kInfinityBits) return x + x;
+    if (ax == kInfinityBits) return x > 0 ? x : 0.0;
+    if (x > 709.79) return 0x1p1023 * 2.0;
+    if (x < -745.2) return 0.0;
+    if (x < 0) return accurateExp(x);  // results near and below the smallest normal
+  }
+  if (ax < 0x3C90000000000000ULL) return 1.0 + x;  // |x| < 2^-54
+  double h, l;
+  int e;
+  expCore<Product>(x, 0.0, h, l, e);
+  double y;
+  if (!roundsOnce(h, l, h * kExpError, y)) return accurateExp(x);
+  return scaled(y, e);
+}
+
+// True for x that is not a positive normal finite number.
+inline bool outsidePositiveNormal(u64 u) { return u - 0x0010000000000000ULL >= 0x7FE0000000000000ULL; }
+
+// NaN, infinities and the arguments without a logarithm; false for the others (subnormals among them).
+inline bool logSpecial(double x, double& result) {
+  const u64 u = bitsOf(x);
+  if (!outsidePositiveNormal(u)) return false;
+  if (x != x || u == kInfinityBits) {
+    result = x + x;
+  } else if ((u << 1) == 0) {
+    result = -__builtin_inf();  // log(+-0): pole
+  } else if ((u >> 63) != 0) {
+    result = __builtin_nan("");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+template <class Product>
+double log(double x) {
+  double special;
+  if (logSpecial(x, special)) return special;
+  if (x == 1.0) return 0.0;
+  double h, l;
+  logCore<Product>(x, h, l);
+  double y;
+  if (roundsOnce(h, l, absolute(h) * kLogError, y)) return y;
+  return accurateLog(x, h, l);
+}
+
+template <class Product>
+double log10(double x) {
+  double special;
+  if (logSpecial(x, special)) return special;
+  if (x == 1.0) return 0.0;
+  double h, l;
+  logCore<Product>(x, h, l);
+  double ml;
+  const double mh = Product::twoProd(h, kInvLn10[0], ml);
+  ml += h * kInvLn10[1] + l * kInvLn10[0];
+  double dl;
+  const double dh = fastTwoSum(mh, ml, dl);
+  double y;
+  if (roundsOnce(dh, dl, absolute(dh) * kLog10Error, y)) return y;
+  return accurateLog10(x, h, l);
+}
+
+// 0 for a y that is not an integer, 1 for an odd integer, 2 for an even one (finite y).
+inline int integerKind(double y) {
+  const u64 u = bitsOf(y);
+  const int e = static_cast<int>((u >> 52) & 0x7FF) - 1023;
+  if (e < 0) return (u << 1) == 0 ? 2 : 0;
+  if (e > 52) return 2;
+  const u64 mantissa = (u & ((u64{1} << 52) - 1)) | (u64{1} << 52);
+  if ((mantissa & ((u64{1} << (52 - e)) - 1)) != 0) return 0;
+  return ((mantissa >> (52 - e)) & 1) != 0 ? 1 : 2;
+}
+
+// x^y for finite x > 0, x != 1, finite y != 0.
+template <class Product>
+[[gnu::always_inline]] inline double powPositive(double x, double y) {
+  double lh, ll;
+  logCore<Product>(x, lh, ll);
+  const double approx = y * lh;
+  if (approx > 709.79) return 0x1p1023 * 2.0;
+  if (approx < -745.2) return 0.0;
+  if (approx < -708.3) return accuratePow(x, y, lh, ll);  // results near and below the smallest normal
+  double zl;
+  const double zh0 = Product::twoProd(y, lh, zl);
+  zl += y * ll;
+  double zlo;
+  const double zh = fastTwoSum(zh0, zl, zlo);
+  double h, l;
+  int e;
+  expCore<Product>(zh, zlo, h, l, e);
+  // The error of log(x), times |z|, adds to the error of exp.
+  double r;
+  if (!roundsOnce(h, l, h * (kExpError + absolute(zh) * kLogError), r)) return accuratePow(x, y, lh, ll);
+  return scaled(r, e);
+}
+
+template <class Product>
+double pow(double x, double y) {
+  const u64 ux = bitsOf(x);
+  const u64 uy = bitsOf(y);
+  if ((uy << 1) == 0 || ux == 0x3FF0000000000000ULL) return 1.0;  // x^0 and 1^y, NaN too
+  if (x != x || y != y) return x + y;
+  const double ax = absolute(x);
+  if ((uy & ~kSignBit) == kInfinityBits) {
+    if (ax == 1.0) return 1.0;
+    return (ax < 1.0) == (y < 0) ? __builtin_inf() : 0.0;
+  }
+  const int kind = integerKind(y);
+  if (ax == 0.0) {
+    if (y < 0) return kind == 1 ? 1.0 / x : __builtin_inf();
+    return kind == 1 ? x : 0.0;
+  }
+  if ((ux & ~kSignBit) == kInfinityBits) {
+    if (x > 0) return y < 0 ? 0.0 : x;
+    if (y < 0) return kind == 1 ? -0.0 : 0.0;
+    return kind == 1 ? x : __builtin_inf();
+  }
+  bool negative = false;
+  if (x < 0) {
+    if (kind == 0) return __builtin_nan("");
+    negative = kind == 1;
+  }
+  double r;
+  if (ax == 1.0) {
+    r = 1.0;
+  } else if (y == 1.0) {
+    r = ax;
+  } else if (y == 2.0) {
+    r = ax * ax;
+  } else if (y == -1.0) {
+    r = 1.0 / ax;
+  } else if (y == 0.5) {
+    r = __builtin_sqrt(ax);
+  } else {
+    r = powPositive<Product>(ax, y);
+  }
+  return negative ? -r : r;
+}
+
+}  // namespace
+}  // namespace fennow::math::detail
