@@ -52,13 +52,7 @@ ResultTable evaluationTable(const Evaluation& evaluation) {
   table.variable = table.label;
   for (const RegulationFieldRule& rule : kRegulationFields) table.columnLabels.emplace_back(rule.name);
   for (const SettingsColumn& column : kSettingsColumns) table.columnLabels.emplace_back(column.label);
-  for (const LakeVariable& v : kLakeVariables) table.columnLabels.emplace_back(v.name);
-  for (int g = 0; g < evaluation.groups; ++g) {
-    for (const AnglerVariable& v : kAnglerVariables) {
-      table.columnLabels.push_back(std::string(v.name) + evaluation.classNames[static_cast<std::size_t>(g)]);
-    }
-  }
-  for (const IndicatorColumn& column : kIndicatorColumns) table.columnLabels.emplace_back(column.label);
+  for (std::string& label : outcomeLabels(evaluation)) table.columnLabels.push_back(std::move(label));
   table.columns = static_cast<int32_t>(table.columnLabels.size());
   table.rows = static_cast<int32_t>(evaluation.outcomes.size());
   table.values.reserve(static_cast<std::size_t>(table.rows) * static_cast<std::size_t>(table.columns));
@@ -66,11 +60,9 @@ ResultTable evaluationTable(const Evaluation& evaluation) {
     const RegulationOutcome& outcome = evaluation.outcomes[r];
     for (double value : evaluation.regulations[r].values) table.values.push_back(value);
     for (double value : outcome.settings) table.values.push_back(value);
-    for (double value : outcome.lake) table.values.push_back(value);
-    for (int g = 0; g < evaluation.groups; ++g) {
-      for (double value : outcome.angler[static_cast<std::size_t>(g)]) table.values.push_back(value);
-    }
-    for (double value : indicatorValues(outcome.indicators)) table.values.push_back(value);
+    std::vector<double> values;
+    appendOutcomeValues(outcome, evaluation.groups, values);
+    table.values.insert(table.values.end(), values.begin(), values.end());
   }
   sealTable(table);
   return table;
