@@ -96,18 +96,26 @@ int main(void) {
   }
   printf("};\n");
 
-  printf("\n// For a mantissa m in [1, 2) nearest 1 + j/128: c ~ 1/m and t = -ln c (j < 53) or -ln 2c (j >= 53,\n"
-         "// where the exponent takes one more), so that ln m = t + ln(m c) with |m c - 1| < 2^-8.\n"
-         "const LogEntry kLogTable[129] = {\n");
-  for (int j = 0; j <= 128; ++j) {
-    double c;
-    if (j == 0) c = 1.0;
-    else if (j == 128) c = 0.5;
-    else c = 1.0 / (1.0 + j / 128.0);
-    mpfr_set_d(v, j >= 53 ? 2.0 * c : c, MPFR_RNDN);
+  printf("\n// For a mantissa m in [1, 2) nearest 1 + j/256: c ~ 1/m with 9 bits, so that r = m c - 1 is a\n"
+         "// double (|r| < 2^-8), and t = -ln c (j < 106) or -ln 2c (j >= 106, where the exponent takes one\n"
+         "// more), so that ln m = t + ln(1 + r); tHi is a multiple of 2^-43, so that e ln2Hi + tHi is exact.\n"
+         "const LogEntry kLogTable[257] = {\n");
+  for (int j = 0; j <= 256; ++j) {
+    mpfr_t c9;
+    mpfr_init2(c9, 9);
+    mpfr_set_ui(c9, 1, MPFR_RNDN);
+    mpfr_div_d(c9, c9, 1.0 + j / 256.0, MPFR_RNDN);
+    const double c = mpfr_get_d(c9, MPFR_RNDN);
+    mpfr_clear(c9);
+    mpfr_set_d(v, j >= 106 ? 2.0 * c : c, MPFR_RNDN);
     mpfr_log(v, v, MPFR_RNDN);
     mpfr_neg(v, v, MPFR_RNDN);
-    split(v, 53, &hi, &lo);
+    mpfr_mul_2si(w, v, 43, MPFR_RNDN);
+    mpfr_rint(w, w, MPFR_RNDN);
+    mpfr_div_2si(w, w, 43, MPFR_RNDN);
+    hi = mpfr_get_d(w, MPFR_RNDN);
+    mpfr_sub_d(w, v, hi, MPFR_RNDN);
+    lo = mpfr_get_d(w, MPFR_RNDN);
     printf("    {%a, %a, %a},\n", c, hi, lo);
   }
   printf("};\n\n}  // namespace fennow::math::detail\n");

@@ -11,13 +11,15 @@ namespace {
 
 struct FmaProduct {
   // hi + lo = a * b exactly: lo is the product's rounding error, from one fused multiply-add.
-  static double twoProd(double a, double b, double& lo) {
+  [[gnu::always_inline]] static double twoProd(double a, double b, double& lo) {
     const double p = a * b;
     lo = __builtin_fma(a, b, -p);
     return p;
   }
   // a * b + c, rounded once or twice (both within the error bounds of the kernels).
-  static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
+  [[gnu::always_inline]] static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
+  // n - q d exactly, for a q d near n whose difference is a double.
+  [[gnu::always_inline]] static double residual(double q, double d, double n) { return __builtin_fma(-q, d, n); }
 };
 
 double fmaExp(double x) { return exp<FmaProduct>(x); }

@@ -9,7 +9,7 @@ namespace {
 
 struct SplitProduct {
   // hi + lo = a * b exactly (for |a|, |b| < 2^995 and products far from underflow).
-  static double twoProd(double a, double b, double& lo) {
+  [[gnu::always_inline]] static double twoProd(double a, double b, double& lo) {
     const double p = a * b;
     const double ca = 134217729.0 * a;  // 2^27 + 1
     const double ah = ca - (ca - a);
@@ -21,7 +21,13 @@ struct SplitProduct {
     return p;
   }
   // a * b + c, rounded once or twice (both within the error bounds of the kernels).
-  static double mulAdd(double a, double b, double c) { return a * b + c; }
+  [[gnu::always_inline]] static double mulAdd(double a, double b, double c) { return a * b + c; }
+  // n - q d exactly, for a q d near n whose difference is a double.
+  [[gnu::always_inline]] static double residual(double q, double d, double n) {
+    double v;
+    const double u = twoProd(q, d, v);
+    return (n - u) - v;
+  }
 };
 
 }  // namespace

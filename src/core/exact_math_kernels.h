@@ -24,18 +24,18 @@ using u64 = std::uint64_t;
 constexpr u64 kSignBit = u64{1} << 63;
 constexpr u64 kInfinityBits = 0x7FF0000000000000ULL;
 
-inline u64 bitsOf(double x) { return __builtin_bit_cast(u64, x); }
-inline double fromBits(u64 u) { return __builtin_bit_cast(double, u); }
-inline double absolute(double x) { return __builtin_fabs(x); }
+[[gnu::always_inline]] inline u64 bitsOf(double x) { return __builtin_bit_cast(u64, x); }
+[[gnu::always_inline]] inline double fromBits(u64 u) { return __builtin_bit_cast(double, u); }
+[[gnu::always_inline]] inline double absolute(double x) { return __builtin_fabs(x); }
 
 // 2^k for -1022 <= k <= 1023.
-inline double powerOfTwo(int k) { return fromBits(static_cast<u64>(k + 1023) << 52); }
+[[gnu::always_inline]] inline double powerOfTwo(int k) { return fromBits(static_cast<u64>(k + 1023) << 52); }
 
 // y * 2^e for a normal result (or infinity on overflow), -1022 <= e <= 1024.
-inline double scaled(double y, int e) { return y * powerOfTwo(e / 2) * powerOfTwo(e - e / 2); }
+[[gnu::always_inline]] inline double scaled(double y, int e) { return y * powerOfTwo(e / 2) * powerOfTwo(e - e / 2); }
 
 // s + e = a + b exactly.
-inline double twoSum(double a, double b, double& e) {
+[[gnu::always_inline]] inline double twoSum(double a, double b, double& e) {
   const double s = a + b;
   const double bb = s - a;
   e = (a - (s - bb)) + (b - bb);
@@ -43,14 +43,14 @@ inline double twoSum(double a, double b, double& e) {
 }
 
 // The same for |a| >= |b| (or a = 0).
-inline double fastTwoSum(double a, double b, double& e) {
+[[gnu::always_inline]] inline double fastTwoSum(double a, double b, double& e) {
   const double s = a + b;
   e = b - (s - a);
   return s;
 }
 
 // Ziv's rounding test: the double that every value within err of h + l rounds to, if there is one.
-inline bool roundsOnce(double h, double l, double err, double& result) {
+[[gnu::always_inline]] inline bool roundsOnce(double h, double l, double err, double& result) {
   const double lower = h + (l - err);
   const double upper = h + (l + err);
   result = lower;
@@ -74,43 +74,39 @@ template <class Product>
   }
   const u64 frac = u & ((u64{1} << 52) - 1);
   const double m = fromBits(frac | 0x3FF0000000000000ULL);
-  // The interval of m nearest 1 + j/128; from j = 53 on (m > 1.41) m is taken as 2 (m/2), so that
+  // The interval of m nearest 1 + j/256; from j = 106 on (m > 1.41) m is taken as 2 (m/2), so that
   // arguments just below 1 keep their accuracy.
-  const int j = static_cast<int>((frac + (u64{1} << 44)) >> 45);
+  const int j = static_cast<int>((frac + (u64{1} << 43)) >> 44);
   const LogEntry& entry = kLogTable[j];
-  const double ed = static_cast<double>(e + (j >= 53 ? 1 : 0));
-  // r = m c - 1 exactly, |r| < 2^-8.
+  const double ed = static_cast<double>(e + (j >= 106 ? 1 : 0));
+  // r = m c - 1, a double (c has 9 bits), |r| < 2^-8.
   double pl;
   const double ph = Product::twoProd(m, entry.c, pl);
-  double rl;
-  const double rh = twoSum(ph - 1.0, pl, rl);
+  const double r = (ph - 1.0) + pl;
   // log(1 + r) = r - r^2/2 + r^3/3 - r^4 Q(r): the first three terms in double-double.
   double b;
-  const double a = Product::twoProd(rh, rh, b);
-  b += 2.0 * rh * rl;
+  const double a = Product::twoProd(r, r, b);
   double d3;
-  const double c3 = Product::twoProd(a, rh, d3);
-  d3 += Product::mulAdd(b, rh, a * rl);
+  const double c3 = Product::twoProd(a, r, d3);
+  d3 = Product::mulAdd(b, r, d3);
   const double third = c3 * (1.0 / 3.0);
-  double v;
-  const double u3 = Product::twoProd(third, 3.0, v);
-  const double thirdLo = (((c3 - u3) - v) + d3) * (1.0 / 3.0);
+  const double thirdLo = (Product::residual(third, 3.0, c3) + d3) * (1.0 / 3.0);
   // Q(r) = 1/4 - r/5 + r^2/6 - ... - r^7/11 in Estrin's scheme (shorter chains).
-  const double q01 = Product::mulAdd(rh, -1.0 / 5, 1.0 / 4);
-  const double q23 = Product::mulAdd(rh, -1.0 / 7, 1.0 / 6);
-  const double q45 = Product::mulAdd(rh, -1.0 / 9, 1.0 / 8);
-  const double q67 = Product::mulAdd(rh, -1.0 / 11, 1.0 / 10);
-  const double q = Product::mulAdd(a * a, Product::mulAdd(a, q67, q45), Product::mulAdd(a, q23, q01));
-  const double tail = a * a * q;
+  const double q01 = Product::mulAdd(r, -1.0 / 5, 1.0 / 4);
+  const double q23 = Product::mulAdd(r, -1.0 / 7, 1.0 / 6);
+  const double q45 = Product::mulAdd(r, -1.0 / 9, 1.0 / 8);
+  const double q67 = Product::mulAdd(r, -1.0 / 11, 1.0 / 10);
+  const double a2 = a * a;
+  const double q = Product::mulAdd(a2, Product::mulAdd(a, q67, q45), Product::mulAdd(a, q23, q01));
   double e1, e2;
-  const double s1 = fastTwoSum(rh, -0.5 * a, e1);
+  const double s1 = fastTwoSum(r, -0.5 * a, e1);
   const double s2 = twoSum(s1, third, e2);
-  const double low = (rl - 0.5 * b) + thirdLo - tail + e1 + e2;
-  // e ln 2 + t + log(1 + r).
-  double f1, f2;
-  const double u1 = twoSum(ed * kLn2Hi, entry.tHi, f1);
+  const double low = Product::mulAdd(-a2, q, thirdLo - 0.5 * b) + e1 + e2;
+  // e ln 2 + t + log(1 + r); e ln2Hi + tHi is exact (both multiples of 2^-43, below 2^10).
+  const double u1 = ed * kLn2Hi + entry.tHi;
+  double f2;
   const double u2 = twoSum(u1, s2, f2);
-  const double rest = f1 + f2 + ed * kLn2Lo + entry.tLo + low;
+  const double rest = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
   h = fastTwoSum(u2, rest, l);
 }
 
@@ -169,10 +165,10 @@ double exp(double x) {
 }
 
 // True for x that is not a positive normal finite number.
-inline bool outsidePositiveNormal(u64 u) { return u - 0x0010000000000000ULL >= 0x7FE0000000000000ULL; }
+[[gnu::always_inline]] inline bool outsidePositiveNormal(u64 u) { return u - 0x0010000000000000ULL >= 0x7FE0000000000000ULL; }
 
 // NaN, infinities and the arguments without a logarithm; false for the others (subnormals among them).
-inline bool logSpecial(double x, double& result) {
+[[gnu::always_inline]] inline bool logSpecial(double x, double& result) {
   const u64 u = bitsOf(x);
   if (!outsidePositiveNormal(u)) return false;
   if (x != x || u == kInfinityBits) {
@@ -217,7 +213,7 @@ double log10(double x) {
 }
 
 // 0 for a y that is not an integer, 1 for an odd integer, 2 for an even one (finite y).
-inline int integerKind(double y) {
+[[gnu::always_inline]] inline int integerKind(double y) {
   const u64 u = bitsOf(y);
   const int e = static_cast<int>((u >> 52) & 0x7FF) - 1023;
   if (e < 0) return (u << 1) == 0 ? 2 : 0;

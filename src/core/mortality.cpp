@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 
 double sizeMortality(double length, const LakeHeader& header, double multiplier) {
-  return std::pow(length / header.mortLengthRef, header.mExponent) * header.mInf * multiplier;
+  return math::pow(length / header.mortLengthRef, header.mExponent) * header.mInf * multiplier;
 }
 
 double naturalMortality(const Cohort& record, int32_t age, const LakeHeader& header,

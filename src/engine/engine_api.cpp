@@ -17,6 +17,7 @@
 #include "engine/catalogue.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/profile_handle.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 #include "output/trajectory.h"
@@ -373,9 +374,18 @@ FENNOW_API int fennow_result_file_name(const fennow_settings* settings, const ch
   // The licence density is formatted, which follows the rounding mode.
   const FloatEnvironmentGuard floatEnvironment;
   if (settings == nullptr || label == nullptr) return FENNOW_E_ARGUMENT;
+  // A profile names the files (a host's shorter record has no profile field).
+  const bool hasProfile = settings->struct_size >= offsetof(fennow_settings, profile) + sizeof settings->profile &&
+                          settings->profile != nullptr;
   const auto row = speciesRowForCode(settings->species_code);
-  if (!row) return FENNOW_E_ARGUMENT;
-  const std::string_view species = kSpeciesTable[static_cast<std::size_t>(*row)].name;
+  if (!row && !hasProfile) return FENNOW_E_ARGUMENT;
+  std::string species;
+  try {
+    species = hasProfile ? fileSafeName(settings->profile->profile.name)
+                         : std::string(kSpeciesTable[static_cast<std::size_t>(*row)].name);
+  } catch (...) {
+    return FENNOW_E_MEMORY;
+  }
   const std::string suffix = resultSuffix(settings->scenario_type, settings->licence_density);
   const std::string_view wanted(label);
   try {

@@ -15,6 +15,7 @@
 #include "fennow/engine.h"
 #include "sweep_service.h"
 #include "settings.h"
+#include "evaluation_api.h"
 #include "view_data.h"
 #include "web_assets.h"
 #include "web_settings.h"
@@ -271,6 +272,7 @@ json catalogueJson(const SweepService& service) {
           {"levels", kLevels},
           {"years", views::kYearCount},
           {"first_angling_year", views::kFirstAnglingYear},
+          {"regulation_fields", regulationFieldsJson()},
           {"limits",
            {{"body_bytes", kMaxBodyBytes},
             {"running_sweeps", limits.workers},
@@ -505,6 +507,18 @@ httplib::Server::HandlerResponse screenRequest(bool loopbackOnly, const httplib:
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
+// POST /api/evaluations: regulations, lever values or a grid, answered when they have run.
+void postEvaluation(const httplib::Request& req, httplib::Response& res) {
+  const json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded()) {
+    sendError(res, 400, "the body is not JSON; send {\"regulations\": [{\"name\": \"today\", \"min_size_cm\": 45}]}",
+              "body");
+    return;
+  }
+  const EvaluationAnswer answer = evaluate(body);
+  sendJson(res, answer.body, answer.status);
+}
+
 // GET /api/catalogue
 void getCatalogue(const SweepService& service, const httplib::Request&, httplib::Response& res) {
   // The catalogue never changes while the program runs.
@@ -691,6 +705,7 @@ void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly
   const SweepService& readOnly = service;
   server.Get("/api/catalogue", withService(readOnly, getCatalogue));
   server.Post("/api/sweeps", withService(service, postSweep));
+  server.Post("/api/evaluations", postEvaluation);
   server.Get(R"(/api/sweeps/([A-Za-z0-9]+))", withService(service, getSweep));
   server.Delete(R"(/api/sweeps/([A-Za-z0-9]+))", withService(service, deleteSweep));
   server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/events)", withService(service, getSweepEvents));

@@ -245,3 +245,39 @@ test('the verdict table gets the library\'s verdict and sentence', async () => {
     }
   }
 });
+
+test('regulations are evaluated against their status quo, and a bad one is refused naming its field', async () => {
+  const evaluate = (body) => api('/api/evaluations', { method: 'POST', body: JSON.stringify(body) });
+  const answer = await evaluate({
+    regulations: [
+      { name: 'slot', min_size_cm: 50, max_size_cm: 80, bag: 3 },
+      { name: 'today', min_size_cm: 45, bag: 3, max_size_cm: null },
+    ],
+    status_quo: 'today',
+  });
+  assert.equal(answer.status, 200);
+  const result = await answer.json();
+  assert.deepEqual(result.names, ['slot', 'today']);
+  assert.equal(result.status_quo, 1);
+  const at = (row, label) => result.rows[row][result.columns.indexOf(label)];
+  assert.equal(Math.abs(at(1, 'WTPGeneric')), 0); // 0 over a negative cost coefficient: -0
+  assert.equal(at(0, 'USL_cm'), 80);
+  assert.equal(at(1, 'max_size_cm'), null);
+  assert.equal(at(0, 'B_B0'), at(0, 'BiomassD') / at(0, 'B0'));
+
+  const grid = await (await evaluate({ levers: [{ field: 'min_size_cm', values: [40, 60] }, { field: 'bag', values: [1, 2, 3] }] })).json();
+  assert.equal(grid.rows.length, 6);
+  assert.equal(grid.names[5], 'min_size_cm=60, bag=3');
+
+  for (const [body, words] of [
+    [{ regulations: [{ name: 'x', min_size_cm: 80, max_size_cm: 50 }] }, 'max_size_cm is 50, below min_size_cm 80'],
+    [{ regulations: [{ name: 'x', size: 1 }] }, "'size' is not a regulation field"],
+    [{ regulations: [{ name: 'x', bag: 'three' }] }, 'bag is "three", not a number'],
+    [{ levers: [{ field: 'bag', values: Array(60).fill(1) }, { field: 'fry', values: Array(60).fill(1) }] }, 'more than 2500'],
+  ]) {
+    const refused = await evaluate(body);
+    assert.equal(refused.status, 400);
+    const { error } = await refused.json();
+    assert.ok(error.includes(words), error);
+  }
+});

@@ -85,6 +85,10 @@ typedef struct fennow_settings {
   int32_t angler_class;            /* stored numbering: 0 Generic, 1 Class1, 2 Class2, 3 Class3 [0] */
   int32_t threads;                 /* worker threads for the level simulations; 0 = all cores [0] */
   int32_t trajectories;            /* non-zero: keep one row per year of every level simulation [0] */
+  /* The species as a profile (fennow_profile_parse, fennow_profile_builtin): when set, species_code
+     plays no part and the result files are named from the profile's name. The engine copies it when
+     a run (or a batch) starts; the host keeps it until then. NULL: the built-in of species_code [NULL] */
+  const struct fennow_profile* profile;
 } fennow_settings;
 
 /* The values at load (those of FennowModel.h's setParams at load, with species Pike). */
@@ -594,6 +598,110 @@ FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, 
 FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
                                                 const fennow_regulation* regulations, int32_t count,
                                                 int32_t status_quo);
+
+/* ---- Species profiles ----------------------------------------------------------------------------- */
+/*
+ * A profile is everything the simulation reads about a species and its fishery (biology, stocking,
+ * angling constants, the anglers' preference rows, natural reproduction, mature fish leaving the lake,
+ * a natural-mortality multiplier), as data a user can export, edit, check and run. The built-in
+ * species are profiles too: a sweep with fennow_profile_builtin(code) writes the files of the same
+ * sweep by species code, byte for byte. Its two file forms are JSON ({"format": "fennow-profile/1",
+ * "name": ..., "based_on": "Pike", "biology": {...}, "stocking": {...}, "angling": {...}}; fields left
+ * out come from based_on) and CSV (section,field,value,unit,meaning rows). Both are written with the
+ * shortest numbers that read back as the same doubles. A handle may be used from one thread at a time;
+ * different handles from different threads.
+ */
+typedef struct fennow_profile fennow_profile;
+
+/* The built-in species of a species code 1..9, 11..13 (codes above 10 without natural reproduction);
+   NULL for another code or when out of memory. Free it with fennow_profile_free. */
+FENNOW_API fennow_profile* fennow_profile_builtin(int32_t code);
+/*
+ * Reads a profile from its JSON or CSV text (length bytes; JSON when it starts with '{') and checks it
+ * as fennow_profile_check does without the dry run. NULL with one sentence naming the field, its value
+ * and what is accepted written to message like snprintf, when it cannot be read or a value is outside
+ * its accepted range.
+ */
+FENNOW_API fennow_profile* fennow_profile_parse(const char* text, size_t length, char* message, size_t size);
+FENNOW_API fennow_profile* fennow_profile_copy(const fennow_profile* profile);
+FENNOW_API void fennow_profile_free(fennow_profile* profile);
+
+/* The profile as JSON or as CSV, written to buffer like snprintf: returns the whole text's length
+   (FENNOW_E_ARGUMENT for NULL), so a call with size 0 tells the size to allocate (plus 1). */
+FENNOW_API int fennow_profile_to_json(const fennow_profile* profile, char* buffer, size_t size);
+FENNOW_API int fennow_profile_to_csv(const fennow_profile* profile, char* buffer, size_t size);
+
+/* The profile's name (it names the result files, made file-safe) and the built-in species it is based
+   on ("" for none); valid until the profile changes or is freed. */
+FENNOW_API const char* fennow_profile_name(const fennow_profile* profile);
+FENNOW_API const char* fennow_profile_based_on(const fennow_profile* profile);
+FENNOW_API int fennow_profile_set_name(fennow_profile* profile, const char* name, char* message, size_t size);
+/* The anglers' preference record by name (one of "Pike", "Zander", "Brown", "Carp", "Rainbow", "Eel",
+   "Other"), or "" when the profile has rows of its own. */
+FENNOW_API const char* fennow_profile_preference(const fennow_profile* profile);
+FENNOW_API int fennow_profile_set_preference(fennow_profile* profile, const char* record, char* message, size_t size);
+
+/*
+ * A field by its key, with or without its section ("maxAge", "biology.maxAge", "betaCatch.Class1"):
+ * get gives FENNOW_E_ARGUMENT for an unknown key; set gives FENNOW_E_SETTING with the sentence (an
+ * unknown key with the nearest known one, a whole number or flag that is not one) in message. Ranges are
+ * fennow_profile_check's.
+ */
+FENNOW_API int fennow_profile_get(const fennow_profile* profile, const char* key, double* value);
+FENNOW_API int fennow_profile_set(fennow_profile* profile, const char* key, double value, char* message, size_t size);
+
+/*
+ * The checks: errors (what cannot run: a value outside its accepted range, a maturation length no fish
+ * reaches and, with dry_run non-zero, a 150-year simulation without anglers that goes non-finite or
+ * leaves fewer than 1 fish per ha) and warnings (what is possible but unusual: L-infinity outside 20 to
+ * 200 cm, K outside 0.05 to 0.8, the length-weight exponent outside 2.5 to 3.5, the catchability outside
+ * 0.001 to 0.05), one per line, each line starting with "error: " or "warning: ", written to report like
+ * snprintf. Returns the number of errors (0: the profile runs), or FENNOW_E_ARGUMENT.
+ */
+FENNOW_API int fennow_profile_check(const fennow_profile* profile, int dry_run, char* report, size_t size);
+
+/* One field of a profile, as the field reference gives it. */
+typedef struct fennow_profile_field_info {
+  const char* section;   /* "biology", "stocking", "angling" or "preference" */
+  const char* key;       /* "maxAge", "betaCatch.Class1" */
+  int32_t kind;          /* FENNOW_PROFILE_NUMBER, _WHOLE or _FLAG */
+  double minimum;        /* the accepted range (-HUGE_VAL / HUGE_VAL: none) */
+  double maximum;
+  int32_t minimum_excluded; /* 1: values must be above minimum */
+  double usual_low;      /* outside usual_low..usual_high the check warns; NaN: no usual range */
+  double usual_high;
+  const char* accepted;  /* the accepted range in words: "a whole number 1 to 20", "above 0" */
+  const char* unit;      /* "cm"; "" for none */
+  const char* words;     /* what it means */
+  const char* process;   /* which process reads it: "growth; natural mortality" */
+} fennow_profile_field_info;
+#define FENNOW_PROFILE_NUMBER 0
+#define FENNOW_PROFILE_WHOLE 1
+#define FENNOW_PROFILE_FLAG 2
+FENNOW_API int32_t fennow_profile_field_count(void);
+FENNOW_API int fennow_profile_field(int32_t index, fennow_profile_field_info* out);
+
+/* Values of a lake survey; a NaN field is not given. */
+typedef struct fennow_survey {
+  double linf;        /* von Bertalanffy L-infinity, cm (with k) */
+  double k;           /* von Bertalanffy K, per year (with linf) */
+  double lw_a;        /* length-weight regression log(W) = lw_a + lw_b log(L), W in g (with lw_b) */
+  double lw_b;
+  int32_t lw_log;     /* 10: log10, 1: natural log, 0: no logarithm (W = lw_a x L^lw_b) */
+  int32_t lw_length_mm; /* 1: L in mm, 0: L in cm */
+  double l50;         /* length at which half the fish are mature, cm */
+} fennow_survey;
+/* All fields NaN, log10, lengths in cm. */
+FENNOW_API void fennow_survey_init(fennow_survey* survey);
+/*
+ * Sets the profile's fields from survey values: growthIncrement and investmentFactor from L-infinity and
+ * K (the model's mature growth step L' = 3(L + h)/(g + 3) has L-infinity = 3h/g, K = ln(1 + g/3)),
+ * weightA and weightB from the regression, matSlope, matIntercept and ageMaturation from L50. The notes
+ * (one line per field set and per assumption) go to notes like snprintf. FENNOW_OK, or FENNOW_E_SETTING
+ * with the sentence in notes and the profile unchanged.
+ */
+FENNOW_API int fennow_profile_from_survey(fennow_profile* profile, const fennow_survey* survey, char* notes,
+                                          size_t size);
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,7 @@ struct Big {
   std::uint64_t m[4];
 };
 
-// One interval of mantissas near 1 + j/128: c ~ 1/m, t = tHi + tLo the logarithm that goes with it.
+// One interval of mantissas near 1 + j/256: c ~ 1/m, t = tHi + tLo the logarithm that goes with it.
 struct LogEntry {
   double c;
   double tHi;
@@ -30,6 +30,6 @@ extern const double kLn2By4096[3];
 extern const double kInvLn2By4096;
 extern const double kExp2Coarse[64][2];
 extern const double kExp2Fine[64][2];
-extern const LogEntry kLogTable[129];
+extern const LogEntry kLogTable[257];
 
 }  // namespace fennow::math::detail

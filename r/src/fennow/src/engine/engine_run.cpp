@@ -19,6 +19,8 @@
 #include "output/catalogue.h"
 #include "output/detail_files.h"
 #include "output/file_names.h"
+#include "engine/profile_check.h"
+#include "engine/profile_handle.h"
 #include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
@@ -181,6 +183,13 @@ class ResultBuilder {
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
 
+// What keeps the settings' profile out of the sweep: its first error, its dry run included.
+std::optional<std::string> sweepProfileProblem(const RunSettings& settings) {
+  if (!settings.profile) return std::nullopt;
+  if (auto error = profileError(*settings.profile)) return "profile '" + settings.profile->name + "': " + *error;
+  return std::nullopt;
+}
+
 // What stopped a run early.
 enum class Stop { None, Cancelled, File };
 
@@ -193,6 +202,10 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.error = *problem + "; nothing was run";
       return FENNOW_E_SETTING;
     }
+  }
+  if (const auto problem = sweepProfileProblem(settings)) {
+    engine.error = *problem + "; nothing was run";
+    return FENNOW_E_SETTING;
   }
   if (desktop == nullptr && engine.outputDirectory && !directoryExists(*engine.outputDirectory)) {
     engine.error = "the output directory " + *engine.outputDirectory +
@@ -309,6 +322,7 @@ RunSettings runSettingsOf(const fennow_settings& full) {
   run.class2Percent = full.class_percent[1];
   run.class3Percent = full.class_percent[2];
   run.anglerClass = full.angler_class;
+  if (full.profile != nullptr) run.profile = full.profile->profile;
   return run;
 }
 
@@ -351,7 +365,8 @@ std::optional<std::string> settingsProblem(const fennow_settings& settings) {
   std::string problem;
   const std::optional<fennow_settings> full = completedRecord(settings, problem);
   if (!full) return problem;
-  return sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine);
+  if (auto problem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) return problem;
+  return sweepProfileProblem(runSettingsOf(*full));
 }
 
 bool outputDirectoryMissing(const fennow_engine& engine) {

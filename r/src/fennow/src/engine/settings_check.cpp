@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/angler_tables.h"
 #include "core/dimensions.h"
 #include "core/species.h"
+#include "core/species_profile.h"
+#include "engine/profile_handle.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
 
@@ -25,35 +29,57 @@ std::optional<std::string> outsideRange(std::string_view name, int32_t value, in
   return line;
 }
 
-std::size_t longestResultFileName(int32_t speciesCode, int32_t scenarioType, double licenceDensity) {
+namespace {
+
+// The longest file name of a sweep whose files are named from one of these names.
+std::size_t longestFor(const std::vector<std::string>& names, int32_t scenarioType, double licenceDensity) {
   std::size_t longest = 0;
   const std::string suffix = resultSuffix(scenarioType, licenceDensity);
-  const auto row = speciesRowForCode(speciesCode);
-  for (const SpeciesBiology& species : kSpeciesTable) {
-    // Code 10 keeps the previous species, which the settings do not tell: every species counts.
-    if (row && &species != &kSpeciesTable[static_cast<std::size_t>(*row)]) continue;
+  for (const std::string& name : names) {
     for (const LakeVariable& variable : kLakeVariables) {
-      longest = std::max(longest, tableFileName(species.name, variable.name, suffix).size());
+      longest = std::max(longest, tableFileName(name, variable.name, suffix).size());
     }
     for (const AnglerVariable& variable : kAnglerVariables) {
       for (const std::string_view className : kAnglerClassNames) {
         const std::string label = std::string(variable.name) + std::string(className);
-        longest = std::max(longest, tableFileName(species.name, label, suffix).size());
+        longest = std::max(longest, tableFileName(name, label, suffix).size());
       }
     }
     for (const std::string_view detail : kDetailNames) {
-      longest = std::max(longest, detailFileName(species.name, detail, suffix, kMaxRepetitions - 1).size());
+      longest = std::max(longest, detailFileName(name, detail, suffix, kMaxRepetitions - 1).size());
     }
   }
   return longest;
 }
 
+// The names a species code's files may have: code 10 keeps the previous species, which the settings
+// do not tell, so every species counts.
+std::vector<std::string> namesForCode(int32_t speciesCode) {
+  const auto row = speciesRowForCode(speciesCode);
+  std::vector<std::string> names;
+  for (const SpeciesBiology& species : kSpeciesTable) {
+    if (!row || &species == &kSpeciesTable[static_cast<std::size_t>(*row)]) names.emplace_back(species.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::size_t longestResultFileName(int32_t speciesCode, int32_t scenarioType, double licenceDensity) {
+  return longestFor(namesForCode(speciesCode), scenarioType, licenceDensity);
+}
+
+// A profile names the files itself.
 std::size_t longestResultFileName(const RunSettings& settings) {
-  return longestResultFileName(settings.speciesCode, settings.scenarioType, settings.licenceDensity);
+  if (!settings.profile) return longestResultFileName(settings.speciesCode, settings.scenarioType, settings.licenceDensity);
+  return longestFor({fileSafeName(settings.profile->name)}, settings.scenarioType, settings.licenceDensity);
 }
 
 std::size_t longestResultFileName(const fennow_settings& settings) {
-  return longestResultFileName(settings.species_code, settings.scenario_type, settings.licence_density);
+  if (settings.profile == nullptr) {
+    return longestResultFileName(settings.species_code, settings.scenario_type, settings.licence_density);
+  }
+  return longestFor({fileSafeName(settings.profile->profile.name)}, settings.scenario_type, settings.licence_density);
 }
 
 fennow_settings recordOf(const RunSettings& settings) {

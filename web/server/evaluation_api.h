@@ -1,0 +1,29 @@
+// The web API's evaluations of regulations, lever values and grids: POST /api/evaluations.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fennow_web {
+
+// The answer to an evaluation request (a JSON object): the HTTP status and the JSON body.
+//
+// Request: {"settings": {...} (the sweep settings, optional), then either
+//   "regulations": [{"name": "today", "min_size_cm": 45, "bag": 3}, ...] with "status_quo": "today"
+//   (optional; the first regulation), or
+//   "levers": [{"field": "min_size_cm", "values": [30, 40]}, ...] (one or two) with "regulation": {...}
+//   (optional; the status quo whose fields the values replace, else the unregulated lake)}.
+// An absent field or null is empty.
+// Answer 200: {"columns": [...], "rows": [[...], ...] (null where a value is empty or not a number),
+//   "names": [...], "status_quo": row or -1}; 400: {"error": one sentence, "setting": the field}.
+struct EvaluationAnswer {
+  int status = 200;
+  nlohmann::json body;
+};
+EvaluationAnswer evaluate(const nlohmann::json& request);
+
+// The regulation fields as the page's table offers them.
+nlohmann::json regulationFieldsJson();
+
+}  // namespace fennow_web
