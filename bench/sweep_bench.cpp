@@ -39,6 +39,7 @@
 #include "output/final_tables.h"
 #include "simulation/simulation.h"
 #include "sweep/levers.h"
+#include "sweep/plan_builder.h"
 #include "sweep/sweep_start.h"
 #include "engine/sweep_run.h"
 
@@ -129,26 +130,27 @@ void BM_Type4SimulationsOnly(benchmark::State& state) {
 
 // Everything the sweep does after its simulations, for the 132 levels and 3 scenarios of a type-4
 // sweep, on the lake state of one finished simulation.
-void writeSweepOutput(Model& model) {
-  SweepRecords& sweep = model.sweep;
+void writeSweepOutput(Model& model, const SimulationPlan& plan) {
   PopulationRecords& population = model.population;
-  const DetailContext context{sweep.controls, population.currentSpecies, sweep.resultSuffix,
-                              model.output.outputDirectory};
   const LakeState& start = population.snapshots[kStartOfYear];
   const LakeState& end = population.snapshots[kEndOfYear];
   ResultFileSet& files = model.output.files;
-  startResultFiles(files);
-  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
-    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
-      for (int32_t k = 0; k < kLevels; ++k) {
-        captureLevelResults(k, j, end, 0.0, population.currentSpecies, sweep, model.output);
-        writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context, files);
-        writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context, files);
-        writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context, files);
-        writeSizeClassFile(end, kSimulationYears, i, k, j, "Size_classes_EndYr", context, files);
-      }
+  startResultFiles(files, model.output.outputDirectory, {});
+  for (int32_t n = 0; n < plan.levelCount(); ++n) {
+    const PlannedSimulation& level = plan.level(static_cast<std::size_t>(n));
+    const PlannedScenario& scenario = plan.scenarios[static_cast<std::size_t>(level.scenario)];
+    const DetailContext context{level.management, level.species, plan.resultSuffix, model.output.outputDirectory};
+    const int32_t i = level.scenario;
+    const int32_t j = level.repetition;
+    const int32_t k = level.level;
+    captureLevelResults(level, scenario, end, 0.0, model.output);
+    writeAgeSummaryFile(0, kSimulationYears, end, i, k, j, "Wild_N_L_EndYr", context, files);
+    writeAgeSummaryFile(1, kSimulationYears, end, i, k, j, "Stocked_N_L_EndYr", context, files);
+    writeSizeClassFile(start, kSimulationYears, i, k, j, "Size_classes_StartYr", context, files);
+    writeSizeClassFile(end, kSimulationYears, i, k, j, "Size_classes_EndYr", context, files);
+    if (k == kLevels - 1 && j == plan.repetitionCount - 1) {
+      writeScenarioTables(i, model.output, plan, level.species.name, end.groups, files);
     }
-    writeScenarioTables(i, model.output, sweep, population.currentSpecies.name, end.groups, files);
   }
   commitResultFiles(files);
 }
@@ -164,17 +166,24 @@ std::unique_ptr<Model> simulatedType4Model(const std::string& outputDirectory) {
   return model;
 }
 
+SimulationPlan planOf(const Model& model) {
+  return planSweep(model.sweep, model.population.currentSpecies, model.population.currentStocking,
+                   model.settings.licenceDensity);
+}
+
 void BM_Type4OutputWritten(benchmark::State& state) {
   BenchDirectory directory;
   auto model = simulatedType4Model((directory.path / "").string());
-  for (auto _ : state) writeSweepOutput(*model);
+  const SimulationPlan plan = planOf(*model);
+  for (auto _ : state) writeSweepOutput(*model, plan);
 }
 
 void BM_Type4OutputFormattedOnly(benchmark::State& state) {
   BenchDirectory directory;
   auto model = simulatedType4Model((directory.path / "missing" / "").string());
+  const SimulationPlan plan = planOf(*model);
   Quiet quiet;
-  for (auto _ : state) writeSweepOutput(*model);
+  for (auto _ : state) writeSweepOutput(*model, plan);
 }
 
 }  // namespace

@@ -436,11 +436,11 @@ int runBatchFile(const BatchOptions& options) {
   ProgressWatch watch{&progress, start};
   fennow_batch_set_progress(batch.get(), onProgress, &watch);
   int code = FENNOW_OK;
-  bool interrupted = false;
+  int interrupted = 0;
   {
     const CancelOnInterrupt cancelOnInterrupt(batch.get());
     code = fennow_batch_run(batch.get(), options.jobs);
-    interrupted = cancelOnInterrupt.interrupted();
+    interrupted = cancelOnInterrupt.signal();
   }
   int32_t done = 0;
   fennow_batch_progress(batch.get(), &done, nullptr);
@@ -453,16 +453,16 @@ int runBatchFile(const BatchOptions& options) {
     for (std::size_t r = from; r < to; ++r) {
       const auto member = static_cast<int32_t>(r - from);
       const int status = fennow_batch_status(batch.get(), member);
-      if (status == FENNOW_OK || (status == FENNOW_E_CANCELLED && interrupted)) continue;
+      if (status == FENNOW_OK || (status == FENNOW_E_CANCELLED && interrupted != 0)) continue;
       std::cerr << "fennow: row " << r + 1 << " (line " << file->rows[r].line << ": " << file->rows[r].words
                 << ") did not run: " << fennow_batch_member_error(batch.get(), member) << "\n";
       named = true;
     }
-    if (!named && !interrupted) std::cerr << "fennow: " << fennow_batch_error(batch.get()) << "\n";
+    if (!named && interrupted == 0) std::cerr << "fennow: " << fennow_batch_error(batch.get()) << "\n";
     std::cerr << "fennow: the batch" << shareWords << " did not run to its end"
-              << (interrupted ? " (interrupted)" : "") << "; the rows that finished have their result files in "
+              << (interrupted != 0 ? " (" + interruptedWords(interrupted) + ")" : "") << "; the rows that finished have their result files in "
               << options.out << "/, and no record of the share was written\n";
-    return interrupted ? kExitInterrupted : kExitFailed;
+    return interrupted != 0 ? exitStatusAfter(interrupted) : kExitFailed;
   }
   for (std::size_t r = from; r < to; ++r) {
     if (!file->rows[r].regulations) continue;

@@ -202,7 +202,7 @@ std::optional<std::string> addRegulationText(const std::string& text, Regulation
 struct Outcome {
   Engine engine;
   int code = FENNOW_E_INTERNAL;
-  bool interrupted = false;
+  int interrupted = 0;  // the signal that cancelled the run, or 0
 };
 
 template <typename Call>
@@ -220,7 +220,7 @@ Outcome runWithProgress(int total, const Call& call) {
   {
     const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());
     outcome.code = call(outcome.engine.get());
-    outcome.interrupted = cancelOnInterrupt.interrupted();
+    outcome.interrupted = cancelOnInterrupt.signal();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int32_t done = 0;
@@ -231,9 +231,10 @@ Outcome runWithProgress(int total, const Call& call) {
 
 // The exit status of a run that did not end with results, with its reason on standard error.
 int failed(const Outcome& outcome) {
-  if (outcome.interrupted) {
-    std::cerr << "fennow: interrupted: " << fennow_engine_error(outcome.engine.get()) << "\n";
-    return kExitInterrupted;
+  if (outcome.interrupted != 0) {
+    std::cerr << "fennow: " << interruptedWords(outcome.interrupted) << ": " << fennow_engine_error(outcome.engine.get())
+              << "\n";
+    return exitStatusAfter(outcome.interrupted);
   }
   std::cerr << "fennow: " << (outcome.engine ? fennow_engine_error(outcome.engine.get()) : "out of memory") << "\n";
   return outcome.code == FENNOW_E_SETTING ? kExitUsage : kExitFailed;

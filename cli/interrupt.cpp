@@ -9,12 +9,19 @@ namespace {
 // Lock-free, so the handler may touch them; fennow_engine_cancel is one such atomic store.
 std::atomic<fennow_engine*> watchedEngine{nullptr};
 std::atomic<fennow_batch*> watchedBatch{nullptr};
-std::atomic<bool> interruptSeen{false};
-static_assert(std::atomic<fennow_engine*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+std::atomic<int> signalSeen{0};
+static_assert(std::atomic<fennow_engine*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<fennow_batch*>::is_always_lock_free);
 
-extern "C" void onInterrupt(int) {
-  interruptSeen.store(true);
+#ifdef SIGHUP
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+#else
+constexpr int kSignals[3] = {SIGINT, SIGTERM, 0};  // Windows has no hang-up signal
+#endif
+
+extern "C" void onInterrupt(int signal) {
+  int none = 0;
+  signalSeen.compare_exchange_strong(none, signal);
   fennow_engine_cancel(watchedEngine.load());
   fennow_batch_cancel(watchedBatch.load());
 }
@@ -22,23 +29,36 @@ extern "C" void onInterrupt(int) {
 }  // namespace
 
 CancelOnInterrupt::CancelOnInterrupt(fennow_engine* engine) {
-  interruptSeen.store(false);
+  signalSeen.store(0);
   watchedEngine.store(engine);
-  previous_ = std::signal(SIGINT, onInterrupt);
+  for (int n = 0; n < 3; ++n) previous_[n] = kSignals[n] != 0 ? std::signal(kSignals[n], onInterrupt) : SIG_DFL;
 }
 
 CancelOnInterrupt::CancelOnInterrupt(fennow_batch* batch) {
-  interruptSeen.store(false);
+  signalSeen.store(0);
   watchedBatch.store(batch);
-  previous_ = std::signal(SIGINT, onInterrupt);
+  for (int n = 0; n < 3; ++n) previous_[n] = kSignals[n] != 0 ? std::signal(kSignals[n], onInterrupt) : SIG_DFL;
 }
 
 CancelOnInterrupt::~CancelOnInterrupt() {
-  std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+  for (int n = 0; n < 3; ++n) {
+    if (kSignals[n] != 0) std::signal(kSignals[n], previous_[n] == SIG_ERR ? SIG_DFL : previous_[n]);
+  }
   watchedEngine.store(nullptr);
   watchedBatch.store(nullptr);
 }
 
-bool CancelOnInterrupt::interrupted() const { return interruptSeen.load(); }
+int CancelOnInterrupt::signal() const { return signalSeen.load(); }
+
+std::string interruptedWords(int signal) {
+  switch (signal) {
+    case SIGINT: return "interrupted";
+    case SIGTERM: return "interrupted by SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP: return "interrupted by SIGHUP";
+#endif
+    default: return "interrupted by signal " + std::to_string(signal);
+  }
+}
 
 }  // namespace fennow_cli

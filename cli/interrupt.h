@@ -1,15 +1,16 @@
-// Ctrl-C during a sweep: the engine stops before its next level simulation, its result files never
-// replace those in place, and the command ends with the status of an interrupted program.
+// Ctrl-C, SIGTERM or SIGHUP during a sweep: the engine stops before its next level simulation, its
+// result files never replace those in place, and the command ends with the status of a program
+// stopped by that signal.
 #pragma once
+
+#include <string>
 
 #include "fennow/engine.h"
 
 namespace fennow_cli {
 
-// The exit status after Ctrl-C (128 + SIGINT), as shells report it.
-inline constexpr int kExitInterrupted = 130;
-
-// While alive, SIGINT cancels the engine's run (fennow_engine_cancel) instead of ending the process.
+// While alive, SIGINT, SIGTERM and SIGHUP cancel the engine's run (fennow_engine_cancel) instead of
+// ending the process.
 class CancelOnInterrupt {
  public:
   explicit CancelOnInterrupt(fennow_engine* engine);
@@ -18,11 +19,21 @@ class CancelOnInterrupt {
   ~CancelOnInterrupt();
   CancelOnInterrupt(const CancelOnInterrupt&) = delete;
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
-  // Whether a SIGINT arrived while this was alive.
-  bool interrupted() const;
+  // The first of those signals that arrived while this was alive; 0 for none.
+  int signal() const;
+  bool interrupted() const { return signal() != 0; }
 
  private:
-  void (*previous_)(int);
+  void (*previous_[3])(int);
 };
+
+// The exit status after Ctrl-C (128 + SIGINT); after any of the signals, exitStatusAfter(signal()).
+inline constexpr int kExitInterrupted = 130;
+
+// 128 + the signal, as shells report a program it stopped.
+inline int exitStatusAfter(int signal) { return 128 + signal; }
+
+// How a message names the signal: "interrupted" for Ctrl-C, "interrupted by SIGTERM" and so on.
+std::string interruptedWords(int signal);
 
 }  // namespace fennow_cli

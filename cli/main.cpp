@@ -81,16 +81,17 @@ int runCommand(const SettingsOptions& options) {
   }
   noteClassShares(choice);
   const SweepOutcome outcome = runSweepWithProgress(choice, std::string(kOutputDirectory).c_str(), options.verbose);
-  if (outcome.interrupted) {
+  if (outcome.interrupted != 0) {
     // Cancelled, no file of this sweep is in place; ended anyway, its files all are.
+    const std::string words = interruptedWords(outcome.interrupted);
     if (outcome.code == FENNOW_OK) {
-      std::cerr << "fennow: interrupted: the sweep had just ended; its result files are in " << kOutputDirectory
+      std::cerr << "fennow: " << words << ": the sweep had just ended; its result files are in " << kOutputDirectory
                 << "/\n";
     } else {
-      std::cerr << "fennow: interrupted: " << fennow_engine_error(outcome.engine.get()) << "; the result files in "
+      std::cerr << "fennow: " << words << ": " << fennow_engine_error(outcome.engine.get()) << "; the result files in "
                 << kOutputDirectory << "/ are those from before it\n";
     }
-    return kExitInterrupted;
+    return exitStatusAfter(outcome.interrupted);
   }
   if (outcome.code != FENNOW_OK) {
     std::cerr << "fennow: the sweep did not run to its end: "
@@ -119,6 +120,14 @@ int readCommand(const SettingsOptions& options) {
   const RunChoice& choice = options.choice;
   const std::string path = resultTablePath(choice);
   if (options.verbose) std::cout << "reading file: " << path << "\n" << std::flush;
+  // A sweep cut short while it put its files in place is completed first, so the table read belongs
+  // to one whole set.
+  char repairProblem[1024];
+  if (fennow_output_repair(std::string(kOutputDirectory).c_str(), printNotice, nullptr, repairProblem,
+                           sizeof repairProblem) != FENNOW_OK) {
+    std::cerr << "fennow: cannot read the result table " << path << ": " << repairProblem << "\n";
+    return kExitFailed;
+  }
   std::string problem;
   const std::optional<TableData> table = tableFromFile(path, problem);
   if (!problem.empty()) {
@@ -170,6 +179,8 @@ int main(int argc, char** argv) {
                "limits, stocking),\nrun through the FennowModel library and shown as tables and charts.",
                "fennow"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "fennow " FENNOW_VERSION " (engine interface " +
+                                        std::to_string(fennow_engine_version()) + ")");
   app.footer("Run `fennow run --help` for the settings of a sweep.");
 
   SettingsOptions runOptions;

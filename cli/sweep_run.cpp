@@ -21,6 +21,8 @@ void onLogLine(void*, const char* line) { std::cout << line << "\n" << std::flus
 
 }  // namespace
 
+void printNotice(void*, const char* line) { std::cerr << "fennow: " << line << "\n" << std::flush; }
+
 int onProgress(void* user, int32_t done, int32_t) {
   auto& watch = *static_cast<ProgressWatch*>(user);
   watch.progress->update(done, std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count());
@@ -53,11 +55,12 @@ SweepOutcome runSweepWithProgress(const RunChoice& choice, const char* outputDir
   ProgressWatch watch{&progress, start};
   fennow_engine_set_progress(outcome.engine.get(), onProgress, &watch);
   if (verbose) fennow_engine_set_log(outcome.engine.get(), onLogLine, nullptr);
+  fennow_engine_set_notice(outcome.engine.get(), printNotice, nullptr);
   const fennow_settings settings = engineSettings(choice, false);
   {
     const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());
     outcome.code = fennow_engine_run(outcome.engine.get(), &settings);
-    outcome.interrupted = cancelOnInterrupt.interrupted();
+    outcome.interrupted = cancelOnInterrupt.signal();
   }
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int32_t done = 0;

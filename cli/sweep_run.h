@@ -95,8 +95,12 @@ struct SweepOutcome {
   Engine engine;        // holds the results when code is FENNOW_OK
   int code = FENNOW_E_INTERNAL;
   double seconds = 0.0;
-  bool interrupted = false;  // Ctrl-C came during the run (which it cancels, see interrupt.h)
+  int interrupted = 0;  // the signal (Ctrl-C, SIGTERM, SIGHUP) that came during the run and cancelled it, or 0
 };
+
+// The engine's notices about the output directory (a commit cut short and completed, temporary files
+// of sweeps that ended early removed), as lines on standard error.
+void printNotice(void* user, const char* line);
 
 // Runs the sweep of the choice on a new engine writing into outputDirectory (nullptr: no files). With
 // verbose the engine's console lines ("Sim # ...") go to standard output. Ctrl-C cancels the run.

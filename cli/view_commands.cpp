@@ -108,8 +108,8 @@ int showProgress(void* user, int32_t done, int32_t total) {
 }
 
 // Runs the sweep in memory (and into the output directory, when given). nullptr after a failure,
-// which it has reported; interrupted tells whether Ctrl-C stopped it.
-EngineHandle runSweep(const ViewOptions& options, bool trajectories, bool& interrupted) {
+// which it has reported; interrupted is the signal (Ctrl-C, SIGTERM, SIGHUP) that stopped it, or 0.
+EngineHandle runSweep(const ViewOptions& options, bool trajectories, int& interrupted) {
   const char* directory = options.outputDirectory.empty() ? nullptr : options.outputDirectory.c_str();
   if (directory != nullptr) {
     std::error_code error;
@@ -127,12 +127,13 @@ EngineHandle runSweep(const ViewOptions& options, bool trajectories, bool& inter
   }
   ProgressLine progress;
   fennow_engine_set_progress(engine.get(), showProgress, &progress);
+  fennow_engine_set_notice(engine.get(), printNotice, nullptr);
   const fennow_settings settings = engineSettings(options.choice, trajectories);
   int code = FENNOW_E_INTERNAL;
   {
     const CancelOnInterrupt cancelOnInterrupt(engine.get());
     code = fennow_engine_run(engine.get(), &settings);
-    interrupted = cancelOnInterrupt.interrupted();
+    interrupted = cancelOnInterrupt.signal();
   }
   int32_t done = 0;
   int32_t total = 0;
@@ -140,8 +141,8 @@ EngineHandle runSweep(const ViewOptions& options, bool trajectories, bool& inter
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
   if (progress.terminal && progress.lastShown >= 0) std::cerr << "\n";
-  if (interrupted) {
-    std::cerr << "fennow: interrupted: "
+  if (interrupted != 0) {
+    std::cerr << "fennow: " << interruptedWords(interrupted) << ": "
               << (code == FENNOW_OK ? std::string("the sweep had just ended") : fennow_engine_error(engine.get()));
     if (directory != nullptr) {
       std::cerr << (code == FENNOW_OK ? "; its result files are in " : "; the result files in ")
@@ -541,7 +542,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
 
   ViewOptions& g = commands[2].options;
   CLI::App* grid = app.add_subcommand(
-      "grid", "run a sweep of a scenario type with repetitions (" + typesWithRepetitions() +
+      "grid", "run a sweep of a scenario type with repetitions (" + typesWithRepetitions() + "; the first of them by default" +
                   ") and show one variable over level x "
               "repetition: a table, CSV, or an SVG heat map with each cell's value");
   addCommon(*grid, g);
@@ -585,6 +586,12 @@ void checkView(ViewCommand& view) {
     throw CLI::ValidationError(*problem);
   }
   if (const std::optional<std::string> problem = crossCheck(choice)) throw CLI::ValidationError(*problem);
+  // A grid needs repetitions: without --scenario-type it takes the first scenario type that has them.
+  if (view.kind == ViewKind::Grid && view.command->count("--scenario-type") == 0) {
+    for (int type = 0; planOf(choice.scenarioType).repetitions <= 1 && type < fennow_scenario_type_count(); ++type) {
+      if (planOf(type).repetitions > 1) choice.scenarioType = type;
+    }
+  }
   const fennow_plan_info plan = planOf(choice.scenarioType);
   if (options.scenario > plan.scenarios) {
     throw CLI::ValidationError("--scenario: scenario type " + std::to_string(choice.scenarioType) + " has " +
@@ -635,9 +642,9 @@ int runView(const ViewCommand& view) {
     const int total = options.choice.classPercent[0] + options.choice.classPercent[1] + options.choice.classPercent[2];
     if (total != 100) std::cerr << "fennow: note: the angler class shares add up to " << total << " %\n";
   }
-  bool interrupted = false;
+  int interrupted = 0;
   const EngineHandle engine = runSweep(options, view.kind == ViewKind::Trajectory, interrupted);
-  if (interrupted) return kExitInterrupted;
+  if (interrupted != 0) return exitStatusAfter(interrupted);
   if (!engine) return kExitFailed;
   const std::optional<views::SweepShape> shape = views::sweepShape(engine.get(), options.choice.scenarioType);
   if (!shape) {

@@ -113,7 +113,9 @@ typedef struct fennow_engine fennow_engine;
  * Returns NULL when out of memory.
  */
 FENNOW_API fennow_engine* fennow_engine_new(const char* output_dir);
-/* Frees the engine and its results; NULL is ignored. Not while the engine runs. */
+/* Frees the engine and its results; NULL is ignored. On a running engine it cancels the run and waits
+   for its end; from a callback of the run itself, the engine is freed when fennow_engine_run returns
+   (FENNOW_E_CANCELLED), and the caller must not touch it after that. */
 FENNOW_API void fennow_engine_free(fennow_engine* engine);
 
 /*
@@ -153,6 +155,27 @@ FENNOW_API void fennow_engine_progress(const fennow_engine* engine, int32_t* lev
  * or the file and the system's reason; "" after success. Valid until the next call on the engine.
  */
 FENNOW_API const char* fennow_engine_error(const fennow_engine* engine);
+
+/* ---- Output directories shared by sweeps ------------------------------------------------------ */
+/*
+ * A sweep's result files are put in place together, under a lock of the output directory that
+ * serialises the sweeps of every engine and process writing there. A commit record, on the disk before
+ * the first file is moved, lets the next user of the directory complete a commit that a crash cut
+ * short; that user also removes the temporary files of sweeps that ended early. Either is told by a
+ * notice: one sentence per call without a line end, also for a sweep that waits for another one's
+ * commit. Without a notice callback (the default) the engine tells nothing. Setting it while the
+ * engine runs has no effect.
+ */
+FENNOW_API void fennow_engine_set_notice(fennow_engine* engine, fennow_log_fn fn, void* user);
+/*
+ * What a host does before it reads result files in output_dir (UTF-8, "" for the working directory)
+ * itself: completes or undoes a commit cut short there and removes what sweeps that ended early left,
+ * telling notice (may be NULL). FENNOW_OK also for a directory that does not exist; FENNOW_E_IO when a
+ * commit record cannot be carried out, with the reason written to message like snprintf (message may
+ * be NULL with size 0). FENNOW_E_ARGUMENT for a NULL output_dir.
+ */
+FENNOW_API int fennow_output_repair(const char* output_dir, fennow_log_fn notice, void* user, char* message,
+                                    size_t size);
 
 /* ---- Results in memory ------------------------------------------------------------------------- */
 /*

@@ -439,6 +439,14 @@ static void on_log(void* user, const char* line) {
   Rprintf("%s\n", line);
 }
 
+/* What the engine found in the output directory and mended (a commit a crash cut short, files of
+   sweeps that ended early), or that it waits for another sweep there: a line on the console's error
+   stream, which cannot unwind through the engine as an R condition could. */
+static void on_notice(void* user, const char* line) {
+  (void)user;
+  REprintf("fennow: %s\n", line);
+}
+
 /*
  * What a run left on an engine: list(code, message, tables, axes, details, trajectories); the tables and
  * the rest are NULL when code is not 0. Everything is copied, so the engine may be freed after.
@@ -553,6 +561,7 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   start_context(&context, progress, env);
   fennow_engine_set_progress(engine, on_progress, &context);
   if (Rf_asLogical(verbose) == TRUE) fennow_engine_set_log(engine, on_log, NULL);
+  fennow_engine_set_notice(engine, on_notice, NULL);
 
   const int code = fennow_engine_run(engine, &s);
   if (context.jumped) {

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/angler_tables.h"
 #include "core/float_environment.h"
@@ -127,7 +129,22 @@ FENNOW_API fennow_engine* fennow_engine_new(const char* output_dir) {
   }
 }
 
-FENNOW_API void fennow_engine_free(fennow_engine* engine) { delete engine; }
+FENNOW_API void fennow_engine_free(fennow_engine* engine) {
+  if (engine == nullptr) return;
+  {
+    std::unique_lock<std::mutex> lock(engine->runMutex);
+    if (engine->running.load(std::memory_order_acquire)) {
+      engine->cancelRequested.store(true, std::memory_order_release);
+      // From a callback of the run itself: the run ends first, and fennow_engine_run frees the engine.
+      if (engine->runner == std::this_thread::get_id()) {
+        engine->freeWhenDone = true;
+        return;
+      }
+      engine->runEnded.wait(lock, [engine] { return !engine->running.load(std::memory_order_acquire); });
+    }
+  }
+  delete engine;
+}
 
 FENNOW_API void fennow_engine_set_progress(fennow_engine* engine, fennow_progress_fn fn, void* user) {
   if (engine == nullptr || engine->running.load(std::memory_order_acquire)) return;
@@ -150,7 +167,7 @@ FENNOW_API int fennow_engine_run(fennow_engine* engine, const fennow_settings* s
     engine->error = "settings is NULL";
     return FENNOW_E_ARGUMENT;
   }
-  return runEngine(*engine, *settings);
+  return runEngine(*engine, *settings);  // may have freed the engine (see fennow_engine_free)
 }
 
 FENNOW_API void fennow_engine_cancel(fennow_engine* engine) {

@@ -3,10 +3,13 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,8 +108,16 @@ struct fennow_engine {
   void* progressUser = nullptr;
   fennow_log_fn log = nullptr;
   void* logUser = nullptr;
+  fennow_log_fn notice = nullptr;
+  void* noticeUser = nullptr;
 
   std::atomic<bool> running{false};
+  // Guards the start and end of a run, so that fennow_engine_free can wait for the end; runner is the
+  // thread of the run, and freeWhenDone is set when a callback of the run frees the engine.
+  std::mutex runMutex;
+  std::condition_variable runEnded;
+  std::thread::id runner;
+  bool freeWhenDone = false;
   std::atomic<bool> cancelRequested{false};
   std::atomic<int32_t> levelsDone{0};
   std::atomic<int32_t> levelsTotal{0};

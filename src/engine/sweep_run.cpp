@@ -30,24 +30,14 @@
 #include "output/final_tables.h"
 #include "output/trajectory.h"
 #include "simulation/simulation.h"
-#include "sweep/levers.h"
+#include "sweep/plan_builder.h"
 #include "sweep/sweep_start.h"
 
 namespace fennow {
 
 namespace {
 
-// One simulation of the sweep, a repetition's baseline or one of its levels, with what it reads.
-struct Job {
-  int32_t scenario = 0;
-  int32_t repetition = 0;
-  int32_t level = -1;            // -1 for the baseline
-  int32_t repetitionIndex = 0;   // scenario x repetitions + repetition
-  int32_t levelIndex = -1;       // the level's place in the plan, -1 for the baseline
-  Management controls;
-  SpeciesBiology species{};
-  SpeciesStocking stocking{};
-};
+using Job = PlannedSimulation;
 
 // Whether two simulations read the same inputs bit for bit, and so give the same results (the records
 // are plain data; a difference in padding alone only loses the sharing).
@@ -58,37 +48,8 @@ bool sameBytes(const T& a, const T& b) {
 }
 
 bool sameInputs(const Job& a, const Job& b) {
-  return sameBytes(a.controls, b.controls) && sameBytes(a.species, b.species) && sameBytes(a.stocking, b.stocking);
-}
-
-// The plan's simulations, in plan order, with the management each runs under: the steps of the sweep
-// before each simulation (baseline reset, habitat, repetition axis, level lever), taken on copies.
-std::vector<Job> planJobs(const Model& model) {
-  SweepRecords sweep = model.sweep;
-  SpeciesBiology species = model.population.currentSpecies;
-  const SpeciesStocking& stocking = model.population.currentStocking;
-  std::vector<Job> jobs;
-  jobs.reserve(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * (kLevels + 1)));
-  int32_t levelIndex = 0;
-  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
-    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
-    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
-    sweep.currentLevelLever = levelLever;
-    sweep.currentRepetitionAxis = axis;
-    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
-      resetForBaseline(sweep, species, model.settings.licenceDensity, levelLever);
-      applyHabitat(species, sweep.controls, sweep.savedRecruitment);
-      const int32_t repetitionIndex = i * sweep.repetitionCount + j;
-      jobs.push_back(Job{i, j, -1, repetitionIndex, -1, sweep.controls, species, stocking});
-      if (sweep.repetitionCount > 1) setRepetitionAxis(sweep, species, stocking, axis, j);
-      for (int32_t k = 0; k < kLevels; ++k) {
-        sweep.controls.baselineRun = false;
-        setLevelLever(sweep, species, stocking, levelLever, k);
-        jobs.push_back(Job{i, j, k, repetitionIndex, levelIndex++, sweep.controls, species, stocking});
-      }
-    }
-  }
-  return jobs;
+  return sameBytes(a.management, b.management) && sameBytes(a.species, b.species) &&
+         sameBytes(a.stocking, b.stocking);
 }
 
 // What one level simulation leaves for the sweep's thread.
@@ -135,8 +96,8 @@ struct SharedInputs {
 // thread only captures and writes, so writing overlaps the simulations.
 class SimulationPool {
  public:
-  SimulationPool(SharedInputs shared, std::vector<Job> jobs, int32_t threads)
-      : shared_(std::move(shared)), jobs_(std::move(jobs)) {
+  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads)
+      : shared_(std::move(shared)), jobs_(jobs) {
     std::size_t levels = 0;
     // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
     // earlier one's reference utilities.
@@ -308,7 +269,7 @@ class SimulationPool {
 
   void runBaseline(const Job& job, Scratch& scratch) const {
     setSpecies(scratch.population, shared_.speciesIndex, shared_.angling, job);
-    simulateScenario(scratch.population, scratch.angling, job.controls, {}, shared_.burnIn);
+    simulateScenario(scratch.population, scratch.angling, job.management, {}, shared_.burnIn);
   }
 
   void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
@@ -322,8 +283,8 @@ class SimulationPool {
     if (shared_.trajectories != nullptr) {
       recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
     }
-    slot.result = simulateScenario(slot.population, slot.angling, job.controls, recorder, shared_.burnIn);
-    const DetailContext context{job.controls, job.species, shared_.resultSuffix, shared_.outputDirectory};
+    slot.result = simulateScenario(slot.population, slot.angling, job.management, recorder, shared_.burnIn);
+    const DetailContext context{job.management, job.species, shared_.resultSuffix, shared_.outputDirectory};
     const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
     const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
     for (std::vector<double>& values : slot.detailValues) values.clear();
@@ -344,7 +305,7 @@ class SimulationPool {
   }
 
   const SharedInputs shared_;
-  const std::vector<Job> jobs_;
+  const std::vector<Job>& jobs_;  // the plan's simulations, which outlive the pool
   std::vector<std::size_t> order_;  // jobs in the order they start
   std::size_t baselineJobs_ = 0;    // the baselines at the start of order_
   // By repetition: the repetition whose baseline run gives its reference utilities.
@@ -381,14 +342,13 @@ bool reportProblems(const SweepObserver& observer, const std::vector<std::string
   return goOn;
 }
 
-std::vector<std::string> writeDetailTexts(const Model& model, const LevelSlot& slot, int32_t scenario,
-                                          int32_t level, int32_t repetition, ResultFileSet& files) {
-  const DetailContext context{model.sweep.controls, model.population.currentSpecies, model.sweep.resultSuffix,
-                              model.output.outputDirectory};
+std::vector<std::string> writeDetailTexts(const Model& model, const SimulationPlan& plan, const Job& level,
+                                          const LevelSlot& slot, ResultFileSet& files) {
+  const DetailContext context{level.management, level.species, plan.resultSuffix, model.output.outputDirectory};
   std::vector<std::string> problems;
   for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
-    if (auto problem = writeDetailText(slot.details[kind], scenario, level, repetition, kDetailNames[kind], context,
-                                       files)) {
+    if (auto problem = writeDetailText(slot.details[kind], level.scenario, level.level, level.repetition,
+                                       kDetailNames[kind], context, files)) {
       problems.push_back(std::move(*problem));
     }
   }
@@ -398,101 +358,85 @@ std::vector<std::string> writeDetailTexts(const Model& model, const LevelSlot& s
 // The sweep itself; the files go into model.output.files.
 bool sweepLevels(Model& model, const SweepObserver& observer) {
   startSweep(model.settings, model.sweep, model.population);
-  SweepRecords& sweep = model.sweep;
-  Management& controls = sweep.controls;
   PopulationRecords& population = model.population;
-  int32_t levelNumber = 0;
+  const SimulationPlan plan =
+      planSweep(model.sweep, population.currentSpecies, population.currentStocking, model.settings.licenceDensity);
   bool goOn = true;
 
-  std::vector<Job> jobs = planJobs(model);
   model.trajectories.clear();
   if (model.keepTrajectories) {
-    model.trajectories.resize(static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
-    for (const Job& job : jobs) {
+    model.trajectories.resize(static_cast<std::size_t>(plan.levelCount()));
+    for (const Job& job : plan.simulations) {
       if (job.level >= 0) {
         startTrajectory(model.trajectories[static_cast<std::size_t>(job.levelIndex)],
-                        job.controls.mixedClasses ? kAnglerGroups : 1);
+                        job.management.mixedClasses ? kAnglerGroups : 1);
       }
     }
   }
   // The burn-in of the first baseline, shared by every simulation that has the same one.
   model.burnIn.kept = false;
-  if (!jobs.empty()) {
+  if (!plan.simulations.empty()) {
     auto scratch = std::make_unique<Scratch>();
-    setSpecies(scratch->population, population.speciesIndex, population.currentAngling, jobs.front());
-    keepBurnIn(model.burnIn, scratch->population, scratch->angling, jobs.front().controls);
+    setSpecies(scratch->population, population.speciesIndex, population.currentAngling, plan.simulations.front());
+    keepBurnIn(model.burnIn, scratch->population, scratch->angling, plan.simulations.front().management);
   }
   SharedInputs shared;
   shared.speciesIndex = population.speciesIndex;
   shared.angling = population.currentAngling;
   shared.burnIn = &model.burnIn;
   shared.writeFiles = model.output.writeFiles;
-  shared.resultSuffix = sweep.resultSuffix;
+  shared.resultSuffix = plan.resultSuffix;
   shared.outputDirectory = model.output.outputDirectory;
   shared.trajectories = model.keepTrajectories ? model.trajectories.data() : nullptr;
   shared.observer = &observer;
-  if (observer.planned) observer.planned();
-  const std::size_t jobCount = jobs.size();
-  SimulationPool pool(std::move(shared), std::move(jobs), threadsFor(model.threads, jobCount));
+  if (observer.planned) observer.planned(plan);
+  SimulationPool pool(std::move(shared), plan.simulations, threadsFor(model.threads, plan.simulations.size()));
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
 
-  for (int32_t i = 0; i < sweep.scenarioCount; ++i) {
-    const int32_t levelLever = sweep.levelLevers[static_cast<std::size_t>(i)];
-    const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
-    sweep.currentLevelLever = levelLever;
-    sweep.currentRepetitionAxis = axis;
-
-    for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
-      resetForBaseline(sweep, population.currentSpecies, model.settings.licenceDensity, levelLever);
-      applyHabitat(population.currentSpecies, controls, sweep.savedRecruitment);
-      const auto repetitionIndex = static_cast<std::size_t>(i * sweep.repetitionCount + j);
-      if (sweep.repetitionCount > 1) {
-        setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
-      } else {
-        sweep.repetitionAxisValues[static_cast<std::size_t>(j)] = -1.0;
-      }
-
-      for (int32_t k = 0; k < kLevels; ++k) {
-        if (!goOn || (observer.levelStarts && !observer.levelStarts(levelNumber))) return false;
-        const auto n = static_cast<std::size_t>(levelNumber);
-        ++levelNumber;
-        controls.baselineRun = false;
-        setLevelLever(sweep, population.currentSpecies, population.currentStocking, levelLever, k);
-        const LevelSlot& slot = pool.level(n);
-        const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
-        if (observer.console) observer.console("Sim # " + std::to_string(sweep.simulationCounter));
-        ++sweep.simulationCounter;
-        captureLevelResults(k, j, endOfYear, slot.result.adultStockedDensity, population.currentSpecies, sweep,
-                            model.output);
-        if (observer.levelCaptured) {
-          observer.levelCaptured(i, j, k,
-                                 LevelView{slot.population.snapshots[kStartOfYear], endOfYear, slot.detailValues});
-        }
-        if (model.output.writeFiles) {
-          goOn = reportProblems(observer, writeDetailTexts(model, slot, i, k, j, model.output.files)) && goOn;
-        }
-        if (k == kLevels - 1 && j == sweep.repetitionCount - 1) {
-          // The scenario's tables name the classes of the groups of its last level. The sweep ends with
-          // the model as a sequential sweep leaves it: the last level's records and its baseline's
-          // reference utilities.
-          population.snapshots[kEndOfYear].groups = endOfYear.groups;
-          if (i == sweep.scenarioCount - 1) {
-            population.current = slot.population.current;
-            population.snapshots = slot.population.snapshots;
-            model.angling = slot.angling;
-            model.angling.baselineUtility = pool.baselineUtility(repetitionIndex);
-          }
-        }
-        pool.release(n);
+  for (int32_t n = 0; n < plan.levelCount(); ++n) {
+    const Job& level = plan.level(static_cast<std::size_t>(n));
+    const PlannedScenario& scenario = plan.scenarios[static_cast<std::size_t>(level.scenario)];
+    if (level.repetition == 0 && level.level == 0) model.output.axisValues = scenario.axisValues;
+    if (!goOn || (observer.levelStarts && !observer.levelStarts(n))) return false;
+    const LevelSlot& slot = pool.level(static_cast<std::size_t>(n));
+    const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
+    if (observer.console) observer.console("Sim # " + std::to_string(model.sweep.simulationCounter));
+    ++model.sweep.simulationCounter;
+    captureLevelResults(level, scenario, endOfYear, slot.result.adultStockedDensity, model.output);
+    if (observer.levelCaptured) {
+      observer.levelCaptured(level.scenario, level.repetition, level.level,
+                             LevelView{slot.population.snapshots[kStartOfYear], endOfYear, slot.detailValues});
+    }
+    if (model.output.writeFiles) {
+      goOn = reportProblems(observer, writeDetailTexts(model, plan, level, slot, model.output.files)) && goOn;
+    }
+    const bool scenarioEnds = level.level == kLevels - 1 && level.repetition == plan.repetitionCount - 1;
+    if (scenarioEnds) {
+      // The scenario's tables name the classes of the groups of its last level. The sweep ends with
+      // the model as a sequential sweep leaves it: the last level's records and management and its
+      // baseline's reference utilities.
+      population.snapshots[kEndOfYear].groups = endOfYear.groups;
+      if (level.scenario == plan.scenarioCount() - 1) {
+        population.current = slot.population.current;
+        population.snapshots = slot.population.snapshots;
+        population.currentSpecies = level.species;
+        population.currentStocking = level.stocking;
+        model.sweep.controls = level.management;
+        model.angling = slot.angling;
+        model.angling.baselineUtility = pool.baselineUtility(static_cast<std::size_t>(level.repetitionIndex));
       }
     }
-    if (observer.scenarioDone) observer.scenarioDone(i);
-    if (model.output.writeFiles) {
-      // The groups of the end-of-year snapshot carry the class names of the angler tables.
-      goOn = reportProblems(observer, writeScenarioTables(i, model.output, sweep, population.currentSpecies.name,
-                                                          population.snapshots[kEndOfYear].groups,
-                                                          model.output.files)) &&
-             goOn;
+    pool.release(static_cast<std::size_t>(n));
+    if (scenarioEnds) {
+      if (observer.scenarioDone) observer.scenarioDone(level.scenario);
+      if (model.output.writeFiles) {
+        // The groups of the end-of-year snapshot carry the class names of the angler tables.
+        goOn = reportProblems(observer, writeScenarioTables(level.scenario, model.output, plan,
+                                                            level.species.name,
+                                                            population.snapshots[kEndOfYear].groups,
+                                                            model.output.files)) &&
+               goOn;
+      }
     }
   }
   return goOn;
@@ -513,8 +457,11 @@ struct DiscardOnExit {
 bool runSweep(Model& model, const SweepObserver& observer) {
   if (!model.output.writeFiles) return sweepLevels(model, observer);
   ResultFileSet& files = model.output.files;
-  startResultFiles(files);
   const DiscardOnExit discard(files);
+  if (auto problem = startResultFiles(files, model.output.outputDirectory, observer.notice)) {
+    reportProblems(observer, {*problem + "; nothing was run"});
+    return false;
+  }
   if (!sweepLevels(model, observer)) return false;
   const bool writeFailed = !files.failure.empty();
   if (commitResultFiles(files)) return true;
@@ -540,6 +487,7 @@ void runSweep(Model& model, std::atomic<int32_t>& progress, const DesktopConsole
     if (console.fileFailed) console.fileFailed(problem);
     return true;
   };
+  desktop.notice = console.notice;
   runSweep(model, desktop);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/engine_run.h"
 #include "output/catalogue.h"
 #include "output/file_names.h"
+#include "output/result_directory.h"
 
 namespace fennow {
 
@@ -130,6 +131,7 @@ DesktopConsole standardConsole() {
   DesktopConsole console;
   console.line = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
   console.fileFailed = [](const std::string& problem) { std::cerr << "FennowModel: " << problem << '\n'; };
+  console.notice = [](const std::string& line) { std::cerr << "FennowModel: " << line << '\n'; };
   return console;
 }
 
@@ -266,6 +268,13 @@ int32_t runModelFile(fennow_engine& engine, HostRecords& host, bool run, const S
   model.sweep.resultSuffix = composeResultSuffix(settings);
   const ResultNames names = resultNames(engine, settings);
   if (run && !runSweepStep(engine, settings, progress, sleep)) return -1;
+  // A sweep of another process may have been cut short while it put its files in place.
+  if (const auto problem = repairBeforeReading(engine.outputDirectory.value_or(std::string()),
+                                               standardConsole().notice)) {
+    std::cerr << "runModelFile: " << *problem << "; the read-back failed\n";
+    progress.store(kCounterFailed, std::memory_order_release);
+    return -1;
+  }
 
   // 0.0 when the mean-length table does not open.
   const MeanLengthRead meanLength = readMeanLength(names.meanLength, settings.scenarioType);

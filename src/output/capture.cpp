@@ -4,23 +4,26 @@
 
 namespace fennow {
 
-void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, double adultStockedDensity,
-                         const SpeciesBiology& species, SweepRecords& sweep, OutputRecords& output) {
-  const Management& controls = sweep.controls;
+void captureLevelResults(const PlannedSimulation& level, const PlannedScenario& scenario, const LakeState& endOfYear,
+                         double adultStockedDensity, OutputRecords& output) {
+  const Management& management = level.management;
+  const SpeciesBiology& species = level.species;
+  const auto k = static_cast<std::size_t>(level.level);
+  const auto j = static_cast<std::size_t>(level.repetition);
   LevelSettings& levels = output.levels;
-  levels.levelLicNha[k] = controls.lakeLicenceDensity;
-  levels.levelLicCost[k] = controls.licenceCost;
-  levels.levelBagLimit[k] = controls.bagLimit;
-  levels.levelPropMsl[k] = controls.mslFraction;
-  levels.levelMslCm[k] = controls.mslFraction * species.lengthMax;
-  levels.levelUslCm[k] = controls.uslFraction * species.lengthMax;
-  levels.levelYoyStockDensity[k] = controls.yoyStockingLevel;
+  levels.levelLicNha[k] = management.lakeLicenceDensity;
+  levels.levelLicCost[k] = management.licenceCost;
+  levels.levelBagLimit[k] = management.bagLimit;
+  levels.levelPropMsl[k] = management.mslFraction;
+  levels.levelMslCm[k] = management.mslFraction * species.lengthMax;
+  levels.levelUslCm[k] = management.uslFraction * species.lengthMax;
+  levels.levelYoyStockDensity[k] = management.yoyStockingLevel;
   // A level that stocks no older fish shows 0.
   levels.levelNonYoyStockDensity[k] = adultStockedDensity;
 
   // With adult stocking as the repetition axis the table shows what was actually stocked; the last
   // level of the repetition leaves its value.
-  if (sweep.currentRepetitionAxis == kLeverStkAdult) sweep.repetitionAxisValues[j] = adultStockedDensity;
+  if (scenario.stockedAxis) output.axisValues[j] = adultStockedDensity;
 
   for (int v = 0; v < kLakeVariableCount; ++v) {
     output.lakeGrids[v][k][j] = kLakeVariables[v].value(endOfYear.header);

@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
-#include "output/result_grids.h"
 #include "core/lake_state.h"
-#include "core/species.h"
-#include "sweep/sweep_records.h"
+#include "output/result_grids.h"
+#include "sweep/simulation_plan.h"
 
 namespace fennow {
 
-// Records level k of repetition j from the end-of-year snapshot and the adult density the level's
-// simulation stocked; with the adult-stocking axis the repetition's axis value becomes that density.
-void captureLevelResults(int32_t k, int32_t j, const LakeState& endOfYear, double adultStockedDensity,
-                         const SpeciesBiology& species, SweepRecords& sweep, OutputRecords& output);
+// Records the plan's level (level k of repetition j) from its end-of-year snapshot and the adult
+// density its simulation stocked; with the adult-stocking axis the repetition's axis value becomes
+// that density.
+void captureLevelResults(const PlannedSimulation& level, const PlannedScenario& scenario, const LakeState& endOfYear,
+                         double adultStockedDensity, OutputRecords& output);
 
 }  // namespace fennow

@@ -21,15 +21,21 @@ void appendRealField(std::string& out, double value) {
   out += ',';
 }
 
+// The scenario's last level: the management its tables print in the habitat and stocking columns.
+const PlannedSimulation& lastLevel(const SimulationPlan& plan, int32_t scenario) {
+  return plan.level(static_cast<std::size_t>((scenario + 1) * plan.repetitionCount * kLevels - 1));
+}
+
 }  // namespace
 
 std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t scenario, std::string_view variableName,
                            std::string_view fileSuffix, const OutputRecords& output,
-                           const SweepRecords& sweep, std::string_view speciesName, ResultFileSet& files) {
+                           const SimulationPlan& plan, std::string_view speciesName, ResultFileSet& files) {
   const std::string path = output.outputDirectory + tableFileName(speciesName, variableName, fileSuffix);
 
-  const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
-  const std::string& axisName = sweep.repetitionAxisName;
+  const int32_t repetitions = std::clamp<int32_t>(plan.repetitionCount, 0, kMaxRepetitions);
+  const std::string& axisName = plan.scenarios[static_cast<std::size_t>(scenario)].axisName;
+  const Management& management = lastLevel(plan, scenario).management;
   const LevelSettings& levels = output.levels;
 
   std::string text;
@@ -54,18 +60,18 @@ std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t
     appendRealField(text, levels.levelUslCm[k]);
     appendRealField(text, levels.levelYoyStockDensity[k]);
     appendRealField(text, levels.levelNonYoyStockDensity[k]);
-    appendInteger(text, sweep.controls.habitatType);
+    appendInteger(text, management.habitatType);
     text += ',';
-    appendInteger(text, sweep.controls.excludeStocked ? 1 : 0);
+    appendInteger(text, management.excludeStocked ? 1 : 0);
     text += ',';
     // The axis cell: the first block has the header's axis name above it, so its values start at
     // level 0; an appended block repeats the name at level 0 and the values follow. Otherwise empty.
     if (scenario == 0) {
-      if (k < repetitions) appendReal(text, sweep.repetitionAxisValues[k]);
+      if (k < repetitions) appendReal(text, output.axisValues[static_cast<std::size_t>(k)]);
     } else if (k == 0) {
       text += axisName;
     } else if (k <= repetitions) {
-      appendReal(text, sweep.repetitionAxisValues[k - 1]);
+      appendReal(text, output.axisValues[static_cast<std::size_t>(k - 1)]);
     }
     text += ',';
     for (int32_t r = 0; r < repetitions; ++r) appendRealField(text, grid[k][r]);
@@ -75,7 +81,7 @@ std::optional<std::string> writeFinalOutputTable(const ResultGrid& grid, int32_t
 }
 
 std::vector<std::string> writeScenarioTables(int32_t scenario, const OutputRecords& output,
-                                             const SweepRecords& sweep, std::string_view speciesName,
+                                             const SimulationPlan& plan, std::string_view speciesName,
                                              const std::array<AnglerGroup, kAnglerGroups>& groups,
                                              ResultFileSet& files) {
   std::vector<std::string> problems;
@@ -83,16 +89,16 @@ std::vector<std::string> writeScenarioTables(int32_t scenario, const OutputRecor
     if (problem) problems.push_back(std::move(*problem));
   };
   for (int v = 0; v < kLakeVariableCount; ++v) {
-    note(writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, sweep.resultSuffix,
-                               output, sweep, speciesName, files));
+    note(writeFinalOutputTable(output.lakeGrids[v], scenario, kLakeVariables[v].name, plan.resultSuffix,
+                               output, plan, speciesName, files));
   }
-  const int groupsInUse = sweep.controls.mixedClasses ? kAnglerGroups : 1;
+  const int groupsInUse = lastLevel(plan, scenario).management.mixedClasses ? kAnglerGroups : 1;
   for (int g = 0; g < groupsInUse; ++g) {
     std::string fileSuffix(groups[g].params.className);
-    fileSuffix += sweep.resultSuffix;
+    fileSuffix += plan.resultSuffix;
     for (int v = 0; v < kAnglerVariableCount; ++v) {
       note(writeFinalOutputTable(output.anglerGrids[g][v], scenario, kAnglerVariables[v].name, fileSuffix,
-                                 output, sweep, speciesName, files));
+                                 output, plan, speciesName, files));
     }
   }
   return problems;

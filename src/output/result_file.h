@@ -1,13 +1,17 @@
 // Writing result files, shared by the table and detail writers. A sweep writes its files as one set:
 // each under a temporary name in its own directory, all moved into place once the sweep has succeeded,
-// so a failed or interrupted sweep leaves the files of the one before it whole.
+// so a failed or interrupted sweep leaves the files of the one before it whole. The moves are recorded
+// first (result_directory.h), so that a crash during them is mended by the next user of the directory.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "output/result_directory.h"
 
 namespace fennow {
 
@@ -28,17 +32,26 @@ struct PendingFile {
   std::FILE* stream = nullptr;
 };
 
-// The files of one sweep. Temporary names are ".fennow-" + token + "-" + number + ".tmp" beside the
-// file's own name, so they are short whatever the name and never collide with another set's.
+// The files of one sweep, all in one directory. Temporary names are ".fennow-" + token + "-" + number +
+// ".tmp" beside the file's own name, so they are short whatever the name and never collide with another
+// set's.
 struct ResultFileSet {
   std::string token;
+  std::string directory;  // ends with its separator; "" is the working directory
   std::vector<PendingFile> files;  // in the order first written
   // The first write that failed (see writeResultFile); empty while all went well.
   std::string failure;
+  // Held from the start until the set is committed or discarded: the set's files are not stale.
+  std::shared_ptr<FileLock> lock;
+  // Where the directory's repairs and waits are told.
+  DirectoryNotice notice;
 };
 
-// An empty set with a token of its own.
-void startResultFiles(ResultFileSet& set);
+// An empty set with a token of its own, for files in directory. First mends what an earlier sweep
+// that ended early left there (result_directory.h); a problem when that is not possible, and then
+// nothing may be written.
+std::optional<std::string> startResultFiles(ResultFileSet& set, const std::string& directory,
+                                            const DirectoryNotice& notice);
 
 // As writeResultFile, into the file's temporary copy: Replace starts it, Append continues it (and
 // starts it from the file in place when the set has not written it yet). The problem names the file

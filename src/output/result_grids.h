@@ -40,6 +40,9 @@ struct OutputRecords {
   std::array<ResultGrid, kLakeVariableCount> lakeGrids{};
   std::array<std::array<ResultGrid, kAnglerVariableCount>, kAnglerGroups> anglerGrids{};
   LevelSettings levels;
+  // The repetition axis values the current scenario's tables print: the plan's, or with adult stocking
+  // as the axis the adults each repetition's last level stocked.
+  std::array<double, kMaxRepetitions> axisValues{};
   // Where every result file goes; ends with the platform's separator. Never created by the library.
   std::string outputDirectory = kDefaultOutputDirectory;
   // False: the sweep writes no result files at all (an engine without an output directory).

@@ -6,7 +6,8 @@
 #   missing  a read-back without result tables, or of tables that cannot be read, exits 1 naming the table
 #   views    trajectory, tradeoff, grid and compare: their CSV, tables and charts
 #   verdicts the settings of tests/data/setting_verdicts.tsv through `fennow check`: the library's verdict
-#   interrupted  Ctrl-C during a sweep and a sweep that cannot write its files leave the earlier files whole
+#   interrupted  Ctrl-C, SIGTERM or SIGHUP during a sweep and a sweep that cannot write its files leave
+#                the earlier files whole
 set -u
 case_name=$1
 fennow=$2
@@ -219,6 +220,12 @@ rows = list(csv.DictReader(open(sys.argv[2])))
 assert len(rows) == 3 * 4 * 11 and rows[0]["axis"] == "MSL" and rows[0]["lever"] == "Stk_fry", rows[0]
 EOF
 
+  # With its defaults, grid takes the first scenario type that has repetitions; --version names the build.
+  "$fennow" grid >"$out" 2>"$err" || fail "grid with its defaults exited $?"
+  expect_contains "$out" "scenario type 1," "grid's default scenario type"
+  "$fennow" --version >"$out" 2>"$err" || fail "--version exited $?"
+  grep -Eq '^fennow [0-9]+\.[0-9]+\.[0-9]+ ' "$out" || fail "--version printed: $(cat "$out")"
+
   # Compare: every percentage from its row's value and the status quo's.
   "$fennow" compare --csv >"$out" 2>"$err" || fail "compare --csv exited $?"
   python3 - "$out" <<'EOF' || fail "compare --csv"
@@ -280,7 +287,7 @@ trajectory --plot .|--plot: . is a directory; give the name of a file in it
 tradeoff --x Harvest_D|--y is required
 tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output variable of this sweep
 tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10
-grid --plot g.svg|--scenario-type: scenario type 0 has no repetitions
+grid -t 0 --plot g.svg|--scenario-type: scenario type 0 has no repetitions
 grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
@@ -330,22 +337,26 @@ interrupted)
     [ -s "$out" ] && fail "$1: a table was shown"
   }
 
-  # Ctrl-C once the sweep is under way (emptied first: the check must not see the first sweep's lines).
-  # On one thread the simulations take some 0.4 s, far longer than the signal takes to arrive.
-  : >"$err"
-  "$fennow" run -t 4 --growth 0.8 -j 1 >"$out" 2>"$err" &
-  pid=$!
-  for _ in $(seq 1 2000); do
-    grep -q "running 132 level simulations" "$err" && break
-    sleep 0.005
-  done
-  kill -INT "$pid"
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 130 ] || fail "Ctrl-C: exited $rc, expected 130"
-  expect_contains "$err" "fennow: interrupted: the run was cancelled after " "Ctrl-C"
-  expect_contains "$err" "; the result files in output/ are those from before it" "Ctrl-C"
-  still_earlier "Ctrl-C"
+  # Ctrl-C, SIGTERM and SIGHUP once the sweep is under way: the hook (FENNOW_SIGNAL_HOOK) sends the
+  # signal as the sweep opens its first temporary file, at its first level.
+  if [ -n "${FENNOW_SIGNAL_HOOK:-}" ]; then
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    while IFS='|' read -r signal status words; do
+      LD_PRELOAD=$FENNOW_SIGNAL_HOOK FENNOW_HOOK_CALLS=open FENNOW_HOOK_AT=1 FENNOW_HOOK_SIGNAL=$signal \
+        "$fennow" run -t 4 --growth 0.8 >"$out" 2>"$err"
+      rc=$?
+      [ "$rc" -eq "$status" ] || fail "$words: exited $rc, expected $status"
+      expect_contains "$err" "fennow: $words: the run was cancelled after " "$words"
+      expect_contains "$err" "; the result files in output/ are those from before it" "$words"
+      still_earlier "$words"
+    done <<'SIGNALS'
+2|130|interrupted
+15|143|interrupted by SIGTERM
+1|129|interrupted by SIGHUP
+SIGNALS
+  else
+    echo "note: FENNOW_SIGNAL_HOOK is not set; the signals during a sweep are not tried"
+  fi
 
   # No file may grow beyond 64 KiB, as on a full disk: the sweep stops at the first file it cannot write.
   (trap '' XFSZ; ulimit -f 64; exec "$fennow" run -t 4 --growth 0.8) >"$out" 2>"$err"

@@ -50,7 +50,8 @@ class CaptureTest : public ::testing::Test {
       group.harvestPerAngler = base + 11;
       group.hookDeathsPerAngler = base + 12;
     }
-    Management& c = model->sweep.controls;
+    level.species = model->population.currentSpecies;
+    Management& c = level.management;
     c.lakeLicenceDensity = 2.5;
     c.licenceCost = 30.0;
     c.bagLimit = 4.0;
@@ -61,11 +62,14 @@ class CaptureTest : public ::testing::Test {
 
   LakeState& endOfYear() { return model->population.snapshots[kEndOfYear]; }
   void capture(int32_t k, int32_t j, double adultStockedDensity = 0.8) {
-    captureLevelResults(k, j, endOfYear(), adultStockedDensity, model->population.currentSpecies,
-                        model->sweep, model->output);
+    level.level = k;
+    level.repetition = j;
+    captureLevelResults(level, scenario, endOfYear(), adultStockedDensity, model->output);
   }
 
   std::unique_ptr<Model> model = std::make_unique<Model>();
+  PlannedSimulation level;
+  PlannedScenario scenario;
 };
 
 TEST_F(CaptureTest, StoresEverySnapshotValueInItsCellOnly) {
@@ -116,17 +120,18 @@ TEST_F(CaptureTest, EfficiencyWithoutHarvestAndHookDeathsIsNotANumber) {
 TEST_F(CaptureTest, AdultStockedDensityIsRecordedPerLevelAndFeedsOnlyTheAdultAxis) {
   for (int32_t axis : {kLeverMsl, kLeverStkFry, kLeverStkAdult, kNoAxis}) {
     SCOPED_TRACE(axis);
-    model->sweep.currentRepetitionAxis = axis;
-    model->sweep.repetitionAxisValues = {-1.0, 7.0, 7.0, 7.0};
+    scenario.repetitionAxis = axis;
+    scenario.stockedAxis = axis == kLeverStkAdult;
+    model->output.axisValues = {-1.0, 7.0, 7.0, 7.0};
     capture(9, 2, 0.8);
     EXPECT_EQ(model->output.levels.levelNonYoyStockDensity[9], 0.8);
-    EXPECT_EQ(model->sweep.repetitionAxisValues[2], axis == kLeverStkAdult ? 0.8 : 7.0);
+    EXPECT_EQ(model->output.axisValues[2], axis == kLeverStkAdult ? 0.8 : 7.0);
 
     // Level 10 stocks no older fish: 0 in the settings and, with the adult axis, in the axis value.
     capture(10, 2, 0.0);
     EXPECT_EQ(model->output.levels.levelNonYoyStockDensity[10], 0.0);
-    EXPECT_EQ(model->sweep.repetitionAxisValues[2], axis == kLeverStkAdult ? 0.0 : 7.0);
-    EXPECT_EQ(model->sweep.repetitionAxisValues[1], 7.0);
+    EXPECT_EQ(model->output.axisValues[2], axis == kLeverStkAdult ? 0.0 : 7.0);
+    EXPECT_EQ(model->output.axisValues[1], 7.0);
   }
 }
 

@@ -67,13 +67,13 @@ class DetailFileTest : public ::testing::Test {
   }
   std::optional<std::string> writeAgeSummary(int32_t origin, int32_t scenario, int32_t level,
                                              int32_t repetition = 0) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
+    return testing::writtenInPlace(directoryText, [&](ResultFileSet& files) {
       return writeAgeSummaryFile(origin, 150, *state, scenario, level, repetition,
                                  origin == 0 ? "Wild_N_L_EndYr" : "Stocked_N_L_EndYr", context(), files);
     });
   }
   std::optional<std::string> writeSizeClasses(int32_t scenario, int32_t level, int32_t repetition = 0) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
+    return testing::writtenInPlace(directoryText, [&](ResultFileSet& files) {
       return writeSizeClassFile(*state, 150, scenario, level, repetition, "Size_classes_EndYr", context(), files);
     });
   }

@@ -22,8 +22,7 @@ class FinalTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     model->output.outputDirectory = directory.withSeparator();
-    model->sweep.resultSuffix = "_Harv_regsvar1lic5";
-    model->sweep.repetitionAxisName = "Stk_fry";
+
     LevelSettings& l = model->output.levels;
     for (int k = 0; k < kLevels; ++k) {
       l.levelLicNha[k] = 5.0;
@@ -36,14 +35,29 @@ class FinalTableTest : public ::testing::Test {
       l.levelNonYoyStockDensity[k] = 0.0;
       for (int r = 0; r < kMaxRepetitions; ++r) grid[k][r] = 1000.0 * k + r + 0.25;
     }
-    model->sweep.controls.habitatType = 2;
-    model->sweep.controls.excludeStocked = true;
+    management.habitatType = 2;
+    management.excludeStocked = true;
+  }
+
+  // The plan the tables are written from: three scenarios of `repetitions`, every level under
+  // `management`, the repetitions varying `axisName`.
+  SimulationPlan tablePlan() const {
+    SimulationPlan plan;
+    plan.repetitionCount = repetitions;
+    plan.resultSuffix = "_Harv_regsvar1lic5";
+    for (int32_t i = 0; i < 3; ++i) {
+      plan.scenarios.emplace_back().axisName = axisName;
+      for (int32_t j = 0; j < repetitions; ++j) {
+        for (int32_t k = -1; k < kLevels; ++k) plan.simulations.push_back({i, j, k, 0, 0, management, {}, {}});
+      }
+    }
+    return plan;
   }
 
   std::optional<std::string> write(int32_t scenario) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
-      return writeFinalOutputTable(grid, scenario, "Nd_lake", model->sweep.resultSuffix, model->output,
-                                   model->sweep, "Pike", files);
+    return testing::writtenInPlace(model->output.outputDirectory, [&](ResultFileSet& files) {
+      const SimulationPlan plan = tablePlan();
+      return writeFinalOutputTable(grid, scenario, "Nd_lake", plan.resultSuffix, model->output, plan, "Pike", files);
     });
   }
   std::vector<std::string> lines() const {
@@ -53,11 +67,14 @@ class FinalTableTest : public ::testing::Test {
   TempOutputDirectory directory;
   std::unique_ptr<Model> model = std::make_unique<Model>();
   ResultGrid grid{};
+  Management management;
+  int32_t repetitions = 4;
+  std::string axisName = "Stk_fry";
 };
 
 TEST_F(FinalTableTest, ThreeScenariosOfFourRepetitionsGiveThirtyFourLinesOfFifteenFields) {
-  model->sweep.repetitionCount = 4;
-  model->sweep.repetitionAxisValues = {0.0, 0.05, 0.5, 1.0};
+  repetitions = 4;
+  model->output.axisValues = {0.0, 0.05, 0.5, 1.0};
   for (int32_t s = 0; s < 3; ++s) write(s);
 
   const std::string text = readFile(directory.path() / "Pike_final_output_Nd_lake_Harv_regsvar1lic5.txt");
@@ -87,8 +104,8 @@ TEST_F(FinalTableTest, ThreeScenariosOfFourRepetitionsGiveThirtyFourLinesOfFifte
 // With one repetition the driver stores -1 as the axis value; only the axis cell may be empty, so a
 // row with an empty axis cell has exactly one pair of adjacent commas, right after field 10.
 TEST_F(FinalTableTest, SingleRepetitionLayout) {
-  model->sweep.repetitionCount = 1;
-  model->sweep.repetitionAxisValues = {-1.0, 0.0, 0.0, 0.0};
+  repetitions = 1;
+  model->output.axisValues = {-1.0, 0.0, 0.0, 0.0};
   write(0);
   write(1);
   const std::vector<std::string> all = lines();
@@ -121,15 +138,15 @@ TEST_F(FinalTableTest, SingleRepetitionLayout) {
 }
 
 TEST_F(FinalTableTest, EmptyAxisNameLeavesTheHeaderCellEmpty) {
-  model->sweep.repetitionCount = 2;
-  model->sweep.repetitionAxisName.clear();
+  repetitions = 2;
+  axisName.clear();
   write(0);
   const std::string header = lines().at(0);
   EXPECT_TRUE(header.ends_with(",Exclude_stk,,Nd_lake_0,Nd_lake_1,")) << header;
 }
 
 TEST_F(FinalTableTest, ScenarioZeroReplacesAndLaterScenariosAppend) {
-  model->sweep.repetitionCount = 2;
+  repetitions = 2;
   write(0);
   write(1);
   ASSERT_EQ(lines().size(), 23u);
@@ -160,15 +177,15 @@ TEST_F(FinalTableTest, MissingOutputDirectoryWritesNothingAndNamesTheFile) {
 class ScenarioTablesTest : public FinalTableTest {
  protected:
   void setClasses(int32_t mixed, std::string_view single) {
-    model->sweep.controls.mixedClasses = mixed;
+    management.mixedClasses = mixed;
     std::array<AnglerGroup, kAnglerGroups>& groups = model->population.snapshots[kEndOfYear].groups;
     groups[0].params.className = mixed == 1 ? "Class1" : single;
     groups[1].params.className = mixed == 1 ? "Class2" : single;
     groups[2].params.className = mixed == 1 ? "Class3" : single;
   }
   std::vector<std::string> writeAll(int32_t scenario) {
-    return testing::writtenInPlace([&](ResultFileSet& files) {
-      return writeScenarioTables(scenario, model->output, model->sweep, "Pike",
+    return testing::writtenInPlace(model->output.outputDirectory, [&](ResultFileSet& files) {
+      return writeScenarioTables(scenario, model->output, tablePlan(), "Pike",
                                  model->population.snapshots[kEndOfYear].groups, files);
     });
   }
@@ -208,7 +225,7 @@ TEST_F(ScenarioTablesTest, WritesTheCatalogueForTheGroupsInUse) {
 
 // Each table prints its own grid: the lake grid of its position and the angler grid of its group.
 TEST_F(ScenarioTablesTest, EachTablePrintsItsOwnGrid) {
-  model->sweep.repetitionCount = 1;
+  repetitions = 1;
   setClasses(1, "");
   for (int v = 0; v < kLakeVariableCount; ++v) model->output.lakeGrids[v][0][0] = v;
   for (int g = 0; g < kAnglerGroups; ++g) {

@@ -38,10 +38,11 @@ TEST(WriteResultFile, NamesTheFileAndTheSystemsReason) {
   }
 }
 
+// The sets' temporary files (a live set also holds a lock file of its own).
 std::vector<std::string> temporaryNames(const testing::TempOutputDirectory& directory) {
   std::vector<std::string> names;
   for (const std::string& name : directory.fileNames()) {
-    if (name.rfind(".fennow-", 0) == 0) names.push_back(name);
+    if (name.rfind(".fennow-", 0) == 0 && name.ends_with(".tmp")) names.push_back(name);
   }
   return names;
 }
@@ -58,7 +59,7 @@ TEST(ResultFileSet, MovesItsFilesIntoPlaceOnlyWhenCommitted) {
   for (const bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "committed" : "discarded");
     ResultFileSet set;
-    startResultFiles(set);
+    startResultFiles(set, directory.withSeparator(), {});
     writeResultFile(set, a, "new a\n", FileMode::Replace);
     writeResultFile(set, b, "new b\n", FileMode::Replace);
     writeResultFile(set, a, "more a\n", FileMode::Append);
@@ -80,7 +81,7 @@ TEST(ResultFileSet, MovesItsFilesIntoPlaceOnlyWhenCommitted) {
 
   // Appending to a file the set has not written continues the file in place.
   ResultFileSet set;
-  startResultFiles(set);
+  startResultFiles(set, directory.withSeparator(), {});
   writeResultFile(set, b, "appended\n", FileMode::Append);
   EXPECT_TRUE(commitResultFiles(set));
   EXPECT_EQ(testing::readFile(b), "new b\nappended\n");
@@ -93,7 +94,7 @@ TEST(ResultFileSet, AFailedWriteKeepsTheFilesInPlaceAndSaysWhichAndWhy) {
   const std::string missing = (directory.path() / "missing" / "Pike.txt").string();
 
   ResultFileSet set;
-  startResultFiles(set);
+  startResultFiles(set, directory.withSeparator(), {});
   testing::CerrCapture cerr;
   EXPECT_EQ(writeResultFile(set, kept, "new\n", FileMode::Replace), std::nullopt);
   const std::string problem = "cannot open result file " + missing + ": " + std::strerror(ENOENT);
@@ -116,7 +117,7 @@ TEST(ResultFileSet, AMoveThatFailsPutsBackTheFilesMovedBeforeIt) {
   std::filesystem::create_directory(blocked);
 
   ResultFileSet set;
-  startResultFiles(set);
+  startResultFiles(set, directory.withSeparator(), {});
   writeResultFile(set, kept, "new\n", FileMode::Replace);
   writeResultFile(set, added, "new\n", FileMode::Replace);
   writeResultFile(set, blocked, "new\n", FileMode::Replace);
@@ -134,8 +135,8 @@ TEST(ResultFileSet, TwoSetsInOneDirectoryUseDifferentTemporaryNames) {
   const std::string path = directory.withSeparator() + "Pike.txt";
   ResultFileSet first;
   ResultFileSet second;
-  startResultFiles(first);
-  startResultFiles(second);
+  startResultFiles(first, directory.withSeparator(), {});
+  startResultFiles(second, directory.withSeparator(), {});
   EXPECT_NE(first.token, second.token);
   writeResultFile(first, path, "first\n", FileMode::Replace);
   writeResultFile(second, path, "second\n", FileMode::Replace);

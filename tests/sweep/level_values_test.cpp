@@ -91,8 +91,6 @@ void runLevel(Model& model, const LevelCase& c) {
   PopulationRecords& population = model.population;
   const int32_t lever = sweep.levelLevers[static_cast<std::size_t>(c.scenario)];
   const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(c.scenario)];
-  sweep.currentLevelLever = lever;
-  sweep.currentRepetitionAxis = axis;
   resetForBaseline(model.sweep, model.population.currentSpecies, model.settings.licenceDensity, lever);
   applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
   sweep.controls.baselineRun = true;

@@ -83,7 +83,7 @@ TEST(SettingRules, TheCatalogueNamesEveryFieldOnceWithItsValueAtLoad) {
     fennow_setting_choice_info none{};
     EXPECT_EQ(fennow_setting_choice(i, info.choices, &none), FENNOW_E_ARGUMENT);
   }
-  // Every field of the record but struct_size.
+  // Every field of the record but struct_size and the profile handle.
   EXPECT_EQ(settingsFields, 13);
   fennow_setting_info info{};
   EXPECT_EQ(fennow_setting(fennow_setting_count(), &info), FENNOW_E_ARGUMENT);

@@ -198,4 +198,36 @@ TEST(ThreadsDesktop, APollerSeesTheCounterRiseThroughItsValuesInOrder) {
   }
 }
 
+// Freeing a running engine cancels its run and waits for its end, from another thread; from a callback
+// of the run, the engine goes when the run returns. Neither may touch freed memory (the sanitizer
+// builds run this too).
+TEST(ThreadsEngine, FreeingARunningEngineCancelsTheRunAndWaitsForIt) {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  settings.scenario_type = 4;
+
+  struct Started {
+    std::atomic<bool> running{false};
+  } started;
+  fennow_engine* engine = fennow_engine_new(nullptr);
+  fennow_engine_set_progress(engine, [](void* user, int32_t done, int32_t) {
+    if (done > 0) static_cast<Started*>(user)->running.store(true);
+    return 0;
+  }, &started);
+  int code = 1;
+  std::thread runner([&] { code = fennow_engine_run(engine, &settings); });
+  while (!started.running.load()) std::this_thread::yield();
+  fennow_engine_free(engine);  // returns once the run has ended
+  runner.join();
+  // Cancelled, or ended on its own just before the cancel came.
+  EXPECT_TRUE(code == FENNOW_E_CANCELLED || code == FENNOW_OK) << code;
+
+  fennow_engine* freedInside = fennow_engine_new(nullptr);
+  fennow_engine_set_progress(freedInside, [](void* user, int32_t done, int32_t) {
+    if (done == 2) fennow_engine_free(*static_cast<fennow_engine**>(user));
+    return 0;
+  }, &freedInside);
+  EXPECT_EQ(fennow_engine_run(freedInside, &settings), FENNOW_E_CANCELLED);
+}
+
 }  // namespace

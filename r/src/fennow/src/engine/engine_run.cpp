@@ -26,11 +26,6 @@
 
 namespace fennow {
 
-namespace {
-
-// fennow_settings_init gives Pike, the species users see first.
-constexpr int32_t kPikeCode = 5;
-
 // "" stays "": the file names alone, in the working directory.
 std::string withSeparator(std::string directory) {
   if (directory.empty()) return directory;
@@ -44,6 +39,12 @@ std::string withSeparator(std::string directory) {
   if (!ends) directory += kSeparator;
   return directory;
 }
+
+namespace {
+
+// fennow_settings_init gives Pike, the species users see first.
+constexpr int32_t kPikeCode = 5;
+
 
 bool directoryExists(const std::string& utf8) {
   if (utf8.empty()) return true;  // the working directory
@@ -65,19 +66,19 @@ class ResultBuilder {
     return std::move(results_);
   }
 
-  void start() {
-    const SweepRecords& sweep = model_.sweep;
+  void start(const SimulationPlan& plan) {
+    plan_ = &plan;
     results_ = std::make_unique<EngineResults>();
-    results_->repetitions = sweep.repetitionCount;
+    results_->repetitions = plan.repetitionCount;
     const std::vector<std::string> age = ageSummaryLabels();
     const std::vector<std::string> size = sizeClassLabels();
     // Every row of the sweep has its place from the start: the worker of a level fills the level's
     // rows (levelValues) while the sweep's thread counts the rows taken in (level).
     const int32_t maxAge = std::clamp<int32_t>(model_.population.currentSpecies.maxAge, -1, kAges - 1);
-    const auto levels = static_cast<std::size_t>(std::max<int32_t>(sweep.scenarioCount, 0) * kLevels);
+    const auto levels = static_cast<std::size_t>(plan.scenarioCount() * kLevels);
     for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
       rowsPerLevel_[kind] = kind < 2 ? 1 : static_cast<std::size_t>(maxAge + 1) * kLengthGroups;
-      for (int32_t r = 0; r < sweep.repetitionCount; ++r) {
+      for (int32_t r = 0; r < plan.repetitionCount; ++r) {
         ResultTable& table = results_->details[kind][static_cast<std::size_t>(r)];
         table.label = std::string(kDetailNames[kind]);
         table.variable = table.label;
@@ -112,16 +113,15 @@ class ResultBuilder {
   }
 
   void scenario(int32_t i) {
-    const SweepRecords& sweep = model_.sweep;
     const OutputRecords& output = model_.output;
-    const int32_t repetitions = std::clamp<int32_t>(sweep.repetitionCount, 0, kMaxRepetitions);
+    const int32_t repetitions = std::clamp<int32_t>(plan_->repetitionCount, 0, kMaxRepetitions);
     if (i == 0) createTables(repetitions);
 
     ScenarioAxis& axis = results_->axes.emplace_back();
-    axis.name = sweep.repetitionAxisName;
+    axis.name = plan_->scenarios[static_cast<std::size_t>(i)].axisName;
     axis.repetitions = repetitions;
     for (int32_t r = 0; r < repetitions; ++r) {
-      axis.values[static_cast<std::size_t>(r)] = sweep.repetitionAxisValues[static_cast<std::size_t>(r)];
+      axis.values[static_cast<std::size_t>(r)] = output.axisValues[static_cast<std::size_t>(r)];
     }
 
     std::size_t t = 0;
@@ -132,12 +132,17 @@ class ResultBuilder {
   }
 
  private:
-  int groupsInUse() const { return model_.sweep.controls.mixedClasses ? kAnglerGroups : 1; }
+  int groupsInUse() const { return plan_->simulations.front().management.mixedClasses ? kAnglerGroups : 1; }
+
+  // The scenario's last level: the management its tables print in the habitat and stocking columns.
+  const Management& lastManagement(int32_t i) const {
+    return plan_->level(static_cast<std::size_t>((i + 1) * plan_->repetitionCount * kLevels - 1)).management;
+  }
 
   // The tables in the order the writers write them, labelled with the first scenario's axis name as the
   // file headers are.
   void createTables(int32_t repetitions) {
-    const SweepRecords& sweep = model_.sweep;
+    const std::string& axisName = plan_->scenarios.front().axisName;
     const auto addTable = [&](std::string_view variable, std::string_view className, int32_t anglerClass) {
       ResultTable& table = results_->tables.emplace_back();
       table.variable = std::string(variable);
@@ -145,7 +150,7 @@ class ResultBuilder {
       table.anglerClass = anglerClass;
       for (const SettingsColumn& column : kSettingsColumns) table.columnLabels.emplace_back(column.label);
       for (int32_t r = 0; r < repetitions; ++r) {
-        table.columnLabels.push_back(table.variable + "_" + sweep.repetitionAxisName + std::to_string(r));
+        table.columnLabels.push_back(table.variable + "_" + axisName + std::to_string(r));
       }
       table.columns = static_cast<int32_t>(table.columnLabels.size());
     };
@@ -164,13 +169,14 @@ class ResultBuilder {
   // Rows k = 0..10 of scenario i: the settings columns as the table writer prints them, then the grid.
   void appendBlock(ResultTable& table, const ResultGrid& grid, int32_t i) const {
     const LevelSettings& levels = model_.output.levels;
-    const Management& controls = model_.sweep.controls;
+    const Management& management = lastManagement(i);
     const int32_t repetitions = table.columns - kSettingsColumnCount;
     for (std::size_t k = 0; k < kLevels; ++k) {
       for (double value : {levels.levelLicNha[k], levels.levelLicCost[k], levels.levelBagLimit[k],
                            levels.levelPropMsl[k], levels.levelMslCm[k], levels.levelUslCm[k],
                            levels.levelYoyStockDensity[k], levels.levelNonYoyStockDensity[k],
-                           static_cast<double>(controls.habitatType), static_cast<double>(controls.excludeStocked)}) {
+                           static_cast<double>(management.habitatType),
+                           static_cast<double>(management.excludeStocked)}) {
         table.values.push_back(value);
       }
       for (int32_t r = 0; r < repetitions; ++r) table.values.push_back(grid[k][static_cast<std::size_t>(r)]);
@@ -179,6 +185,7 @@ class ResultBuilder {
   }
 
   const Model& model_;
+  const SimulationPlan* plan_ = nullptr;  // the running sweep's, from start() on
   std::unique_ptr<EngineResults> results_;
   std::array<std::size_t, kDetailKinds> rowsPerLevel_{};
 };
@@ -235,9 +242,9 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
 
   ResultBuilder builder(model);
   SweepObserver observer;
-  observer.planned = [&] {
-    // The sweep start has set the plan: the tables can be laid out before the workers fill them.
-    builder.start();
+  observer.planned = [&](const SimulationPlan& plan) {
+    // The tables can be laid out before the workers fill them.
+    builder.start(plan);
     reportProgress(0);
   };
   observer.levelSimulated = [&builder](int32_t i, int32_t j, int32_t k, const LevelView& view) {
@@ -262,6 +269,13 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
     reportProgress(done);
   };
   observer.scenarioDone = [&](int32_t i) { builder.scenario(i); };
+  observer.notice = [&](const std::string& line) {
+    if (desktop != nullptr) {
+      if (desktop->console.notice) desktop->console.notice(line);
+    } else if (engine.notice != nullptr) {
+      engine.notice(engine.noticeUser, line.c_str());
+    }
+  };
   observer.fileFailed = [&](const std::string& problem) {
     if (desktop != nullptr) {
       if (desktop->console.fileFailed) desktop->console.fileFailed(problem);

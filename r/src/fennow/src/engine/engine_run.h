@@ -6,14 +6,20 @@
 #include <new>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/engine_state.h"
 #include "engine/sweep_run.h"
 #include "sweep/run_settings.h"
 
 namespace fennow {
+
+// The directory with the platform's separator appended when it lacks one; "" stays "" (the working
+// directory).
+std::string withSeparator(std::string directory);
 
 // A new engine; outputDirectory (UTF-8) gets the platform's separator appended when it lacks one.
 std::unique_ptr<fennow_engine> makeEngine(std::optional<std::string> outputDirectory);
@@ -57,8 +63,12 @@ RunSettings runSettingsOf(const fennow_settings& full);
 // as an exception; a failure inside leaves no results.
 template <typename Body>
 int guardedRun(fennow_engine& engine, const Body& body) {
-  bool idle = false;
-  if (!engine.running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return FENNOW_E_BUSY;
+  {
+    const std::lock_guard<std::mutex> lock(engine.runMutex);
+    if (engine.running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
+    engine.running.store(true, std::memory_order_release);
+    engine.runner = std::this_thread::get_id();
+  }
   engine.cancelRequested.store(false, std::memory_order_release);
   int code = FENNOW_E_INTERNAL;
   try {
@@ -77,7 +87,17 @@ int guardedRun(fennow_engine& engine, const Body& body) {
     engine.evaluation.reset();
     engine.error = "unexpected failure inside the library";
   }
-  engine.running.store(false, std::memory_order_release);
+  // Notified under the lock: a thread waiting in fennow_engine_free deletes the engine as soon as it
+  // has the lock again, so nothing here touches the engine after it.
+  bool freeNow = false;
+  {
+    const std::lock_guard<std::mutex> lock(engine.runMutex);
+    engine.running.store(false, std::memory_order_release);
+    freeNow = engine.freeWhenDone;
+    engine.runEnded.notify_all();
+  }
+  // A callback of this run freed the engine: it goes now that the run has ended.
+  if (freeNow) delete &engine;
   return code;
 }
 

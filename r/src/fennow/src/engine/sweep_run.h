@@ -10,6 +10,7 @@
 
 #include "engine/model.h"
 #include "output/catalogue.h"
+#include "sweep/simulation_plan.h"
 
 namespace fennow {
 
@@ -25,8 +26,8 @@ struct LevelView {
 // What a sweep reports while it runs, on the sweep's thread and in the order of the plan, except for
 // levelSimulated. Any member may be empty.
 struct SweepObserver {
-  // Once the sweep start has set the plan, before any simulation.
-  std::function<void()> planned;
+  // Once the sweep's plan is made, before any simulation; the plan lives until the sweep returns.
+  std::function<void(const SimulationPlan& plan)> planned;
   // On the worker that ran level k of repetition j of scenario i, as soon as it has run and before it
   // is captured: called for several levels at the same time, so it may write only what is that
   // level's own.
@@ -43,6 +44,9 @@ struct SweepObserver {
   // A result file that could not be written (the file and the reason); false stops the sweep at the
   // next level.
   std::function<bool(const std::string& problem)> fileFailed;
+  // What the output directory held from a sweep that ended early and what was done about it, or that
+  // the sweep waits for another one's commit there.
+  std::function<void(const std::string& line)> notice;
 };
 
 // Runs the whole sweep of model.settings, starting with startSweep, its simulations on model.threads
@@ -60,6 +64,8 @@ struct DesktopConsole {
   std::function<void(const std::string& line)> line;
   // A result file that could not be written (the file and the reason); the sweep goes on.
   std::function<void(const std::string& problem)> fileFailed;
+  // As SweepObserver::notice.
+  std::function<void(const std::string& line)> notice;
 };
 
 // The sweep as the desktop host runs it: progress rises by one before each level simulation, each

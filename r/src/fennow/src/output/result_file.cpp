@@ -64,28 +64,6 @@ std::optional<std::string> writeFile(const std::string& writtenPath, const std::
   return std::nullopt;
 }
 
-// Moves from onto to, replacing a file there; the system's reason when it fails.
-std::optional<std::string> moveFile(const std::string& from, const std::string& to) {
-#if defined(_WIN32)
-  if (MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
-    return std::nullopt;
-  }
-  return std::system_category().message(static_cast<int>(GetLastError()));
-#else
-  errno = 0;
-  if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
-  return std::generic_category().message(errno);
-#endif
-}
-
-void removeFile(const std::string& path) {
-#if defined(_WIN32)
-  _wremove(pathOf(path).c_str());
-#else
-  std::remove(path.c_str());
-#endif
-}
-
 std::string directoryOf(const std::string& path) {
 #if defined(_WIN32)
   const std::size_t end = path.find_last_of("\\/");
@@ -129,13 +107,14 @@ std::optional<std::string> appendToPending(PendingFile& file, std::string_view t
   return problem("cannot write result file ", file.path, error);
 }
 
-// Closes every open temporary file of the set; the first one that does not close becomes the set's
-// failure.
-void closeStreams(ResultFileSet& set) {
+// Closes every open temporary file of the set, synced to the disk with sync; the first one that does
+// not close becomes the set's failure.
+void closeStreams(ResultFileSet& set, bool sync) {
   for (PendingFile& file : set.files) {
     if (file.stream == nullptr) continue;
     errno = 0;
-    const bool closed = std::fclose(file.stream) == 0;
+    const bool synced = !sync || syncStream(file.stream);
+    const bool closed = std::fclose(file.stream) == 0 && synced;
     file.stream = nullptr;
     if (!closed && set.failure.empty()) set.failure = problem("cannot write result file ", file.path, errno);
   }
@@ -147,7 +126,8 @@ std::optional<std::string> writeResultFile(const std::string& path, std::string_
   return writeFile(path, path, text, mode);
 }
 
-void startResultFiles(ResultFileSet& set) {
+std::optional<std::string> startResultFiles(ResultFileSet& set, const std::string& directory,
+                                            const DirectoryNotice& notice) {
   // Unique among the sets of this process (the count) and, very likely, of other processes writing
   // into the same directory (the clock and the random device).
   static std::atomic<uint64_t> sets{0};
@@ -158,8 +138,19 @@ void startResultFiles(ResultFileSet& set) {
   char token[17];
   std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(mixed));
   set.token = token;
+  set.directory = directory;
+  set.notice = notice;
   set.files.clear();
   set.failure.clear();
+  set.lock.reset();
+  FileLock directoryLock;
+  if (!lockDirectory(directoryLock, directory, notice)) return std::nullopt;  // nothing can be written there
+  if (auto problem = repairResultDirectory(directory, notice)) return problem;
+  auto own = std::make_shared<FileLock>();
+  if (own->acquire(directory + setFileName(set.token, ".lock"), false) == FileLock::Result::Locked) {
+    set.lock = std::move(own);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string& path, std::string_view text,
@@ -172,7 +163,7 @@ std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string
     pending = &set.files.emplace_back();
     pending->path = path;
     pending->temporaryPath =
-        directoryOf(path) + ".fennow-" + set.token + "-" + std::to_string(set.files.size()) + ".tmp";
+        directoryOf(path) + setFileName(set.token, ("-" + std::to_string(set.files.size()) + ".tmp").c_str());
     if (mode == FileMode::Append) copyExisting(path, pending->temporaryPath);
   }
   std::optional<std::string> failed = appendToPending(*pending, text, mode);
@@ -181,48 +172,36 @@ std::optional<std::string> writeResultFile(ResultFileSet& set, const std::string
 }
 
 bool commitResultFiles(ResultFileSet& set) {
-  // Each file in place is first moved aside under a backup name, so that a move that fails (a file
-  // held open by another program, a directory of that name) can put back the files moved before it.
-  struct Moved {
-    const PendingFile* file;
-    std::string backup;  // empty: there was no file in place
-  };
-  closeStreams(set);
-  std::vector<Moved> moved;
-  moved.reserve(set.files.size());
+  closeStreams(set, true);
+  FileLock directoryLock;
+  std::vector<CommitMove> moves;
+  if (set.failure.empty()) {
+    lockDirectory(directoryLock, set.directory, set.notice);
+    // A sweep that ended during its own commit since this one started must not be carried out over
+    // this set's files later.
+    if (auto problem = repairResultDirectory(set.directory, set.notice)) set.failure = *problem;
+  }
   for (std::size_t n = 0; set.failure.empty() && n < set.files.size(); ++n) {
     const PendingFile& file = set.files[n];
-    std::string backup;
+    if (file.path.size() <= set.directory.size() || file.path.compare(0, set.directory.size(), set.directory) != 0 ||
+        directoryOf(file.path) != set.directory) {
+      set.failure = "cannot put result file " + file.path + " in place: it is not in " + set.directory;
+      break;
+    }
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(pathOf(file.path), error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
       set.failure = "cannot replace result file " + file.path + ": it is not a file";
       break;
     }
-    if (std::filesystem::exists(status)) {
-      backup = file.temporaryPath + ".old";
-      if (const auto reason = moveFile(file.path, backup)) {
-        set.failure = "cannot replace result file " + file.path + ": " + *reason;
-        break;
-      }
-    }
-    if (const auto reason = moveFile(file.temporaryPath, file.path)) {
-      set.failure = "cannot replace result file " + file.path + ": " + *reason;
-      if (!backup.empty()) moveFile(backup, file.path);
-      break;
-    }
-    moved.push_back({&file, std::move(backup)});
+    const std::string temporary = file.temporaryPath.substr(set.directory.size());
+    moves.push_back({temporary, file.path.substr(set.directory.size()),
+                     std::filesystem::exists(status) ? temporary + ".old" : std::string()});
+  }
+  if (set.failure.empty()) {
+    if (auto problem = commitMoves(set.directory, set.token, moves)) set.failure = *problem;
   }
   const bool committed = set.failure.empty();
-  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-    if (committed) {
-      if (!it->backup.empty()) removeFile(it->backup);
-    } else if (it->backup.empty()) {
-      removeFile(it->file->path);
-    } else {
-      moveFile(it->backup, it->file->path);
-    }
-  }
   // What was moved into place has no temporary file left; the rest is removed.
   if (committed) set.files.clear();
   discardResultFiles(set);
@@ -230,11 +209,13 @@ bool commitResultFiles(ResultFileSet& set) {
 }
 
 void discardResultFiles(ResultFileSet& set) {
-  closeStreams(set);
+  closeStreams(set, false);
   for (const PendingFile& file : set.files) {
     if (!file.temporaryPath.empty()) removeFile(file.temporaryPath);
   }
   set.files.clear();
+  if (set.lock) set.lock->release();
+  set.lock.reset();
 }
 
 }  // namespace fennow

@@ -34,8 +34,6 @@ struct SweepRecords {
   std::array<double, kMaxRepetitions> repetitionLevels{0.0, 0.05, 0.5, 1.0};
   std::array<int32_t, kMaxScenarios> levelLevers{};
   std::array<int32_t, kMaxScenarios> repetitionAxes{};
-  int32_t currentLevelLever = 0;
-  int32_t currentRepetitionAxis = kNoAxis;
   // What the repetitions of the current scenario vary.
   std::string repetitionAxisName;
   std::array<double, kMaxRepetitions> repetitionAxisValues{};
