@@ -13,6 +13,7 @@
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "engine/ensemble_run.h"
+#include "engine/profile_check.h"
 #include "engine/regulation_requests.h"
 #include "engine/settings_check.h"
 #include "engine/uncertainty.h"
@@ -61,6 +62,9 @@ std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, co
   if (auto settingsProblem = sweepRecordProblem(full, Scope::EngineOnly, SettingNames::Engine)) return settingsProblem;
   const fennow_ensemble ensemble = completedEnsemble(record);
   request.settings = runSettingsOf(full);
+  if (request.settings.profile) {
+    if (auto error = profileError(*request.settings.profile)) return "profile '" + request.settings.profile->name + "': " + *error;
+  }
   request.draws = ensemble.draws;
   request.seed = ensemble.seed;
   request.threads = full.threads;
