@@ -221,8 +221,7 @@ std::vector<int> chosenScenarios(const views::SweepShape& shape, int scenario) {
 
 ViewContext contextOf(const RunChoice& choice) {
   ViewContext context;
-  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
-  context.species = species ? species->name : "?";
+  context.species = speciesName(choice);
   context.settings = "scenario type " + std::to_string(choice.scenarioType) + ", " +
                      formatValue(choice.licenceDensity) + " licences per ha, ";
   if (choice.classMix) {
@@ -234,7 +233,7 @@ ViewContext contextOf(const RunChoice& choice) {
   } else {
     context.settings += className(choice.anglerClassIndex) + " anglers";
   }
-  if (species && species->natural_reproduction == 0) context.settings += ", no natural reproduction";
+  if (withoutReproduction(choice)) context.settings += ", no natural reproduction";
   return context;
 }
 
