@@ -173,8 +173,8 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
                       controls);
 
+  // The snapshots are read only after the run, which takes them in its last year.
   summarize(current, species.maxAge, species.ageMaturation, true);
-  population.snapshots[kStartOfYear] = current;
 
   run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
   run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
