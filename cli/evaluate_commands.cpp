@@ -349,8 +349,7 @@ std::vector<int> givenFields(const EvaluationView& view) {
 }
 
 std::string contextWords(const RunChoice& choice) {
-  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
-  std::string words = std::string(species ? species->name : "?") + ", " + formatValue(choice.licenceDensity) +
+  std::string words = speciesName(choice) + ", " + formatValue(choice.licenceDensity) +
                       " licences per ha, ";
   if (choice.classMix) {
     const std::vector<std::string> classes = mixedClassNames();
@@ -361,7 +360,7 @@ std::string contextWords(const RunChoice& choice) {
   } else {
     words += className(choice.anglerClassIndex) + " anglers";
   }
-  if (species && species->natural_reproduction == 0) words += ", no natural reproduction";
+  if (withoutReproduction(choice)) words += ", no natural reproduction";
   return words;
 }
 

@@ -19,6 +19,7 @@
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
+#include "profile_commands.h"
 #include "results.h"
 #include "serve_command.h"
 #include "settings.h"
@@ -228,6 +229,9 @@ int main(int argc, char** argv) {
   fennow_web::ServeOptions serveOptions;
   CLI::App* serve = addServeCommand(app, serveOptions);
 
+  ProfileOptions profileOptions;
+  CLI::App* profile = addProfileCommands(app, profileOptions);
+
   ViewCommand* view = nullptr;
   try {
     app.parse(argc, argv);
@@ -305,5 +309,6 @@ int main(int argc, char** argv) {
   if (serve->parsed()) return fennow_web::serve(serveOptions);
   if (check->parsed()) return checkCommand(checkOptions, kExitUsage);
   if (batch->parsed()) return batchCommand(batchOptions);
+  if (profile->parsed()) return profileCommand(profileOptions);
   return speciesCommand(speciesCode, speciesCsv);
 }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "profile_commands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -221,9 +223,16 @@ void addSweepOptions(CLI::App& command, const RunChoice& choice, GivenSettings& 
           ->default_str(defaultText(settings, i, info, alias));
     }
   }
+  command.add_option("--profile", given.profilePath,
+                     "the species as a profile file (JSON or CSV, see `fennow profile export`) instead of "
+                     "--species; the result files are named from the profile's name")
+      ->type_name("FILE");
 }
 
 std::optional<std::string> applyGivenSettings(const GivenSettings& given, RunChoice& choice) {
+  if (!given.profilePath.empty()) {
+    if (auto problem = loadProfileFile(given.profilePath, choice.profile)) return "--profile: " + *problem;
+  }
   fennow_settings settings = engineSettings(choice, false);
   char message[512];
   for (const auto& [spelling, texts] : given.given) {

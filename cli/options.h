@@ -18,6 +18,7 @@ namespace fennow_cli {
 // an alias) with the texts given; the library turns them into the settings record.
 struct GivenSettings {
   std::deque<std::pair<std::string, std::vector<std::string>>> given;
+  std::string profilePath;  // --profile
 };
 
 struct SettingsOptions {

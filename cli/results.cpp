@@ -188,7 +188,6 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
   const SweepPlan plan = sweepPlan(choice.scenarioType);
   const int count = effectiveSeriesCount(choice);
   const std::array<int, 6> columns = effectiveColumns(choice);
-  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
   const VariableChoice* variable = findVariable(choice.variable);
 
   ResultSet results;
@@ -213,15 +212,15 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
   const double factor = variable != nullptr ? variable->factor : 1.0;
   results.yTitle = variableLabel;
   if (factor != 1.0) results.yTitle += " x " + formatValue(factor);
-  results.species = species ? species->name : "?";
+  results.species = speciesName(choice);
   results.variable = variableKey;
   if (factor != 1.0) results.factorNote = " x " + formatValue(factor);
   if (variable != nullptr && variable->perAnglerClass) results.yTitle += " (" + className(choice.anglerClassIndex) + ")";
 
-  results.title = std::string(species ? species->name : "?") + ": " +
+  results.title = speciesName(choice) + ": " +
                   (variable != nullptr ? variable->key + " (" + variable->words + ")" : variableKey);
   if (variable != nullptr && variable->perAnglerClass) results.settings = className(choice.anglerClassIndex) + " anglers; ";
-  if (species && species->natural_reproduction == 0) results.settings += "no natural reproduction; ";
+  if (withoutReproduction(choice)) results.settings += "no natural reproduction; ";
   results.settings += "scenario type " + std::to_string(choice.scenarioType) + ", " +
                       formatValue(choice.licenceDensity) + " licences per ha";
 

@@ -215,7 +215,24 @@ fennow_settings engineSettings(const RunChoice& choice, bool trajectories) {
   settings.angler_class = choice.anglerClassIndex;
   settings.threads = choice.jobs;
   settings.trajectories = trajectories ? 1 : 0;
+  settings.profile = choice.profile.get();
   return settings;
+}
+
+std::string speciesName(const RunChoice& choice) {
+  if (choice.profile) return fennow_profile_name(choice.profile.get());
+  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
+  return species ? species->name : "?";
+}
+
+bool withoutReproduction(const RunChoice& choice) {
+  double reproduction = 1.0;
+  if (choice.profile) {
+    fennow_profile_get(choice.profile.get(), "naturalReproduction", &reproduction);
+  } else if (const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode)) {
+    reproduction = species->natural_reproduction;
+  }
+  return reproduction == 0.0;
 }
 
 std::string tableLabel(const RunChoice& choice) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,10 +102,17 @@ struct RunChoice {
   int seriesCount = 0;                 // 0: one per scenario of the sweep
   std::vector<int> seriesColumns;      // given by the user; the rest follow the levers
   int jobs = 0;                        // threads the sweep simulates on; 0: every core
+  // The species as a profile read from a file (--profile); none: the built-in of speciesCode.
+  std::shared_ptr<const fennow_profile> profile;
 };
 
 // The settings of fennow_settings_init, and no series or columns chosen.
 RunChoice choiceAtLoad();
+
+// The species' name as results show it: the profile's name, else the built-in species' ("?" for none).
+std::string speciesName(const RunChoice& choice);
+// Whether the lake of the choice has no natural reproduction (the profile's, else the species code's).
+bool withoutReproduction(const RunChoice& choice);
 
 // The series count and the six columns actually shown, after the defaults are filled in.
 int effectiveSeriesCount(const RunChoice& choice);

@@ -174,6 +174,23 @@ std::string percentText(double percent) {
   return text;
 }
 
+// Whether a change from the status quo says something in percent: not from 0, not across a change of
+// sign, and not at ten thousand percent or more (a status quo near 0).
+bool percentSaysSomething(double value, double reference, double percent) {
+  if (reference == 0.0 || std::isnan(percent)) return false;
+  if (value != 0.0 && std::signbit(value) != std::signbit(reference)) return false;
+  return std::abs(percent) < 1e4;
+}
+
+// The change of a level from the status quo: in percent ("+12.5%") where that says something, else
+// the absolute difference without a percent sign ("+0.0836").
+std::string changeText(double value, double reference, double percent) {
+  if (std::isnan(value) || std::isnan(reference)) return "n/a";
+  if (percentSaysSomething(value, reference, percent)) return percentText(percent);
+  const double difference = value - reference;
+  return (difference > 0.0 ? "+" : "") + cellText(difference);
+}
+
 std::string headingOf(const views::SweepShape& shape, int s, int r) {
   std::string heading = scenarioTitle(shape, s);
   const std::string repetition = repetitionWords(shape, s, r);
@@ -204,8 +221,7 @@ std::vector<int> chosenScenarios(const views::SweepShape& shape, int scenario) {
 
 ViewContext contextOf(const RunChoice& choice) {
   ViewContext context;
-  const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode);
-  context.species = species ? species->name : "?";
+  context.species = speciesName(choice);
   context.settings = "scenario type " + std::to_string(choice.scenarioType) + ", " +
                      formatValue(choice.licenceDensity) + " licences per ha, ";
   if (choice.classMix) {
@@ -217,7 +233,7 @@ ViewContext contextOf(const RunChoice& choice) {
   } else {
     context.settings += className(choice.anglerClassIndex) + " anglers";
   }
-  if (species && species->natural_reproduction == 0) context.settings += ", no natural reproduction";
+  if (withoutReproduction(choice)) context.settings += ", no natural reproduction";
   return context;
 }
 
@@ -396,7 +412,7 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
     std::vector<std::string> titles{"level", leverColumnTitle(sc)};
     for (const views::ComparedVariable& v : block.variables) {
       titles.push_back(v.label);
-      titles.push_back("%");
+      titles.push_back("change");
     }
     TextTable table(titles);
     for (int k = 0; k < views::kLevelCount; ++k) {
@@ -405,30 +421,18 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
                                    cellText(sc.leverValues[i])};
       for (const views::ComparedVariable& v : block.variables) {
         row.push_back(cellText(v.values[i]));
-        row.push_back(k == options.statusQuo ? "" : percentText(v.percent[i]));
+        row.push_back(k == options.statusQuo ? ""
+                                             : changeText(v.values[i], v.values[static_cast<std::size_t>(options.statusQuo)],
+                                                          v.percent[i]));
       }
       table.add(row);
     }
     table.print(std::cout);
-    // A difference from 0 has no size in percent: say which columns show n/a for that reason.
-    std::vector<std::string> zero;
-    for (const views::ComparedVariable& v : block.variables) {
-      const double reference = v.values[static_cast<std::size_t>(options.statusQuo)];
-      const bool anyOther = std::any_of(v.values.begin(), v.values.end(),
-                                        [&](double value) { return !std::isnan(value) && value != reference; });
-      if (reference == 0.0 && anyOther) zero.push_back(v.label);
-    }
-    if (!zero.empty()) {
-      std::string names;
-      for (std::size_t i = 0; i < zero.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == zero.size() ? " and " : ", ") + zero[i];
-      }
-      std::cout << "n/a: " << names << (zero.size() == 1 ? " is" : " are")
-                << " 0 at the status quo, so a difference from it has no percentage.\n";
-    }
   }
-  std::cout << "\n* status quo. %: difference from the status quo in percent of its size (a rise is positive also "
-               "from a negative status quo); n/a where the status quo is 0, or a value is missing.\n";
+  std::cout << "\n* status quo. change: the difference from the status quo in percent of its size (with %; a rise "
+               "is positive also from a negative status quo), or the absolute difference (without %) where a "
+               "percentage says nothing: the status quo is 0, the sign changes, or the change is 10,000 % or "
+               "more; n/a where a value is missing.\n";
   return 0;
 }
 

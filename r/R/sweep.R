@@ -212,6 +212,14 @@ new_sweep <- function(raw, settings, output_dir) {
       trajectories <- trajectories_frame(raw$trajectories, nrow(plan), max(results$repetition))
     }
   }
+  # The reference indicators of each level, one row per scenario, repetition and level.
+  indicators <- NULL
+  if (!is.null(raw$indicators)) {
+    m <- matrix(raw$indicators, ncol = 6L, byrow = TRUE, dimnames = list(NULL, attr(raw$indicators, "labels")))
+    repetitions <- length(raw$indicators) %/% (6L * nrow(plan) * level_count())
+    place <- expand.grid(level = level_numbers(), repetition = seq_len(repetitions), scenario = seq_len(nrow(plan)))
+    indicators <- cbind(place[c("scenario", "repetition", "level")], as.data.frame(m))
+  }
   files <- NULL
   if (!is.null(output_dir)) {
     labels <- vapply(raw$tables, function(t) t$label, "")
@@ -229,6 +237,7 @@ new_sweep <- function(raw, settings, output_dir) {
       results = results,
       axes = axes_frame(raw$axes),
       trajectories = trajectories,
+      indicators = indicators,
       details = details_frames(raw$details),
       output_dir = output_dir,
       files = files

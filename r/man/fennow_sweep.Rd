@@ -63,6 +63,10 @@ An object of class \code{"fennow_sweep"}, a list with
 \item{trajectories}{with \code{trajectories = TRUE}: \code{scenario}, \code{repetition},
   \code{level}, \code{year} (1 to 150), \code{variable}, \code{angler_class}, \code{value};
   otherwise \code{NULL}.}
+\item{indicators}{the reference indicators of each level: \code{scenario}, \code{repetition},
+  \code{level}, \code{B0} and \code{E0} (biomass and egg production of the lake without anglers:
+  the end of the burn-in, or for a lake without natural reproduction the same stocking without
+  anglers), \code{B} and \code{E} in year 150, \code{B_B0} and \code{E_E0}.}
 \item{axes}{the repeated setting of each scenario and repetition.}
 \item{details}{the detail tables of each repetition (the lake's fish by age and length at the end
   of the last level simulation), one data frame per kind.}

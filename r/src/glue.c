@@ -452,13 +452,13 @@ static void on_notice(void* user, const char* line) {
  * the rest are NULL when code is not 0. Everything is copied, so the engine may be freed after.
  */
 static SEXP engine_results(const fennow_engine* engine, const fennow_settings* s, int code) {
-  const char* names[] = {"code", "message", "tables", "axes", "details", "trajectories"};
-  SEXP parts[6];
+  const char* names[] = {"code", "message", "tables", "axes", "details", "trajectories", "indicators"};
+  SEXP parts[7];
   parts[0] = PROTECT(Rf_ScalarInteger(code));
   parts[1] = PROTECT(scalar_string(code == FENNOW_OK ? "" : fennow_engine_error(engine)));
-  for (int i = 2; i < 6; ++i) parts[i] = R_NilValue;
+  for (int i = 2; i < 7; ++i) parts[i] = R_NilValue;
   if (code != FENNOW_OK) {
-    SEXP out = named_list(6, names, parts);
+    SEXP out = named_list(7, names, parts);
     UNPROTECT(2);
     return out;
   }
@@ -534,8 +534,34 @@ static SEXP engine_results(const fennow_engine* engine, const fennow_settings* s
     PROTECT(R_NilValue);
   }
 
-  SEXP out = named_list(6, names, parts);
-  UNPROTECT(6);
+  /* The reference indicators of every level, in plan order: one row of six values each. */
+  {
+    const R_xlen_t count = (R_xlen_t)plan.scenarios * repetitions * FENNOW_LEVELS;
+    parts[6] = PROTECT(Rf_allocVector(REALSXP, count * 6));
+    R_xlen_t i = 0;
+    for (int32_t sc = 0; sc < plan.scenarios; ++sc) {
+      for (int32_t r = 0; r < repetitions; ++r) {
+        for (int32_t level = 0; level < FENNOW_LEVELS; ++level, ++i) {
+          fennow_indicators values;
+          const int rc = fennow_engine_indicators(engine, sc, r, level, &values);
+          if (rc != FENNOW_OK) fail_code("fennow_engine_indicators", rc);
+          const double row[6] = {values.unfished_biomass, values.unfished_eggs, values.biomass,
+                                 values.eggs, values.biomass_ratio, values.egg_ratio};
+          memcpy(REAL(parts[6]) + i * 6, row, sizeof row);
+        }
+      }
+    }
+    SEXP labels = PROTECT(Rf_allocVector(STRSXP, 6));
+    for (int32_t c = 0; c < 6 && c < fennow_indicator_count(); ++c) {
+      fennow_variable_info info;
+      if (fennow_indicator(c, &info) == FENNOW_OK) SET_STRING_ELT(labels, c, utf8(info.label));
+    }
+    Rf_setAttrib(parts[6], Rf_install("labels"), labels);
+    UNPROTECT(1);
+  }
+
+  SEXP out = named_list(7, names, parts);
+  UNPROTECT(7);
   return out;
 }
 

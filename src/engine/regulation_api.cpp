@@ -12,6 +12,7 @@
 #include "engine/api_support.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/profile_check.h"
 #include "engine/regulation_run.h"
 #include "engine/settings_check.h"
 #include "engine/trajectory_tables.h"
@@ -90,6 +91,12 @@ int evaluateOnEngine(fennow_engine& engine, const fennow_settings& settings, Eva
     if (auto settingsProblem = sweepRecordProblem(*full, Scope::EngineOnly, SettingNames::Engine)) {
       engine.error = *settingsProblem + "; nothing was run";
       return FENNOW_E_SETTING;
+    }
+    if (run.profile) {
+      if (auto error = profileError(*run.profile)) {
+        engine.error = "profile '" + run.profile->name + "': " + *error + "; nothing was run";
+        return FENNOW_E_SETTING;
+      }
     }
     if (auto regulationProblem = evaluationProblem(request)) {
       engine.error = *regulationProblem + "; nothing was run";
@@ -349,6 +356,24 @@ FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fenno
   if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
   if (!engine->evaluation) return FENNOW_E_NO_RESULT;
   fillTable(engine->evaluation->table, *out);
+  return FENNOW_OK;
+}
+
+FENNOW_API int fennow_engine_indicators(const fennow_engine* engine, int32_t scenario, int32_t repetition,
+                                        int32_t level, fennow_indicators* out) {
+  if (engine == nullptr || out == nullptr) return FENNOW_E_ARGUMENT;
+  if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
+  if (!engine->results) return FENNOW_E_NO_RESULT;
+  const EngineResults& results = *engine->results;
+  const auto scenarios = static_cast<int32_t>(results.axes.size());
+  if (scenario < 0 || scenario >= scenarios || repetition < 0 || repetition >= results.repetitions || level < 0 ||
+      level >= kLevels) {
+    return FENNOW_E_ARGUMENT;
+  }
+  const auto index = static_cast<std::size_t>((scenario * results.repetitions + repetition) * kLevels + level);
+  if (index >= results.indicators.size()) return FENNOW_E_INTERNAL;
+  const auto& v = results.indicators[index];
+  *out = {v[0], v[1], v[2], v[3], v[4], v[5]};
   return FENNOW_OK;
 }
 

@@ -24,6 +24,7 @@ struct EvaluationInputs {
   int32_t speciesIndex = 0;
   SpeciesBiology species{};
   SpeciesStocking stocking{};
+  SpeciesAngling angling{};
   Management unregulated;
   std::array<double, kAnglerGroups> baselineUtility{};
   const BurnIn* burnIn = nullptr;
@@ -40,13 +41,27 @@ struct Records {
 
 void setSpecies(Records& records, const EvaluationInputs& inputs) {
   records.population.speciesIndex = inputs.speciesIndex;
+  records.population.currentAngling = inputs.angling;
   records.population.currentSpecies = inputs.species;
   records.population.currentStocking = inputs.stocking;
 }
 
 // Biomass and egg production of the end-of-year state.
+std::pair<double, double> stockAtEnd(const LakeState& endOfYear, const SpeciesBiology& species, int32_t referenceYear) {
+  return {endOfYear.header.bTotal, eggProduction(endOfYear, species, referenceYear)};
+}
+
 std::pair<double, double> stockOf(const LakeState& endOfYear, const EvaluationInputs& inputs) {
-  return {endOfYear.header.bTotal, eggProduction(endOfYear, inputs.species, inputs.unregulated.referenceYear)};
+  return stockAtEnd(endOfYear, inputs.species, inputs.unregulated.referenceYear);
+}
+
+// The lake at the end of a kept burn-in.
+std::unique_ptr<LakeState> endOfBurnIn(const BurnIn& burnIn) {
+  auto lake = std::make_unique<LakeState>();
+  lake->header = burnIn.header;
+  lake->wild = burnIn.wild;
+  lake->stocked = burnIn.stocked;
+  return lake;
 }
 
 void evaluateOne(const Regulation& regulation, const EvaluationInputs& inputs, Records& records,
@@ -167,7 +182,47 @@ bool runAll(const EvaluationInputs& inputs, const std::vector<Regulation>& regul
   return goOn;
 }
 
+// Whether two managements stock the same fish at the same times.
+bool sameStocking(const Management& a, const Management& b) {
+  return a.stockYoy == b.stockYoy && a.stockAdults == b.stockAdults && a.yoyStockingLength == b.yoyStockingLength &&
+         a.yoyStockingLevel == b.yoyStockingLevel && a.adultStockingLevel == b.adultStockingLevel &&
+         a.adultStockingAge == b.adultStockingAge && a.adultStockingLength == b.adultStockingLength &&
+         a.adultStockingInFish == b.adultStockingInFish && a.stockingInterval == b.stockingInterval;
+}
+
 }  // namespace
+
+SweepIndicators::SweepIndicators() = default;
+SweepIndicators::~SweepIndicators() = default;
+
+ReferenceIndicators SweepIndicators::level(const Model& model, const LakeState& endOfYear) {
+  const Management& management = model.sweep.controls;
+  const SpeciesBiology& species = model.population.currentSpecies;
+  const auto [biomass, eggs] = stockAtEnd(endOfYear, species, management.referenceYear);
+  std::pair<double, double> unfished{};
+  if (model.burnIn.kept) {
+    unfished = stockAtEnd(*endOfBurnIn(model.burnIn), species, management.referenceYear);
+  } else {
+    const auto kept = std::find_if(unfished_.begin(), unfished_.end(),
+                                   [&](const Unfished& u) { return sameStocking(u.stocking, management); });
+    if (kept != unfished_.end()) {
+      unfished = kept->stock;
+    } else {
+      if (!population_) population_ = std::make_unique<PopulationRecords>();
+      population_->speciesIndex = model.population.speciesIndex;
+      population_->currentSpecies = species;
+      population_->currentStocking = model.population.currentStocking;
+      population_->currentAngling = model.population.currentAngling;
+      Management withoutAnglers = management;
+      withoutAnglers.lakeLicenceDensity = 0.0;
+      simulateScenario(*population_, angling_, withoutAnglers, {}, nullptr);
+      unfished = stockAtEnd(population_->snapshots[kEndOfYear], species, management.referenceYear);
+      unfished_.push_back(Unfished{management, unfished});
+    }
+  }
+  return ReferenceIndicators{unfished.first, unfished.second, biomass, eggs, biomass / unfished.first,
+                             eggs / unfished.second};
+}
 
 std::array<double, kIndicatorCount> indicatorValues(const ReferenceIndicators& i) {
   return {i.unfishedBiomass, i.unfishedEggs, i.biomass, i.eggs, i.biomassRatio, i.eggRatio};
@@ -211,6 +266,7 @@ bool evaluateRegulations(Model& model, const EvaluationRequest& request, Evaluat
   inputs.speciesIndex = model.population.speciesIndex;
   inputs.species = model.population.currentSpecies;
   inputs.stocking = model.population.currentStocking;
+  inputs.angling = model.population.currentAngling;
   inputs.unregulated = model.sweep.controls;
   inputs.trajectories = request.trajectories;
   inputs.groups = inputs.unregulated.mixedClasses ? kAnglerGroups : 1;
@@ -225,11 +281,7 @@ bool evaluateRegulations(Model& model, const EvaluationRequest& request, Evaluat
   inputs.baselineUtility = records->angling.baselineUtility;
   inputs.burnIn = &model.burnIn;
   if (model.burnIn.kept) {
-    auto endOfBurnIn = std::make_unique<LakeState>();
-    endOfBurnIn->header = model.burnIn.header;
-    endOfBurnIn->wild = model.burnIn.wild;
-    endOfBurnIn->stocked = model.burnIn.stocked;
-    inputs.unfished = stockOf(*endOfBurnIn, inputs);
+    inputs.unfished = stockOf(*endOfBurnIn(model.burnIn), inputs);
   }
   for (std::size_t g = 0; g < kAnglerGroups; ++g) {
     evaluation.classNames[g] = std::string(records->population.snapshots[kEndOfYear].groups[g].params.className);

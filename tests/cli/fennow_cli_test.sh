@@ -247,9 +247,19 @@ EOF
   expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"
   expect_contains "$out" "   3*" "status quo marked"
   expect_absent "$out" "Scenario 1 of 6" "--scenario"
-  # WTP and net benefit are 0 at the first minimum size limit level: their n/a is explained.
+  # WTP and net benefit are 0 at the first minimum size limit level, and the trophy catch grows from
+  # nearly 0: those changes are absolute, without a percent sign.
   "$fennow" compare --scenario 1 >"$out" 2>"$err" || fail "compare exited $?"
-  expect_contains "$out" "n/a: WTPGeneric and Net_Benefit are 0 at the status quo" "the n/a explained"
+  python3 - "$out" <<'EOF' || fail "compare's changes"
+import sys
+lines = open(sys.argv[1]).read().splitlines()
+head = next(i for i, l in enumerate(lines) if l.startswith("level"))
+rows = [l.split() for l in lines[head + 1:head + 12]]
+assert rows[1][-1] == "+0.418044" and rows[1][-3] == "+0.0836087", rows[1]     # from a status quo of 0
+assert rows[1][3] == "-11.6%", rows[1]                                           # a percentage that says something
+assert rows[9][7].startswith("+") and not rows[9][7].endswith("%"), rows[9]     # trophies: x3870 from nearly 0
+assert rows[10][-1] == "-1.10677", rows[10]
+EOF
   [ -e output ] && fail "a view wrote result files without --output-dir"
   ;;
 

@@ -30,10 +30,10 @@ struct ScenarioTable {
   std::vector<std::array<double, kAnglerVariableCount>> angler;
 };
 
-// The Pike type-0 sweep in memory, each scenario's table kept.
-std::vector<ScenarioTable> pikeSweep() {
+// The type-0 sweep of a species in memory, each scenario's table kept.
+std::vector<ScenarioTable> typeZeroSweep(int32_t speciesCode) {
   auto model = std::make_unique<Model>();
-  model->settings.speciesCode = kPike;
+  model->settings.speciesCode = speciesCode;
   model->settings.scenarioType = 0;
   model->output.writeFiles = false;
   std::vector<ScenarioTable> tables;
@@ -88,32 +88,38 @@ Regulation regulation(std::string name, std::initializer_list<std::pair<int, dou
 // (the sweep's baseline), reproduces the scenario's table: its settings columns and every value, bit
 // for bit, each regulation simulating exactly its level.
 TEST(RegulationRun, LeverValuesOfTheMinimumSizeAndBagScenariosReproduceTheirTables) {
-  const std::vector<ScenarioTable> sweep = pikeSweep();
-  ASSERT_EQ(sweep.size(), 6u);
-  struct Case {
-    int scenario;
-    int field;
-    int column;  // the settings column that holds the lever's value
-  };
-  for (const Case c : {Case{0, kFieldMinSize, 4}, Case{2, kFieldBag, 2}}) {
-    SCOPED_TRACE(c.scenario);
-    const ScenarioTable& table = sweep[static_cast<std::size_t>(c.scenario)];
-    std::vector<double> values;
-    for (const auto& row : table.settings) values.push_back(row[static_cast<std::size_t>(c.column)]);
-    for (int32_t threads : {1, 3}) {
-      const Evaluation evaluation =
-          evaluate(pikeSettings(), regulation("unregulated", {}), leverRegulations(Regulation{}, c.field, values),
-                   threads);
-      ASSERT_EQ(evaluation.outcomes.size(), static_cast<std::size_t>(kLevels));
-      for (std::size_t k = 0; k < kLevels; ++k) {
-        SCOPED_TRACE(k);
-        const RegulationOutcome& outcome = evaluation.outcomes[k];
-        for (int s = 0; s < kSettingsColumnCount; ++s) EXPECT_EQ(bits(outcome.settings[s]), bits(table.settings[k][s]));
-        for (int v = 0; v < kLakeVariableCount; ++v) {
-          EXPECT_EQ(bits(outcome.lake[v]), bits(table.lake[k][v])) << kLakeVariables[v].name;
-        }
-        for (int v = 0; v < kAnglerVariableCount; ++v) {
-          EXPECT_EQ(bits(outcome.angler[0][v]), bits(table.angler[k][v])) << kAnglerVariables[v].name;
+  // Pike, and eel in a lake kept up by stocking (its own angling constants, no burn-in).
+  for (const int32_t code : {kPike, 11}) {
+    SCOPED_TRACE(code);
+    RunSettings settings;
+    settings.speciesCode = code;
+    const std::vector<ScenarioTable> sweep = typeZeroSweep(code);
+    ASSERT_EQ(sweep.size(), 6u);
+    struct Case {
+      int scenario;
+      int field;
+      int column;  // the settings column that holds the lever's value
+    };
+    for (const Case c : {Case{0, kFieldMinSize, 4}, Case{2, kFieldBag, 2}}) {
+      SCOPED_TRACE(c.scenario);
+      const ScenarioTable& table = sweep[static_cast<std::size_t>(c.scenario)];
+      std::vector<double> values;
+      for (const auto& row : table.settings) values.push_back(row[static_cast<std::size_t>(c.column)]);
+      for (int32_t threads : {1, 3}) {
+        const Evaluation evaluation =
+            evaluate(settings, regulation("unregulated", {}), leverRegulations(Regulation{}, c.field, values), threads);
+        ASSERT_EQ(evaluation.outcomes.size(), static_cast<std::size_t>(kLevels));
+        for (std::size_t k = 0; k < kLevels; ++k) {
+          SCOPED_TRACE(k);
+          const RegulationOutcome& outcome = evaluation.outcomes[k];
+          for (int s = 0; s < kSettingsColumnCount; ++s)
+            EXPECT_EQ(bits(outcome.settings[s]), bits(table.settings[k][s]));
+          for (int v = 0; v < kLakeVariableCount; ++v) {
+            EXPECT_EQ(bits(outcome.lake[v]), bits(table.lake[k][v])) << kLakeVariables[v].name;
+          }
+          for (int v = 0; v < kAnglerVariableCount; ++v) {
+            EXPECT_EQ(bits(outcome.angler[0][v]), bits(table.angler[k][v])) << kAnglerVariables[v].name;
+          }
         }
       }
     }

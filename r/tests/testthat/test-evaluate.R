@@ -10,6 +10,9 @@ test_that("a user sweep over the minimum sizes of a sweep gives its table", {
   expect_s3_class(user, "fennow_evaluation")
   expect_identical(user$results$Harvest_D, msl$value)
   expect_identical(user$results$MSL_cm, msl$MSL_cm)
+  levels <- sweep$indicators[sweep$indicators$scenario == 1L, ]
+  expect_identical(levels$B_B0, user$results$B_B0)
+  expect_identical(levels$E_E0, user$results$E_E0)
 })
 
 test_that("today's regulation against two proposals", {

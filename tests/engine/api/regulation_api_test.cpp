@@ -79,7 +79,8 @@ TEST(RegulationApi, TodayAgainstTwoProposals) {
 }
 
 // The minimum sizes of the type-0 sweep's first scenario, as a user sweep against the unregulated
-// lake, give that scenario's block of every final output table: settings columns and values.
+// lake, give that scenario's block of every final output table (settings columns and values) and the
+// sweep levels' reference indicators.
 TEST(RegulationApi, AUserSweepOverASweepsValuesGivesItsTables) {
   Engine sweep(fennow_engine_new(nullptr));
   const fennow_settings settings = pike();
@@ -109,6 +110,17 @@ TEST(RegulationApi, AUserSweepOverASweepsValuesGivesItsTables) {
     }
   }
   EXPECT_STREQ(fennow_engine_evaluation_name(user.get(), 3), ("min_size_cm=" + std::to_string(36)).c_str());
+  // The sweep's levels carry the same reference indicators as the regulations equal to them.
+  for (int32_t k = 0; k < FENNOW_LEVELS; ++k) {
+    fennow_indicators level{};
+    ASSERT_EQ(fennow_engine_indicators(sweep.get(), 0, 0, k, &level), FENNOW_OK);
+    const double expected[] = {level.unfished_biomass, level.unfished_eggs, level.biomass,
+                               level.eggs,             level.biomass_ratio, level.egg_ratio};
+    const char* labels[] = {"B0", "E0", "B", "E", "B_B0", "E_E0"};
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(sameBits(expected[i], at(rows, k, labels[i]))) << labels[i] << " " << k;
+  }
+  fennow_indicators none{};
+  EXPECT_EQ(fennow_engine_indicators(sweep.get(), 6, 0, 0, &none), FENNOW_E_ARGUMENT);
 }
 
 TEST(RegulationApi, AGridRunsEveryCombinationEachAsItsOwnRegulation) {

@@ -604,6 +604,19 @@ FENNOW_API int fennow_engine_evaluation_table(const fennow_engine* engine, fenno
    E_E0): label, words and unit (per_angler_class and output_variable are 0). */
 FENNOW_API int32_t fennow_indicator_count(void);
 FENNOW_API int fennow_indicator(int32_t index, fennow_variable_info* out);
+/* The reference indicators of one simulation, as the columns B0 .. E_E0 of the evaluation table. */
+typedef struct fennow_indicators {
+  double unfished_biomass; /* B0, kg per ha */
+  double unfished_eggs;    /* E0, eggs per ha */
+  double biomass;          /* B in year 150 */
+  double eggs;             /* E in year 150 */
+  double biomass_ratio;    /* B / B0 */
+  double egg_ratio;        /* E / E0 */
+} fennow_indicators;
+/* The reference indicators of level 0..10 of repetition r of scenario s of the last sweep
+   (fennow_engine_run), as fennow_engine_trajectory numbers them. */
+FENNOW_API int fennow_engine_indicators(const fennow_engine* engine, int32_t scenario, int32_t repetition,
+                                        int32_t level, fennow_indicators* out);
 /* The yearly trajectory of row 0..count-1, laid out as fennow_engine_trajectory's (only when the
    evaluation ran with settings->trajectories). */
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);

@@ -21,6 +21,7 @@
 #include "output/file_names.h"
 #include "engine/profile_check.h"
 #include "engine/profile_handle.h"
+#include "engine/regulation_run.h"
 #include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
@@ -263,8 +264,11 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.log(engine.logUser, line.c_str());
     }
   };
-  observer.levelCaptured = [&](int32_t i, int32_t j, int32_t k, const LevelView&) {
+  SweepIndicators indicators;
+  std::vector<std::array<double, kIndicatorCount>> levelIndicators;
+  observer.levelCaptured = [&](int32_t i, int32_t j, int32_t k, const LevelView& view) {
     builder.level(i, j, k);
+    levelIndicators.push_back(indicatorValues(indicators.level(model, view.endOfYear)));
     const int32_t done = engine.levelsDone.fetch_add(1) + 1;
     reportProgress(done);
   };
@@ -294,6 +298,7 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
     return FENNOW_E_CANCELLED;
   }
   engine.results = builder.take();
+  engine.results->indicators = std::move(levelIndicators);
   if (keepTrajectories) {
     engine.results->trajectories = trajectoryTables(model.trajectories, engine.results->tables);
     std::vector<Trajectory>().swap(model.trajectories);  // the tables hold them now

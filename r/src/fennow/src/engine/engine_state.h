@@ -72,6 +72,9 @@ struct EngineResults {
   // With settings->trajectories, one table per level simulation (trajectory_tables.h), index
   // (scenario x repetitions + repetition) x 11 + level; empty otherwise.
   std::vector<ResultTable> trajectories;
+  // The reference indicators of every level simulation in plan order (the index of trajectories):
+  // B0, E0, B, E, B/B0, E/E0 (regulation_run.h).
+  std::vector<std::array<double, 6>> indicators;
 };
 
 // What the last evaluation of regulations (named ones, a lever's values or a grid) leaves: one table

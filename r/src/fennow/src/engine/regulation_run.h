@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,28 @@ std::array<double, kSettingsColumnCount> settingsColumns(const Management& manag
 
 // Why these regulations cannot be evaluated (the status quo first, then the list); nothing when they can.
 std::optional<std::string> evaluationProblem(const EvaluationRequest& request);
+
+// The reference indicators of a sweep's level simulations, taken as each level is captured.
+class SweepIndicators {
+ public:
+  SweepIndicators();
+  ~SweepIndicators();
+  SweepIndicators(const SweepIndicators&) = delete;
+  SweepIndicators& operator=(const SweepIndicators&) = delete;
+  // The level just captured: the model holds the management and species it ran with and the sweep's
+  // burn-in; endOfYear is its last year. A lake without natural reproduction is simulated once more
+  // for each stocking without anglers (kept for the levels that stock the same).
+  ReferenceIndicators level(const Model& model, const LakeState& endOfYear);
+
+ private:
+  struct Unfished {
+    Management stocking;
+    std::pair<double, double> stock;
+  };
+  std::vector<Unfished> unfished_;
+  std::unique_ptr<PopulationRecords> population_;
+  AnglingRecords angling_;
+};
 
 // Evaluates the request on model.settings (already checked), sharing model.burnIn; false when the
 // progress callback stopped it. The regulations must have passed evaluationProblem.
