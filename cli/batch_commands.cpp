@@ -1,6 +1,7 @@
 #include "batch_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -33,26 +34,50 @@ namespace fs = std::filesystem;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// The kinds of row a batch file holds; a row without a kind is a sweep.
-constexpr std::string_view kSweepKind = "sweep";
-constexpr std::string_view kRegulationsKind = "regulations";
-// The columns of a regulations row besides the settings: its regulations, "name: field=value, ..."
-// separated by ";", and the name of the one the others are measured against (the first by default).
+// The kinds of row a batch file holds, by the word of its kind column (a row without one is a sweep),
+// and the file a row that is not a sweep writes into its directory, as `fennow evaluate --csv` or
+// `fennow grid --lever ... --csv` prints its results.
+enum class RowKind { Sweep, Regulations, Grid };
+struct RowKindWords {
+  RowKind kind;
+  std::string_view word;
+  std::string_view resultFile;
+};
+constexpr std::array<RowKindWords, 3> kRowKinds{{
+    {RowKind::Sweep, "sweep", ""},
+    {RowKind::Regulations, "regulations", "regulations.csv"},
+    {RowKind::Grid, "grid", "grid.csv"},
+}};
+// The columns besides the settings. regulations: "name: field=value, ..." separated by ";" (for a grid
+// row at most one, the regulation its levers change); status-quo: the name of the regulation the others
+// are measured against (the first by default); levers: one or two "field=values" separated by ";",
+// the values as `fennow grid --values` takes them ("30:70:5" or "30,45,60").
 constexpr std::string_view kRegulationsColumn = "regulations";
 constexpr std::string_view kStatusQuoColumn = "status-quo";
-// What a regulations row writes into its directory.
-constexpr std::string_view kEvaluationFile = "regulations.csv";
+constexpr std::string_view kLeversColumn = "levers";
 
 // One row of a batch file: where it is, what it says, and the sweep or evaluation it asks for.
 struct BatchRow {
   int line = 0;
   std::string words;  // "species=pike, licences=5"
   RunChoice choice;
-  bool regulations = false;
+  RowKind kind = RowKind::Sweep;
   std::vector<std::string> names;              // of the regulations, in their order
   std::vector<fennow_regulation> evaluation;   // names are set when the row is added to a batch
   int statusQuo = 0;
+  std::vector<std::string> leverFields;
+  std::vector<std::vector<double>> leverValues;
 };
+
+std::string kindList() {
+  std::string words;
+  for (const RowKindWords& kind : kRowKinds) words += (words.empty() ? "" : ", ") + std::string(kind.word);
+  return words;
+}
+
+const RowKindWords& kindWords(RowKind kind) {
+  return *std::find_if(kRowKinds.begin(), kRowKinds.end(), [kind](const RowKindWords& k) { return k.kind == kind; });
+}
 
 // A whole batch file: its rows and a fingerprint of its bytes that every share records.
 struct BatchFile {
@@ -124,7 +149,8 @@ struct RowParser {
 // The columns a header may name: the long names of the settings options, and "kind".
 std::string acceptedColumns() {
   RowParser parser;
-  std::string names = "kind, " + std::string(kRegulationsColumn) + ", " + std::string(kStatusQuoColumn);
+  std::string names = "kind, " + std::string(kRegulationsColumn) + ", " + std::string(kStatusQuoColumn) + ", " +
+                      std::string(kLeversColumn);
   for (const CLI::Option* option : parser.app.get_options()) {
     for (const std::string& name : option->get_lnames()) {
       if (name != "help" && name != "licence-density") names += ", " + name;
@@ -134,7 +160,7 @@ std::string acceptedColumns() {
 }
 
 bool knownColumn(const std::string& name) {
-  if (name == "kind" || name == kRegulationsColumn || name == kStatusQuoColumn) return true;
+  if (name == "kind" || name == kRegulationsColumn || name == kStatusQuoColumn || name == kLeversColumn) return true;
   RowParser parser;
   const CLI::Option* option = parser.app.get_option_no_throw("--" + name);
   return option != nullptr && name != "help";
@@ -171,6 +197,62 @@ bool readRegulations(const std::string& cell, const std::string& statusQuo, Batc
   if (fennow_regulations_check(row.evaluation.data(), count, row.statusQuo, message, sizeof message) != FENNOW_OK) {
     problem = message;
     return false;
+  }
+  return true;
+}
+
+// Which of the columns beside the settings a row of this kind fills, or the problem.
+std::optional<std::string> misplacedCells(RowKind kind, const std::string& regulations, const std::string& statusQuo,
+                                          const std::string& levers) {
+  const std::string regulationsColumn(kRegulationsColumn);
+  const std::string statusQuoColumn(kStatusQuoColumn);
+  const std::string leversColumn(kLeversColumn);
+  switch (kind) {
+    case RowKind::Sweep:
+      if (regulations.empty() && statusQuo.empty() && levers.empty()) return std::nullopt;
+      return "a sweep row leaves " + regulationsColumn + ", " + statusQuoColumn + " and " + leversColumn + " empty";
+    case RowKind::Regulations:
+      if (!regulations.empty() && levers.empty()) return std::nullopt;
+      return "a row of kind regulations names its regulations in the " + regulationsColumn + " column (and may name its " +
+             statusQuoColumn + "), and leaves " + leversColumn + " empty";
+    case RowKind::Grid:
+      if (!levers.empty() && statusQuo.empty()) return std::nullopt;
+      return "a row of kind grid names one or two levers in the " + leversColumn + " column (and may give the " +
+             "regulation they change in " + regulationsColumn + "), and leaves " + statusQuoColumn + " empty";
+  }
+  return std::nullopt;
+}
+
+// The levers of a grid row ("min_size_cm=30:70:5; bag=1,2,3") and the regulation they change (none: the
+// unregulated lake), read by the library; the values' ranges are checked when the batch runs.
+bool readGrid(const std::string& regulation, const std::string& levers, BatchRow& row, std::string& problem) {
+  if (!regulation.empty()) {
+    if (regulation.find(';') != std::string::npos) {
+      problem = std::string(kRegulationsColumn) + ": a grid row changes one regulation; give at most one";
+      return false;
+    }
+    if (!readRegulations(regulation, "", row, problem)) return false;
+  }
+  std::istringstream in(levers);
+  std::string text;
+  while (std::getline(in, text, ';')) {
+    const std::string lever = trim(text);
+    const std::size_t equals = lever.find('=');
+    if (equals == std::string::npos) {
+      problem = std::string(kLeversColumn) + ": '" + lever + "' is not field=values";
+      return false;
+    }
+    const std::string values = trim(lever.substr(equals + 1));
+    char message[512] = "";
+    int32_t count = 0;
+    double probe = 0.0;
+    if (fennow_lever_values_parse(values.c_str(), &probe, 0, &count, message, sizeof message) != FENNOW_OK) {
+      problem = std::string(kLeversColumn) + ": " + message;
+      return false;
+    }
+    row.leverFields.push_back(trim(lever.substr(0, equals)));
+    row.leverValues.emplace_back(static_cast<std::size_t>(count));
+    fennow_lever_values_parse(values.c_str(), row.leverValues.back().data(), count, &count, message, sizeof message);
   }
   return true;
 }
@@ -221,32 +303,37 @@ std::optional<BatchFile> readBatchFile(const std::string& path, std::string& pro
     std::vector<std::string> args;
     std::string regulations;
     std::string statusQuo;
+    std::string levers;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (cells[c].empty()) continue;
       row.words += (row.words.empty() ? "" : ", ") + header[c] + "=" + cells[c];
       if (header[c] == "kind") {
-        if (cells[c] != kSweepKind && cells[c] != kRegulationsKind) {
-          problem = where + ": kind '" + cells[c] + "' is not a kind of row; accepted: " + std::string(kSweepKind) +
-                    ", " + std::string(kRegulationsKind);
+        const auto kind = std::find_if(kRowKinds.begin(), kRowKinds.end(),
+                                       [&](const RowKindWords& k) { return k.word == cells[c]; });
+        if (kind == kRowKinds.end()) {
+          problem = where + ": kind '" + cells[c] + "' is not a kind of row; accepted: " + kindList();
           return std::nullopt;
         }
-        row.regulations = cells[c] == kRegulationsKind;
+        row.kind = kind->kind;
       } else if (header[c] == kRegulationsColumn) {
         regulations = cells[c];
       } else if (header[c] == kStatusQuoColumn) {
         statusQuo = cells[c];
+      } else if (header[c] == kLeversColumn) {
+        levers = cells[c];
       } else {
         args.push_back("--" + header[c]);
         for (const std::string& word : wordsOf(cells[c])) args.push_back(word);
       }
     }
-    if (row.regulations != !regulations.empty() || (!row.regulations && !statusQuo.empty())) {
-      problem = where + ": a row of kind " + std::string(kRegulationsKind) + " names its regulations in the " +
-                std::string(kRegulationsColumn) + " column (and may name its " + std::string(kStatusQuoColumn) +
-                "); a sweep row leaves both empty";
+    if (const std::optional<std::string> misplaced = misplacedCells(row.kind, regulations, statusQuo, levers)) {
+      problem = where + ": " + *misplaced;
       return std::nullopt;
     }
-    if (row.regulations && !readRegulations(regulations, statusQuo, row, problem)) {
+    const bool read = row.kind == RowKind::Regulations ? readRegulations(regulations, statusQuo, row, problem)
+                      : row.kind == RowKind::Grid      ? readGrid(regulations, levers, row, problem)
+                                                       : true;
+    if (!read) {
       problem = where + ": " + problem;
       return std::nullopt;
     }
@@ -387,6 +474,36 @@ struct BatchFree {
   void operator()(fennow_batch* batch) const { fennow_batch_free(batch); }
 };
 
+// Adds the row to the batch as the member of its kind, writing into directory; levels grows by the level
+// simulations it runs. The member's index, or a negative code.
+int32_t addRow(fennow_batch* batch, const BatchRow& row, const fs::path& directory, int& levels) {
+  const fennow_settings settings = engineSettings(row.choice, false);
+  std::vector<fennow_regulation> evaluation = row.evaluation;
+  for (std::size_t i = 0; i < evaluation.size(); ++i) evaluation[i].name = row.names[i].c_str();
+  switch (row.kind) {
+    case RowKind::Sweep:
+      levels += sweepPlan(row.choice.scenarioType).levelSimulations;
+      return fennow_batch_add_sweep(batch, &settings, directory.string().c_str());
+    case RowKind::Regulations:
+      levels += static_cast<int>(evaluation.size());
+      return fennow_batch_add_regulations(batch, &settings, evaluation.data(), static_cast<int32_t>(evaluation.size()),
+                                          row.statusQuo);
+    case RowKind::Grid: {
+      std::vector<fennow_lever_values> levers;
+      int cells = 1;
+      for (std::size_t l = 0; l < row.leverFields.size(); ++l) {
+        levers.push_back({row.leverFields[l].c_str(), row.leverValues[l].data(),
+                          static_cast<int32_t>(row.leverValues[l].size())});
+        cells *= static_cast<int>(row.leverValues[l].size());
+      }
+      levels += cells;
+      return fennow_batch_add_levers(batch, &settings, evaluation.empty() ? nullptr : evaluation.data(), levers.data(),
+                                     static_cast<int32_t>(levers.size()));
+    }
+  }
+  return FENNOW_E_ARGUMENT;
+}
+
 int runBatchFile(const BatchOptions& options) {
   std::string problem;
   const std::optional<BatchFile> file = readBatchFile(options.file, problem);
@@ -416,19 +533,10 @@ int runBatchFile(const BatchOptions& options) {
       return kExitFailed;
     }
     const BatchRow& row = file->rows[r];
-    const fennow_settings settings = engineSettings(row.choice, false);
-    std::vector<fennow_regulation> evaluation = row.evaluation;
-    for (std::size_t i = 0; i < evaluation.size(); ++i) evaluation[i].name = row.names[i].c_str();
-    const int32_t added =
-        row.regulations
-            ? fennow_batch_add_regulations(batch.get(), &settings, evaluation.data(),
-                                           static_cast<int32_t>(evaluation.size()), row.statusQuo)
-            : fennow_batch_add_sweep(batch.get(), &settings, directory.string().c_str());
-    if (added < 0) {
+    if (addRow(batch.get(), row, directory, levels) < 0) {
       std::cerr << "fennow: out of memory\n";
       return kExitFailed;
     }
-    levels += row.regulations ? static_cast<int>(evaluation.size()) : sweepPlan(row.choice.scenarioType).levelSimulations;
   }
 
   const auto start = std::chrono::steady_clock::now();
@@ -453,20 +561,23 @@ int runBatchFile(const BatchOptions& options) {
     for (std::size_t r = from; r < to; ++r) {
       const auto member = static_cast<int32_t>(r - from);
       const int status = fennow_batch_status(batch.get(), member);
-      if (status == FENNOW_OK || (status == FENNOW_E_CANCELLED && interrupted != 0)) continue;
+      const std::string reason = fennow_batch_member_error(batch.get(), member);
+      if (status == FENNOW_OK || (status == FENNOW_E_CANCELLED && interrupted != 0) || reason.empty()) continue;
       std::cerr << "fennow: row " << r + 1 << " (line " << file->rows[r].line << ": " << file->rows[r].words
-                << ") did not run: " << fennow_batch_member_error(batch.get(), member) << "\n";
+                << ") did not run: " << reason << "\n";
       named = true;
     }
     if (!named && interrupted == 0) std::cerr << "fennow: " << fennow_batch_error(batch.get()) << "\n";
+    // A row the library refused before anything ran is a bad batch file.
+    if (code == FENNOW_E_SETTING) return kExitUsage;
     std::cerr << "fennow: the batch" << shareWords << " did not run to its end"
               << (interrupted != 0 ? " (" + interruptedWords(interrupted) + ")" : "") << "; the rows that finished have their result files in "
               << options.out << "/, and no record of the share was written\n";
     return interrupted != 0 ? exitStatusAfter(interrupted) : kExitFailed;
   }
   for (std::size_t r = from; r < to; ++r) {
-    if (!file->rows[r].regulations) continue;
-    const fs::path path = fs::path(options.out) / rowDirectory(r, total) / std::string(kEvaluationFile);
+    if (file->rows[r].kind == RowKind::Sweep) continue;
+    const fs::path path = fs::path(options.out) / rowDirectory(r, total) / std::string(kindWords(file->rows[r].kind).resultFile);
     if (const std::optional<std::string> failed =
             writeEvaluation(fennow_batch_engine(batch.get(), static_cast<int32_t>(r - from)), path)) {
       std::cerr << "fennow: row " << r + 1 << " (line " << file->rows[r].line << "): " << *failed << "\n";
@@ -571,15 +682,17 @@ int mergeShares(const BatchOptions& options) {
 
 CLI::App* addBatchCommands(CLI::App& app, BatchOptions& options) {
   CLI::App* batch = app.add_subcommand(
-      "batch", "run many sweeps or regulation sets from a batch file, one a row, on every core; each row "
+      "batch", "run many sweeps, regulation sets or grids from a batch file, one a row, on every core; each row "
                "writes its result files into a directory of its own (DIR/row1, ...)");
   batch->add_option("file", options.file,
                     "the batch file: comma-separated (a cell in double quotes may hold commas), a header line "
                     "naming the columns (the long names of the settings of `fennow run`, e.g. "
-                    "species,licences,scenario-type,class-mix; kind: sweep or regulations; regulations: "
+                    "species,licences,scenario-type,class-mix; kind: sweep, regulations or grid; regulations: "
                     "\"name: field=value, ...\" separated by ';'; status-quo: a regulation's name), then one line "
-                    "per row; empty cells keep the value at load, '#' starts a comment line. A regulations row "
-                    "writes regulations.csv, as `fennow evaluate --csv` prints it")
+                    "per row; empty cells keep the value at load, '#' starts a comment line. kind grid: levers "
+                    "\"field=values\" (one or two, separated by ';'), regulations: at most the one they change. "
+                    "A regulations row writes regulations.csv as `fennow evaluate --csv` prints it, a grid row "
+                    "grid.csv as `fennow grid --lever ... --csv` does")
       ->check(CLI::Validator(CLI::ExistingFile).description(""))
       ->type_name("FILE");
   batch->add_option("-o,--out", options.out, "the directory the rows' directories go into")

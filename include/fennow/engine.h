@@ -472,7 +472,8 @@ FENNOW_API const char* fennow_batch_error(const fennow_batch* batch);
  * any run, FENNOW_E_BUSY while the batch runs, FENNOW_E_ARGUMENT for an index outside the range.
  */
 FENNOW_API int fennow_batch_status(const fennow_batch* batch, int32_t member);
-/* The member's own sentence for its failure ("" after success), valid until the next run. */
+/* The member's own sentence for its failure ("" after success), also for the member whose settings
+   kept the batch from running; valid until the next run. */
 FENNOW_API const char* fennow_batch_member_error(const fennow_batch* batch, int32_t member);
 /*
  * The engine that ran member 0..count-1, for the result calls (fennow_engine_table, ...) on its results;
@@ -621,7 +622,7 @@ FENNOW_API int fennow_engine_indicators(const fennow_engine* engine, int32_t sce
    evaluation ran with settings->trajectories). */
 FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, int32_t row, fennow_table* out);
 
-/* ---- Batches of regulation sets ------------------------------------------------------------------ */
+/* ---- Batches of regulation sets and grids ------------------------------------------------------------------ */
 /*
  * Appends an evaluation of named regulations to a batch: what fennow_engine_evaluate(engine, settings,
  * regulations, count, status_quo) does, with copies of the settings, the regulations and their names.
@@ -634,6 +635,15 @@ FENNOW_API int fennow_engine_evaluation_trajectory(const fennow_engine* engine, 
 FENNOW_API int32_t fennow_batch_add_regulations(fennow_batch* batch, const fennow_settings* settings,
                                                 const fennow_regulation* regulations, int32_t count,
                                                 int32_t status_quo);
+/*
+ * Appends a sweep of one regulation field over any values or a grid of two: what
+ * fennow_engine_evaluate_levers(engine, settings, status_quo, levers, lever_count) does, with copies
+ * of everything (status_quo may be NULL, the unregulated lake). Its results as for
+ * fennow_batch_add_regulations; it counts one level simulation per value (per cell of a grid).
+ */
+FENNOW_API int32_t fennow_batch_add_levers(fennow_batch* batch, const fennow_settings* settings,
+                                           const fennow_regulation* status_quo, const fennow_lever_values* levers,
+                                           int32_t lever_count);
 
 /* ---- Species profiles ----------------------------------------------------------------------------- */
 /*

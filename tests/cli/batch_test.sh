@@ -13,28 +13,32 @@ fail() {
 rm -rf "$workdir" && mkdir -p "$workdir" && cd "$workdir" || exit 1
 
 cat >batch.csv <<'CSV'
-# Four sweeps and a regulation set; empty cells keep the values at load.
-kind,species,licences,scenario-type,class-mix,regulations,status-quo
-sweep,pike,5,0,,,
-sweep,perch,2.5,1,50 30 20,,
-, eel-stocked ,,0,,,
-sweep,carp,7,0,,,
-regulations,pike,5,,,"today: min_size_cm=45, bag=3; slot: min_size_cm=45, max_size_cm=80; open:",today
+# Four sweeps, a regulation set and a grid; empty cells keep the values at load.
+kind,species,licences,scenario-type,class-mix,regulations,status-quo,levers
+sweep,pike,5,0,,,,
+sweep,perch,2.5,1,50 30 20,,,
+, eel-stocked ,,0,,,,
+sweep,carp,7,0,,,,
+regulations,pike,5,,,"today: min_size_cm=45, bag=3; slot: min_size_cm=45, max_size_cm=80; open:",today,
+grid,perch,,,,"today: bag=3",,"min_size_cm=20:40:10; fry=0,50"
 CSV
 
 "$fennow" batch batch.csv --out whole -j 2 2>whole.err || fail "the whole batch exited $?"
-grep -qF "5 of 5 rows done" whole.err || fail "the whole batch's last line: $(tail -1 whole.err)"
+grep -qF "6 of 6 rows done" whole.err || fail "the whole batch's last line: $(tail -1 whole.err)"
 for i in 1 2 3; do
   "$fennow" batch batch.csv --shard "$i/3" --out "shares/$i" -j 1 2>/dev/null || fail "share $i/3 exited $?"
 done
 "$fennow" batch merge shares/1 shares/2 shares/3 --out merged 2>merge.err || fail "merge exited $?: $(cat merge.err)"
 diff -r whole merged >/dev/null || fail "the merged shares differ from the whole batch: $(diff -rq whole merged | head -3)"
-[ "$(ls whole)" = "$(printf 'batch-share-1-of-1.txt\nrow1\nrow2\nrow3\nrow4\nrow5')" ] || fail "whole/ holds $(ls whole | tr '\n' ' ')"
+[ "$(ls whole)" = "$(printf 'batch-share-1-of-1.txt\nrow1\nrow2\nrow3\nrow4\nrow5\nrow6')" ] || fail "whole/ holds $(ls whole | tr '\n' ' ')"
 # The regulation set's file is what `fennow evaluate --csv` prints for it.
 "$fennow" evaluate --species pike --regulation "today: min_size_cm=45, bag=3" \
   --regulation "slot: min_size_cm=45, max_size_cm=80" --regulation "open:" --status-quo today --csv \
   >evaluated.csv 2>/dev/null || fail "fennow evaluate exited $?"
 cmp -s evaluated.csv whole/row5/regulations.csv || fail "row 5's regulations.csv differs from fennow evaluate --csv"
+"$fennow" grid --species perch --regulation "today: bag=3" --lever min_size_cm --values 20:40:10 --lever fry \
+  --values 0,50 --csv >grid.csv 2>/dev/null || fail "fennow grid exited $?"
+cmp -s grid.csv whole/row6/grid.csv || fail "row 6's grid.csv differs from fennow grid --csv"
 
 # Row 2 equals the same sweep run alone.
 mkdir alone && (cd alone && "$fennow" run --species perch --licences 2.5 --scenario-type 1 --class-mix 50 30 20 \
@@ -61,14 +65,16 @@ while IFS='|' read -r text words; do
   rc=$?
   [ "$rc" -eq 2 ] || fail "batch file '$text' exited $rc, expected 2"
   grep -qF "$words" bad.err || fail "batch file '$text': expected '$words' in: $(cat bad.err)"
-  [ -e unused ] && fail "batch file '$text' created its output directory"
+  [ -n "$(find unused -type f 2>/dev/null)" ] && fail "batch file '$text' wrote a file"
 done <<'CASES'
 species,licence\npike,5\n|bad.csv line 1: 'licence' is not a column
 species,licences\npike,5\npikee,5\n|bad.csv line 3: species is 'pikee', accepted 1..9 or 11..13
 species,licences\npike\n|bad.csv line 2: 1 cells for the 2 columns
 kind,species\nregulation,pike\n|kind 'regulation' is not a kind of row
 kind,species,regulations\nregulations,pike,"x: min_size_cm=90, max_size_cm=30"\n|regulation 'x': max_size_cm is 30, below min_size_cm 90
-kind,species,regulations\nsweep,pike,"x: bag=2"\n|a sweep row leaves both empty
+kind,species,regulations\nsweep,pike,"x: bag=2"\n|a sweep row leaves regulations, status-quo and levers empty
+kind,species,levers\ngrid,pike,min_size_cm\n|levers: 'min_size_cm' is not field=values
+kind,species,levers\ngrid,pike,"fry=-5:5:5"\n|row 1 (line 2: kind=grid, species=pike, levers=fry=-5:5:5) did not run: regulation 'fry=-5': fry is -5
 kind,species,regulations,status-quo\nregulations,pike,"x: bag=2",y\n|status-quo: 'y' is not one of the row's regulations
 # nothing\n|holds no rows
 CASES

@@ -58,3 +58,26 @@ test_that("a failing row is named with its settings, the others' results are kep
   }
   expect_identical(sort(unique(as.data.frame(error$batch)$sweep)), c(1L, 3L))
 })
+
+test_that("progress counts every level simulation of the batch once, under any plan", {
+  steps <- numeric()
+  # A handler as progressr's handlers() keeps them: a factory of handlers, here one that notes each step.
+  counting <- function(...) {
+    progressr::make_progression_handler("count", reporter = list(
+      update = function(config, state, progression, ...) steps <<- c(steps, state$step)
+    ), ...)
+  }
+  class(counting) <- c("progression_handler_factory", class(counting))
+  withr::local_options(progressr.enable = TRUE, progressr.handlers = list(counting))
+  old_plan <- future::plan(future::sequential)
+  on.exit(future::plan(old_plan), add = TRUE)
+  grid <- data.frame(species = c("pike", "perch"), scenario_type = c(0, 1), stringsAsFactors = FALSE)
+  levels <- fennow_plan(0)$level_simulations[1L] + fennow_plan(1)$level_simulations[1L]
+  for (workers in c(1, 2)) {
+    if (workers > 1) future::plan(future::multisession, workers = workers)
+    steps <- numeric()
+    fennow_batch(grid, chunk_size = 1, progress = TRUE)
+    expect_equal(max(steps), levels, label = paste(workers, "workers"))
+    expect_true(all(diff(steps) >= 0))
+  }
+})

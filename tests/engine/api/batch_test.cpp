@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -228,7 +229,7 @@ std::string evaluationOf(const fennow_engine* engine) {
   return all;
 }
 
-TEST(Batch, ARegulationSetBesideASweepEqualsItsEvaluationAlone) {
+TEST(Batch, RegulationSetsAndGridsBesideASweepEqualTheirEvaluationsAlone) {
   // The names live in buffers the batch must not keep pointing into.
   std::vector<std::string> names{"today", "slot", "stocked"};
   std::vector<fennow_regulation> regulations(3);
@@ -245,27 +246,54 @@ TEST(Batch, ARegulationSetBesideASweepEqualsItsEvaluationAlone) {
   const std::string expected = evaluationOf(alone);
   fennow_engine_free(alone);
 
+  // A grid of two levers over the first regulation.
+  std::vector<double> sizes{30, 50, 70};
+  std::vector<double> bags{1, 4};
+  std::vector<std::string> fields{"min_size_cm", "bag"};
+  const fennow_lever_values levers[2] = {{fields[0].c_str(), sizes.data(), 3}, {fields[1].c_str(), bags.data(), 2}};
+  alone = fennow_engine_new(nullptr);
+  ASSERT_EQ(fennow_engine_evaluate_levers(alone, &settings, &regulations[0], levers, 2), FENNOW_OK)
+      << fennow_engine_error(alone);
+  const std::string expectedGrid = evaluationOf(alone);
+  fennow_engine_free(alone);
+
   fennow_batch* batch = fennow_batch_new();
   EXPECT_EQ(fennow_batch_add_sweep(batch, &settings, nullptr), 0);
   EXPECT_EQ(fennow_batch_add_regulations(batch, &settings, regulations.data(), 3, 0), 1);
+  EXPECT_EQ(fennow_batch_add_levers(batch, &settings, &regulations[0], levers, 2), 2);
   for (std::string& name : names) name.assign(name.size(), '?');
+  for (std::string& field : fields) field.assign(field.size(), '?');
+  sizes.assign(sizes.size(), -1.0);
   Progress progress;
   fennow_batch_set_progress(batch, recordProgress, &progress);
   ASSERT_EQ(fennow_batch_run(batch, 4), FENNOW_OK) << fennow_batch_error(batch);
   EXPECT_EQ(evaluationOf(fennow_batch_engine(batch, 1)), expected);
+  EXPECT_EQ(evaluationOf(fennow_batch_engine(batch, 2)), expectedGrid);
   EXPECT_EQ(resultsOf(fennow_batch_engine(batch, 0)), runAlone({5, 0, 5.0}).results);
-  EXPECT_EQ(progress.calls.back(), std::make_pair(66 + 3, 66 + 3));
-
-  // A regulation the evaluation refuses stops the whole batch before it runs, naming the member.
-  fennow_batch* refused = fennow_batch_new();
-  fennow_batch_add_sweep(refused, &settings, nullptr);
-  regulations[1].max_size_cm = 30;
-  fennow_batch_add_regulations(refused, &settings, regulations.data(), 3, 0);
-  EXPECT_EQ(fennow_batch_run(refused, 2), FENNOW_E_SETTING);
-  EXPECT_EQ(std::string(fennow_batch_error(refused)).rfind("member 1: ", 0), 0u) << fennow_batch_error(refused);
-  EXPECT_EQ(fennow_batch_status(refused, 0), FENNOW_E_NO_RESULT);
-  fennow_batch_free(refused);
+  EXPECT_EQ(progress.calls.back(), std::make_pair(66 + 3 + 6, 66 + 3 + 6));
   fennow_batch_free(batch);
+
+  // Regulations or levers the evaluation refuses stop the whole batch before it runs, naming the member.
+  const std::vector<double> negative{-5.0};
+  const fennow_lever_values unknownField{"min_size", sizes.data(), 3};
+  const fennow_lever_values negativeDensity{"fry", negative.data(), 1};
+  std::vector<fennow_regulation> badSlot = regulations;
+  badSlot[0].name = "today";
+  badSlot[1].name = "slot";
+  badSlot[2].name = "stocked";
+  badSlot[1].max_size_cm = 30;
+  const auto addRegulations = [&](fennow_batch* b) { fennow_batch_add_regulations(b, &settings, badSlot.data(), 3, 0); };
+  const auto addUnknown = [&](fennow_batch* b) { fennow_batch_add_levers(b, &settings, nullptr, &unknownField, 1); };
+  const auto addNegative = [&](fennow_batch* b) { fennow_batch_add_levers(b, &settings, nullptr, &negativeDensity, 1); };
+  for (const auto& add : std::vector<std::function<void(fennow_batch*)>>{addRegulations, addUnknown, addNegative}) {
+    fennow_batch* refused = fennow_batch_new();
+    fennow_batch_add_sweep(refused, &settings, nullptr);
+    add(refused);
+    EXPECT_EQ(fennow_batch_run(refused, 2), FENNOW_E_SETTING);
+    EXPECT_EQ(std::string(fennow_batch_error(refused)).rfind("member 1: ", 0), 0u) << fennow_batch_error(refused);
+    EXPECT_EQ(fennow_batch_status(refused, 0), FENNOW_E_NO_RESULT);
+    fennow_batch_free(refused);
+  }
 }
 
 }  // namespace

@@ -176,9 +176,10 @@ std::string memberWords(std::size_t index) { return "member " + std::to_string(i
 int checkMembers(fennow_batch& batch) {
   std::map<std::string, std::size_t> directories;
   for (std::size_t i = 0; i < batch.members.size(); ++i) {
-    const BatchMember& member = batch.members[i];
+    BatchMember& member = batch.members[i];
     if (const std::optional<std::string> problem = member.problem()) {
-      batch.error = memberWords(i) + ": " + *problem + "; nothing was run";
+      member.engine->error = *problem + "; nothing was run";
+      batch.error = memberWords(i) + ": " + member.engine->error;
       return FENNOW_E_SETTING;
     }
     if (outputDirectoryMissing(*member.engine)) {
