@@ -101,35 +101,6 @@ std::optional<double> numberIn(std::string_view text) {
   return value;
 }
 
-// The fields of one CSV line; a field in double quotes may hold commas ("" is a quote).
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  for (std::string& field : fields) {
-    while (!field.empty() && field.back() == ' ') field.pop_back();
-    while (!field.empty() && field.front() == ' ') field.erase(field.begin());
-  }
-  return fields;
-}
 
 // Reads a regulations CSV: a header of name and field names (any order, any subset), one regulation a
 // line, an empty field empty. The reason of the first problem otherwise.
@@ -471,6 +442,35 @@ bool checkPlotPath(const std::string& path) {
 fennow_settings settingsOf(const RunChoice& choice) { return engineSettings(choice, false); }
 
 }  // namespace
+
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  for (std::string& field : fields) {
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+    while (!field.empty() && field.front() == ' ') field.erase(field.begin());
+  }
+  return fields;
+}
 
 CLI::App* addEvaluateCommand(CLI::App& app, EvaluateOptions& options) {
   CLI::App* evaluate = app.add_subcommand(
