@@ -3,6 +3,7 @@
 // cache) and redraws every view; a change while a sweep runs supersedes it.
 import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, trajectoryUrl } from '/api.js';
 import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
+import { startRegulations } from '/regulations.js';
 
 // The form shows the settings in this order; any the server adds later follow.
 const FIELD_ORDER = [
@@ -18,6 +19,7 @@ const $ = (id) => document.getElementById(id);
 let catalogue = null;
 let descriptions = new Map(); // setting name -> its description from the catalogue
 let sweep = null; // the state of the sweep drawn now
+let regulations = null; // the regulations section, redrawn with every change of a setting
 const view = {
   panelVariable: 'Nd_lake',
   tradeoffX: 'Harvest_D',
@@ -547,6 +549,7 @@ async function drawViews(state, names, isCurrent) {
 
 async function settingsChanged(event) {
   const started = event?.timeStamp ?? performance.now();
+  regulations?.settingsChanged();
   if (event?.target?.name === 'class_mix' && event.target.value !== '0') fillStartingShares();
   const settings = readSettings();
   updateDependentFields(settings);
@@ -632,6 +635,7 @@ async function start() {
   buildForm();
   loadAddress();
   connectViews();
+  regulations = startRegulations(catalogue, readSettings);
   await settingsChanged(null);
 }
 

@@ -81,11 +81,22 @@ EvaluationAnswer evaluate(const json& request) {
     fields.reserve(given.size());
     for (const json& lever : given) {
       if (!lever.is_object() || !lever.contains("field") || !lever["field"].is_string() || !lever.contains("values") ||
-          !lever["values"].is_array()) {
-        return problem("each lever is {\"field\": \"min_size_cm\", \"values\": [30, 40]}", "levers");
+          !(lever["values"].is_array() || lever["values"].is_string())) {
+        return problem("each lever is {\"field\": \"min_size_cm\", \"values\": [30, 40] or \"30:70:5\"}", "levers");
       }
       std::vector<double>& numbers = values.emplace_back();
-      for (const json& v : lever["values"]) {
+      if (lever["values"].is_string()) {
+        // from:to:step or a list, read by the library's own rule.
+        const std::string text = lever["values"].get<std::string>();
+        int32_t count = 0;
+        char message[512];
+        if (fennow_lever_values_parse(text.c_str(), nullptr, 0, &count, message, sizeof message) != FENNOW_OK) {
+          return problem(lever["field"].get<std::string>() + ": " + message, "levers");
+        }
+        numbers.resize(static_cast<std::size_t>(count));
+        fennow_lever_values_parse(text.c_str(), numbers.data(), count, &count, message, sizeof message);
+      }
+      for (const json& v : lever["values"].is_array() ? lever["values"] : json::array()) {
         if (!v.is_number()) return problem("a lever value is " + v.dump() + ", not a number", "levers");
         numbers.push_back(v.get<double>());
       }

@@ -12,7 +12,8 @@ namespace fennow_web {
 // Request: {"settings": {...} (the sweep settings, optional), then either
 //   "regulations": [{"name": "today", "min_size_cm": 45, "bag": 3}, ...] with "status_quo": "today"
 //   (optional; the first regulation), or
-//   "levers": [{"field": "min_size_cm", "values": [30, 40]}, ...] (one or two) with "regulation": {...}
+//   "levers": [{"field": "min_size_cm", "values": [30, 40] or "30:70:10"}, ...] (one or two) with
+//   "regulation": {...}
 //   (optional; the status quo whose fields the values replace, else the unregulated lake)}.
 // An absent field or null is empty.
 // Answer 200: {"columns": [...], "rows": [[...], ...] (null where a value is empty or not a number),

@@ -236,3 +236,40 @@ test('screenshots of the page at desktop and phone width are written to the buil
   await page.screenshot({ path: path.replace(/\.png$/, '-phone.png'), fullPage: false });
   await page.setViewport({ width: 1400, height: 1000 });
 });
+
+test('the regulation table is compared again on every change, and a grid is drawn as a heat map', async () => {
+  await page.goto(server.url, { waitUntil: 'load' });
+  await waitForDraw(page, 0);
+  await page.waitForFunction(() => window.fennowRegulations?.result != null);
+  const evaluations = () => page.evaluate(() => window.fennowRegulations.evaluations);
+  const names = () => page.$$eval('#regulation-comparison tbody tr td:first-child', (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual(await names(), ['* today', 'slot 50-80', '60 cm + fingerlings']);
+
+  let before = await evaluations();
+  await page.click('#regulation-table tbody tr:nth-child(2) input[type=radio]');
+  await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
+  assert.deepEqual(await names(), ['today', '* slot 50-80', '60 cm + fingerlings']);
+  const wtp = await page.evaluate(() => {
+    const r = window.fennowRegulations.result;
+    return r.rows[r.status_quo][r.columns.indexOf('WTPGeneric')];
+  });
+  assert.equal(Math.abs(wtp), 0);
+
+  before = await evaluations();
+  await page.click('#regulation-add');
+  await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
+  assert.equal((await names()).length, 4);
+  before = await evaluations();
+  const name = await page.$('#regulation-table tbody tr:nth-child(4) input[type=text]');
+  await name.click({ clickCount: 3 });
+  await name.type('closed season');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
+  assert.equal((await names())[3], 'closed season');
+
+  await page.evaluate(() => { window.fennowRegulations.grid = null; });
+  await page.click('#grid-run');
+  await page.waitForFunction(() => window.fennowRegulations.grid != null);
+  assert.equal(await page.$$eval('#grid-heat td.heat-cell', (cells) => cells.length), 30);
+  assert.deepEqual(problems, []);
+});
