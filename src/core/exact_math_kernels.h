@@ -107,8 +107,9 @@ template <class Product>
   // |u1| > |s2| unless u1 = 0 (|t| >= 2^-8 > |r| for j != 0, 256).
   double f2;
   const double u2 = fastTwoSum(u1, s2, f2);
-  const double rest = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
-  h = fastTwoSum(u2, rest, l);
+  // h + l with |l| < 2^-50 |h|, not normalised further (every use takes the pair as it is).
+  h = u2;
+  l = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
 }
 
 // exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
@@ -121,7 +122,7 @@ template <class Product>
   const int i = static_cast<int>((k >> 6) & 63);
   const int j = static_cast<int>(k & 63);
   e = static_cast<int>(k >> 12);
-  const double r0 = zh - kd * kLn2By4096[0];  // exact
+  const double r0 = Product::mulAdd(-kd, kLn2By4096[0], zh);  // exact, however rounded
   double pl;
   const double ph = Product::twoProdShort(kLn2By4096[1], kd, pl);  // |kd| < 2^23
   // |ph| < 2^-24: where |r0| is smaller still, the sum's error term is far below the bound.
@@ -143,8 +144,9 @@ template <class Product>
   const double m = Product::twoProd(th, rh, me);
   double he;
   const double h0 = fastTwoSum(th, m, he);
-  const double rest = he + me + Product::mulAdd(th, low, Product::mulAdd(tl, rh, tl));
-  h = fastTwoSum(h0, rest, l);
+  // h + l with |l| < 2^-50 |h|, not normalised further (every use takes the pair as it is).
+  h = h0;
+  l = he + me + Product::mulAdd(th, low, Product::mulAdd(tl, rh, tl));
 }
 
 template <class Product>

@@ -179,7 +179,6 @@ TEST(ScenarioSetUp, StartsFromOneGrownYearClassOfWildFish) {
   }
   EXPECT_DOUBLE_EQ(lake.header.nTotal, nTotal);
   EXPECT_EQ(lake.header.nStocked, 0.0);
-  EXPECT_TRUE(sameState(model->population.snapshots[kStartOfYear], lake));
 }
 
 TEST(ScenarioSetUp, LakeWithoutReproductionStartsEmptyAndIsStockedFromYearOne) {

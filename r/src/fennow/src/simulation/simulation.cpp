@@ -173,8 +173,8 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
                       controls);
 
+  // The snapshots are read only after the run, which takes them in its last year.
   summarize(current, species.maxAge, species.ageMaturation, true);
-  population.snapshots[kStartOfYear] = current;
 
   run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
   run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
@@ -204,6 +204,13 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     h.l2Total = lakeTotal(current, species.maxAge, &Cohort::L2);
   }
   recruit(current, species, stocking);
+  if (population.recruitmentDeviations != nullptr && year >= kFirstAnglingYear) {
+    const double deviation = (*population.recruitmentDeviations)[static_cast<std::size_t>(year - 1)];
+    h.recruitsWild *= deviation;
+    h.recruitsStocked *= deviation;
+    h.addedRecruitsWild = h.recruitsWild;
+    h.addedRecruitsStocked = h.recruitsStocked;
+  }
 
   if (year == controls.referenceYear) {
     placeRecruits(current, species, groups.groupWeight);
