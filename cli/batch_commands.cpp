@@ -105,33 +105,6 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-// The cells of a line, split at commas; a cell in double quotes may hold commas ("" is a quote).
-std::vector<std::string> cellsOf(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cells.back() += c;
-      }
-    } else if (c == '"' && trim(cells.back()).empty()) {
-      cells.back().clear();
-      quoted = true;
-    } else if (c == ',') {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  for (std::string& cell : cells) cell = trim(cell);
-  return cells;
-}
 
 std::vector<std::string> wordsOf(const std::string& text) {
   std::istringstream in(text);
@@ -278,7 +251,7 @@ std::optional<BatchFile> readBatchFile(const std::string& path, std::string& pro
     const std::string content = trim(line);
     if (content.empty() || content[0] == '#') continue;
     const std::string where = path + " line " + std::to_string(number);
-    std::vector<std::string> cells = cellsOf(content);
+    std::vector<std::string> cells = csvFields(content);
     if (header.empty()) {
       for (const std::string& name : cells) {
         if (!knownColumn(name)) {
@@ -707,9 +680,8 @@ CLI::App* addBatchCommands(CLI::App& app, BatchOptions& options) {
           },
           "I/N"))
       ->type_name("I/N");
-  batch->add_option("-j,--jobs", options.jobs,
-                    "threads to run the sweeps on, 1 to 1024; the result files are the same for any number")
-      ->transform(integerRange(1, 1024, "a number of threads"))
+  batch->add_option("-j,--jobs", options.jobs, "threads to run the sweeps on; the result files are the same for any number")
+      ->check(settingValidator("threads"))
       ->type_name("N")
       ->default_str("every core");
 
