@@ -240,8 +240,8 @@ windows() {
     done
     echo "windows: $species sweeps took $((SECONDS - wine_started)) s"
     echo "windows: $species, Linux build against the Windows build, result files and series read back:"
-    "$compare" "$check/$species-linux/output" "$check/$species-windows-default/output" || failed=1
-    "$compare" "$check/$species-linux/readback.txt" "$check/$species-windows-default/readback.txt" ||
+    "$compare" --limit 0 "$check/$species-linux/output" "$check/$species-windows-default/output" || failed=1
+    "$compare" --limit 0 "$check/$species-linux/readback.txt" "$check/$species-windows-default/readback.txt" ||
       failed=1
     for mode in x87-64 mxcsr-unmasked; do
       if diff -r "$check/$species-windows-default" "$check/$species-windows-$mode" >/dev/null; then
@@ -621,17 +621,22 @@ same_machines() {
 # Builds the library with FENNOW_MPFR_MATH into build/goldens: every exp, log, log10 and pow computed by
 # MPFR and rounded once to double, correctly rounded by construction and independent of the library's
 # own functions. Its desktop host writes the golden Pike sweep (tests/host/data/pike_type0, the files
-# that are there) and r-sync packs it for the R package; every tests/data/*/generate.sh (if any) runs
-# with that build's command line as FENNOW_CLI. Then the CI build, with the library's own functions,
-# must write the very same files.
+# that are there) and r-sync packs it for the R package; its tests write the level values of
+# tests/sweep/data; every tests/data/*/generate.sh (if any) runs with that build's command line as
+# FENNOW_CLI. The CI build, with the library's own functions, must write the very same files.
 goldens() {
-  ensure_packages libmpfr-dev
+  setup
   local build="$repo/build/goldens"
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNOW_MPFR_MATH=ON -DFENNOW_BUILD_TESTS=OFF \
-    -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$build" --target FennowModel fennow_desktop_host fennow >/dev/null
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNOW_MPFR_MATH=ON -DFENNOW_BUILD_TESTS=ON -DFENNOW_BUILD_BENCH=OFF \
+    -DFENNOW_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$build" --target FennowModel fennow_desktop_host fennow tests_sweep >/dev/null
   cmake --preset ci >/dev/null
-  cmake --build --preset ci --target FennowModel fennow_desktop_host fennow >/dev/null
+  cmake --build --preset ci --target FennowModel fennow_desktop_host fennow tests_sweep >/dev/null
+  # The year-150 values of four level simulations (tests/sweep/data/level_values.txt).
+  FENNOW_WRITE_GOLDENS=1 "$build/tests/tests_sweep" --gtest_filter='LevelSimulation.*' >/dev/null
+  "$repo/build/ci/tests/tests_sweep" --gtest_filter='LevelSimulation.*' >/dev/null ||
+    { echo "goldens: the library's own functions give other level values" >&2; return 1; }
+  echo "goldens: tests/sweep/data/level_values.txt from the MPFR build"
   local work
   work="$(mktemp -d)"
   trap 'rm -rf "$work"; trap - RETURN' RETURN

@@ -749,6 +749,94 @@ FENNOW_API void fennow_survey_init(fennow_survey* survey);
 FENNOW_API int fennow_profile_from_survey(fennow_profile* profile, const fennow_survey* survey, char* notes,
                                           size_t size);
 
+/* ---- Ensembles ------------------------------------------------------------------------------------ */
+/*
+ * An ensemble runs an evaluation of regulations (or a user sweep or grid of levers) once without
+ * uncertainty and then for `draws` parameter sets drawn from an uncertainty description beside the
+ * profile of the settings (or the built-in species of species_code): for a profile field a uniform
+ * distribution between two bounds, or a normal or lognormal one by mean (default: the profile's value)
+ * and coefficient of variation truncated to the field's accepted range (or to lower..upper), and a
+ * recruitment process error (a lognormal deviation of each angling year's recruits, with mean 1, a
+ * standard deviation of its logarithm and a lag-1 autocorrelation):
+ *   {"biology.growthIncrement": {"dist": "lognormal", "cv": 0.1},
+ *    "angling.catchability": {"dist": "uniform", "lower": 0.0005, "upper": 0.002},
+ *    "recruitment": {"sd": 0.3, "autocorrelation": 0.5}}
+ * The text may also be a whole profile file: its JSON "uncertainty" member, or the lower,upper
+ * columns of its CSV (a uniform distribution for each row that gives both).
+ * Common random numbers: draw i is the same parameter set and the same deviations for every
+ * regulation, lever value and grid cell. Every number comes from a counter-based generator keyed by
+ * (seed, draw, the field's name), so an ensemble gives the same bits at any thread count. An
+ * ensemble with no spread (cv 0, sd 0) gives each draw the values of the run without uncertainty.
+ * Draws are numbered from 1 in tables and sentences.
+ */
+typedef struct fennow_ensemble {
+  uint32_t struct_size;     /* sizeof(fennow_ensemble); set by fennow_ensemble_init */
+  int32_t draws;            /* parameter sets, 1..10000 [48] */
+  uint64_t seed;            /* [1] */
+  const char* uncertainty;  /* the description (see above); NULL or "" for none */
+} fennow_ensemble;
+
+FENNOW_API void fennow_ensemble_init(fennow_ensemble* ensemble);
+
+/* Checks the ensemble against the settings' profile without running: FENNOW_OK, or FENNOW_E_SETTING
+   with one sentence naming the field in message (like snprintf). */
+FENNOW_API int fennow_ensemble_check(const fennow_settings* settings, const fennow_ensemble* ensemble, char* message,
+                                     size_t size);
+
+/* fennow_engine_evaluate and fennow_engine_evaluate_levers as ensembles: the progress callback counts
+   draws. Writes no files; keeps the results below until the next ensemble. */
+FENNOW_API int fennow_engine_ensemble(fennow_engine* engine, const fennow_settings* settings,
+                                      const fennow_ensemble* ensemble, const fennow_regulation* regulations,
+                                      int32_t count, int32_t status_quo);
+FENNOW_API int fennow_engine_ensemble_levers(fennow_engine* engine, const fennow_settings* settings,
+                                             const fennow_ensemble* ensemble, const fennow_regulation* status_quo,
+                                             const fennow_lever_values* levers, int32_t lever_count);
+
+/* The regulations of the last ensemble (0 without one), their names and the status quo's row (-1 for
+   levers), as fennow_engine_evaluation_count, _name and _status_quo. */
+FENNOW_API int32_t fennow_engine_ensemble_count(const fennow_engine* engine);
+FENNOW_API const char* fennow_engine_ensemble_name(const fennow_engine* engine, int32_t row);
+FENNOW_API int32_t fennow_engine_ensemble_status_quo(const fennow_engine* engine);
+
+/*
+ * The draws as one long table (label "draws"): a row per draw and regulation (row = (draw - 1) x
+ * count + regulation), with the columns draw (1..draws), regulation (0..count-1), counts (1, or 0 for
+ * a draw left out of the summaries), the drawn value of each uncertain field ("biology.growthIncrement"),
+ * then the year-150 value of every output variable and the reference indicators, labelled as in
+ * fennow_engine_evaluation_table.
+ */
+FENNOW_API int fennow_engine_ensemble_draws(const fennow_engine* engine, fennow_table* out);
+/* The run without uncertainty (label "central"): a row per regulation, the columns regulation, then the
+   values as in the draws table. */
+FENNOW_API int fennow_engine_ensemble_central(const fennow_engine* engine, fennow_table* out);
+/*
+ * Summaries over the draws that count (label "summary"): a row per regulation and statistic (row =
+ * regulation x 8 + statistic), the columns regulation, statistic (0..7, see fennow_ensemble_statistic),
+ * quantile (the level 0.05..0.95; NaN for the mean), then the values as in the draws table. Quantiles
+ * interpolate linearly between order statistics (the sample quantile of type 7). A value that is not
+ * finite in a draw is left out of that column's statistics.
+ */
+FENNOW_API int fennow_engine_ensemble_summary(const fennow_engine* engine, fennow_table* out);
+/* The statistics of the summary: 8, named "mean", "q05", "q10", "q25", "q50", "q75", "q90", "q95". */
+FENNOW_API int32_t fennow_ensemble_statistic_count(void);
+FENNOW_API const char* fennow_ensemble_statistic(int32_t index);
+/*
+ * The probability of meeting a target such as "B_B0 >= 0.4" or "BiomassD >= 20" (a column of the
+ * draws table, >=, <=, > or <, a number): for each regulation the share of the draws that count with a
+ * value meeting it, into probabilities[0..count-1] (up to size). FENNOW_OK, or FENNOW_E_SETTING with
+ * the sentence in message, FENNOW_E_NO_RESULT without an ensemble.
+ */
+FENNOW_API int fennow_engine_ensemble_target(const fennow_engine* engine, const char* target, double* probabilities,
+                                             int32_t size, char* message, size_t message_size);
+/* A convergence view of one column of one regulation (label "convergence"): for n = 1..the draws that
+   count, over the first n of them, the columns n, mean, q10, q50, q90. Valid until the next call. */
+FENNOW_API int fennow_engine_ensemble_convergence(fennow_engine* engine, int32_t regulation, const char* column,
+                                                  fennow_table* out);
+/* The draws left out of the summaries: how many, and the sentence of each (which draw, its field
+   values, what was not finite), valid until the next ensemble. */
+FENNOW_API int32_t fennow_engine_ensemble_problem_count(const fennow_engine* engine);
+FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engine, int32_t index);
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,9 +16,10 @@ struct FmaProduct {
     lo = __builtin_fma(a, b, -p);
     return p;
   }
+  [[gnu::always_inline]] static double twoProdShort(double a, double b, double& lo) { return twoProd(a, b, lo); }
   // a * b + c, rounded once or twice (both within the error bounds of the kernels).
   [[gnu::always_inline]] static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
-  // n - q d exactly, for a q d near n whose difference is a double.
+  // n - q d exactly, for a q d near n whose difference is a double (d with at most 26 bits).
   [[gnu::always_inline]] static double residual(double q, double d, double n) { return __builtin_fma(-q, d, n); }
 };
 

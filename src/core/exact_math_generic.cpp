@@ -20,12 +20,21 @@ struct SplitProduct {
     lo = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
     return p;
   }
+  // The same for a b with at most 26 significant bits: only a is split.
+  [[gnu::always_inline]] static double twoProdShort(double a, double b, double& lo) {
+    const double p = a * b;
+    const double ca = 134217729.0 * a;
+    const double ah = ca - (ca - a);
+    const double al = a - ah;
+    lo = (ah * b - p) + al * b;
+    return p;
+  }
   // a * b + c, rounded once or twice (both within the error bounds of the kernels).
   [[gnu::always_inline]] static double mulAdd(double a, double b, double c) { return a * b + c; }
-  // n - q d exactly, for a q d near n whose difference is a double.
+  // n - q d exactly, for a q d near n whose difference is a double (d with at most 26 bits).
   [[gnu::always_inline]] static double residual(double q, double d, double n) {
     double v;
-    const double u = twoProd(q, d, v);
+    const double u = twoProdShort(q, d, v);
     return (n - u) - v;
   }
 };

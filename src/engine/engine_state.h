@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ensemble_run.h"
 #include "engine/model.h"
 #include "fennow/engine.h"
 
@@ -86,6 +87,18 @@ struct EvaluationResults {
   std::vector<ResultTable> trajectories;  // one per row, with settings->trajectories
 };
 
+// What the last ensemble leaves: its draws, the run without uncertainty, the summaries, the sentences
+// of the draws left out, and the last convergence view asked for.
+struct EnsembleResults {
+  Ensemble ensemble;
+  std::vector<std::string> names;
+  int32_t statusQuo = -1;
+  ResultTable draws;
+  ResultTable central;
+  ResultTable summary;
+  ResultTable convergence;
+};
+
 }  // namespace fennow
 
 struct fennow_engine {
@@ -115,4 +128,5 @@ struct fennow_engine {
   std::string error;
   std::unique_ptr<fennow::EngineResults> results;
   std::unique_ptr<fennow::EvaluationResults> evaluation;
+  std::unique_ptr<fennow::EnsembleResults> ensemble;
 };

@@ -72,6 +72,8 @@ struct EvaluationRequest {
   std::vector<Regulation> regulations;
   bool trajectories = false;
   int32_t threads = 0;  // 0: one per core
+  // Multipliers of the recruits of each angling year (an ensemble draw's process error); none: none.
+  const std::array<double, kSimulationYears>* recruitmentDeviations = nullptr;
   // On the calling thread after each simulation done, with the regulations done and in all; false
   // stops the evaluation (no further simulation starts).
   std::function<bool(int32_t done, int32_t total)> progress;
@@ -83,6 +85,12 @@ struct Evaluation {
   std::array<std::string, kAnglerGroups> classNames;
   std::vector<RegulationOutcome> outcomes;  // one per regulation, in their order
 };
+
+// The labels of an outcome's values: every output variable, the per-class ones once per angler group
+// in use with the class name appended ("WTPGeneric"), then the reference indicators.
+std::vector<std::string> outcomeLabels(const Evaluation& evaluation);
+// The values of one outcome in the order of outcomeLabels.
+void appendOutcomeValues(const RegulationOutcome& outcome, int32_t groups, std::vector<double>& values);
 
 // The settings columns of a final output table for a simulation under this management.
 std::array<double, kSettingsColumnCount> settingsColumns(const Management& management, const SpeciesBiology& species,

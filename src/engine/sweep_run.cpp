@@ -3,10 +3,11 @@
 //
 // The simulations run on a pool of threads. Each simulation reads only its management, species and
 // stocking records, the burn-in the sweep keeps and, for a level, the reference utilities of its
-// repetition's baseline; each worker simulates into records of its own. The sweep's own thread walks
-// the plan as a sequential sweep does (levers, captures, console lines, files, observer calls) and
-// takes each level's results in plan order, so every file and value is the same for any number of
-// threads.
+// repetition's baseline; each worker simulates into records of its own, and simulations with the same
+// inputs run once. The sweep's own thread walks the plan as a sequential sweep does (levers, captures,
+// console lines, files, observer calls) and takes each level's results in plan order, so every file
+// and value is the same for any number of threads; with workers, a writer thread writes the files in
+// that order.
 #include "engine/sweep_run.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "core/float_environment.h"
+#include "engine/background_writer.h"
 #include "output/capture.h"
 #include "output/catalogue.h"
 #include "output/detail_files.h"
@@ -342,17 +344,14 @@ bool reportProblems(const SweepObserver& observer, const std::vector<std::string
   return goOn;
 }
 
-std::vector<std::string> writeDetailTexts(const Model& model, const SimulationPlan& plan, const Job& level,
-                                          const LevelSlot& slot, ResultFileSet& files) {
+// Hands the level's four detail texts to the writer, in their order.
+void writeDetailTexts(const Model& model, const SimulationPlan& plan, const Job& level, LevelSlot& slot,
+                      BackgroundWriter& writer) {
   const DetailContext context{level.management, level.species, plan.resultSuffix, model.output.outputDirectory};
-  std::vector<std::string> problems;
   for (std::size_t kind = 0; kind < kDetailKinds; ++kind) {
-    if (auto problem = writeDetailText(slot.details[kind], level.scenario, level.level, level.repetition,
-                                       kDetailNames[kind], context, files)) {
-      problems.push_back(std::move(*problem));
-    }
+    writer.write(detailFilePath(kDetailNames[kind], level.repetition, context), std::move(slot.details[kind]),
+                 detailFileMode(level.scenario, level.level));
   }
-  return problems;
 }
 
 // The sweep itself; the files go into model.output.files.
@@ -390,15 +389,19 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   shared.trajectories = model.keepTrajectories ? model.trajectories.data() : nullptr;
   shared.observer = &observer;
   if (observer.planned) observer.planned(plan);
-  SimulationPool pool(std::move(shared), plan.simulations, threadsFor(model.threads, plan.simulations.size()));
+  const int32_t threads = threadsFor(model.threads, plan.simulations.size());
+  SimulationPool pool(std::move(shared), plan.simulations, threads);
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
+  // With workers, the files are written on a thread of their own: the sweep's thread then only
+  // captures and hands over, and the problems come back to it in the order of the writes.
+  BackgroundWriter writer(model.output.files, model.output.writeFiles && threads > 1);
 
   for (int32_t n = 0; n < plan.levelCount(); ++n) {
     const Job& level = plan.level(static_cast<std::size_t>(n));
     const PlannedScenario& scenario = plan.scenarios[static_cast<std::size_t>(level.scenario)];
     if (level.repetition == 0 && level.level == 0) model.output.axisValues = scenario.axisValues;
     if (!goOn || (observer.levelStarts && !observer.levelStarts(n))) return false;
-    const LevelSlot& slot = pool.level(static_cast<std::size_t>(n));
+    LevelSlot& slot = pool.level(static_cast<std::size_t>(n));
     const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
     if (observer.console) observer.console("Sim # " + std::to_string(model.sweep.simulationCounter));
     ++model.sweep.simulationCounter;
@@ -408,7 +411,8 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
                              LevelView{slot.population.snapshots[kStartOfYear], endOfYear, slot.detailValues});
     }
     if (model.output.writeFiles) {
-      goOn = reportProblems(observer, writeDetailTexts(model, plan, level, slot, model.output.files)) && goOn;
+      writeDetailTexts(model, plan, level, slot, writer);
+      goOn = reportProblems(observer, writer.takeProblems()) && goOn;
     }
     const bool scenarioEnds = level.level == kLevels - 1 && level.repetition == plan.repetitionCount - 1;
     if (scenarioEnds) {
@@ -430,6 +434,8 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
     if (scenarioEnds) {
       if (observer.scenarioDone) observer.scenarioDone(level.scenario);
       if (model.output.writeFiles) {
+        // The tables are written here, after the writes handed over before them.
+        goOn = reportProblems(observer, writer.finish()) && goOn;
         // The groups of the end-of-year snapshot carry the class names of the angler tables.
         goOn = reportProblems(observer, writeScenarioTables(level.scenario, model.output, plan,
                                                             level.species.name,

@@ -187,11 +187,18 @@ std::string sizeClassText(const LakeState& state, int32_t years, int32_t scenari
   return text;
 }
 
+std::string detailFilePath(std::string_view detailName, int32_t repetition, const DetailContext& context) {
+  return detailPath(detailName, repetition, context);
+}
+
+FileMode detailFileMode(int32_t scenario, int32_t level) {
+  return startsFile(scenario, level) ? FileMode::Replace : FileMode::Append;
+}
+
 std::optional<std::string> writeDetailText(std::string_view text, int32_t scenario, int32_t level,
                                            int32_t repetition, std::string_view detailName,
                                            const DetailContext& context, ResultFileSet& files) {
-  return writeResultFile(files, detailPath(detailName, repetition, context), text,
-                         startsFile(scenario, level) ? FileMode::Replace : FileMode::Append);
+  return writeResultFile(files, detailPath(detailName, repetition, context), text, detailFileMode(scenario, level));
 }
 
 std::optional<std::string> writeAgeSummaryFile(int32_t origin, int32_t years, const LakeState& state,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 
 void stockYoungFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
@@ -22,19 +24,19 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
   const double l1 = l0 + h;  // length at the end of the first year
 
   // Density-independent survival as a power of length, split at the stocking length.
-  const double z = ((std::log(alpha) - std::log(1.0)) / std::log(l0 / l1) * h) / h;
-  const double p1 = std::pow(l0 / stockLength, z);  // hatching to stocking length
-  const double p2 = std::pow(stockLength / l1, z);  // stocking length to year end
+  const double z = ((math::log(alpha) - math::log(1.0)) / math::log(l0 / l1) * h) / h;
+  const double p1 = math::pow(l0 / stockLength, z);  // hatching to stocking length
+  const double p2 = math::pow(stockLength / l1, z);  // stocking length to year end
 
   const double eggsWild = !species.naturalRecruitment ? 0.0 : hd.effEggsWild;
   const double eggsStocked = !species.naturalRecruitment ? 0.0 : hd.effEggsStocked;
   const double eggs = eggsStocked + eggsWild;
 
   // The same power law with this year's realised survival per egg.
-  hd.fryTerms[0] = (std::log(hd.recruitsPerEgg) - std::log(1.0)) / std::log(l0 / l1) * h;
+  hd.fryTerms[0] = (math::log(hd.recruitsPerEgg) - math::log(1.0)) / math::log(l0 / l1) * h;
   const double zr = hd.fryTerms[0] / h;
-  const double q1 = std::pow(l0 / stockLength, zr);
-  hd.fryTerms[2] = std::pow(stockLength / l1, zr);
+  const double q1 = math::pow(l0 / stockLength, zr);
+  hd.fryTerms[2] = math::pow(stockLength / l1, zr);
 
   // Survival of the natural eggs to the stocking length and the part d of the density dependence
   // that acts before it.
@@ -44,7 +46,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
     hd.fryTerms[1] = p1 / (eggs * d + 1.0);
   } else {
     hd.fryTerms[1] = eggs == 0.0 ? p1 : q1;
-    d = std::log(l0 / stockLength) / std::log(l0 / l1) * beta;
+    d = math::log(l0 / stockLength) / math::log(l0 / l1) * beta;
   }
   const double s1 = hd.fryTerms[1];
 
@@ -60,8 +62,8 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
     hd.fryTerms[3] = (beta - d) / p1;
     hd.fryTerms[4] = p2 / (competitors * hd.fryTerms[3] + 1.0);
   } else {
-    hd.fryTerms[3] = (beta - d) / (std::exp(-d * eggs) * p1);
-    hd.fryTerms[4] = std::exp(-competitors * hd.fryTerms[3]) * p2;
+    hd.fryTerms[3] = (beta - d) / (math::exp(-d * eggs) * p1);
+    hd.fryTerms[4] = math::exp(-competitors * hd.fryTerms[3]) * p2;
   }
   const double s2 = hd.fryTerms[4];
 
@@ -81,7 +83,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
       if (c->N > 0.0) {
         c->length = l0;
         if (!recruitWeightKnown) {
-          recruitWeight = species.weightA * std::pow(l0, species.weightB);
+          recruitWeight = species.weightA * math::pow(l0, species.weightB);
           recruitWeightKnown = true;
         }
         c->weight = recruitWeight;
@@ -89,7 +91,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
       c->B = c->weight * c->N / 1000.0;
       c->L2 = c->length * c->N * c->length;
     }
-    stockedGrams += std::pow(relGrowth[i] * stockLength, species.weightB) *
+    stockedGrams += math::pow(relGrowth[i] * stockLength, species.weightB) *
                     (groupWeight[i] * stocked * species.weightA);
   }
 
@@ -98,7 +100,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
   hd.aveWStocked = stockedGrams / stocked;
   hd.densityStocked = stocked;
   hd.stockCostPerFish =
-      stocked > 0.0 ? stocking.costCoef * std::pow(stockLength, stocking.costExponent) : 0.0;
+      stocked > 0.0 ? stocking.costCoef * math::pow(stockLength, stocking.costExponent) : 0.0;
   hd.stockCostTotal += hd.stockCostPerFish * stocked;
   ledgers.costLedger[0] = hd.stockCostTotal;
   ledgers.shareLedger[0] = hd.stockedShare;
@@ -129,7 +131,7 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
         c.length = relGrowth[i] * controls.adultStockingLength;
         lengthSet = true;
       }
-      if (lengthSet) c.weight = species.weightA * std::pow(c.length, species.weightB);
+      if (lengthSet) c.weight = species.weightA * math::pow(c.length, species.weightB);
     }
   }
   for (int i = 0; i < kLengthGroups; ++i) {
@@ -139,7 +141,7 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
   // The level is a budget, spent at the price of a fish of mean length, or the number of fish itself.
   const double n = controls.adultStockingInFish
                        ? controls.adultStockingLevel
-                       : controls.adultStockingLevel / (stocking.costCoef * std::pow(meanLength, stocking.costExponent));
+                       : controls.adultStockingLevel / (stocking.costCoef * math::pow(meanLength, stocking.costExponent));
   hd.densityStocked = n;
 
   double sumLength = 0.0;  // numbers x lengths of the newcomers
@@ -158,7 +160,7 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
   hd.bStockedIn = sumWeight / 1000.0;
   hd.stockedShare = n / (n + before);
   hd.stockCostPerFish = controls.adultStockingLevel > 0.0
-                            ? stocking.costCoef * std::pow(hd.aveLStocked, stocking.costExponent)
+                            ? stocking.costCoef * math::pow(hd.aveLStocked, stocking.costExponent)
                             : 0.0;
   hd.stockCostTotal += hd.stockCostPerFish * n;
 

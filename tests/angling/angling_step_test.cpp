@@ -6,6 +6,7 @@
 #include <memory>
 #include <tuple>
 
+#include "core/exact_math.h"
 #include "core/lake_state.h"
 #include "core/species.h"
 
@@ -24,7 +25,7 @@ TEST(Factorial, IsTheProductUpToN) {
 TEST(BagFactor, WorkedExamples) {
   struct Case { double lambda; double cap; double expected; double tolerance; };
   for (const Case& c : {
-           Case{1.0, 2.0, 2.0 - 3.0 * std::exp(-1.0), 1e-15},  // mean of min(X, 2) for a mean of 1
+           Case{1.0, 2.0, 2.0 - 3.0 * fennow::math::exp(-1.0), 1e-15},  // mean of min(X, 2) for a mean of 1
            Case{1.0, 10.0, 0.99999999, 1e-9},                   // limit far above the harvest
            Case{1.0, 0.0, 0.0, 0.0},                             // no fish may be kept
            Case{4.5, 0.0, 0.0, 0.0},
@@ -47,7 +48,7 @@ TEST(BagFactor, CapWithinRoundingOfAWholeNumberCountsAsThatNumber) {
 
 // E[min(X, c)] / lambda for Poisson X, from the tail probabilities: E[min(X, c)] = sum_{k<c} P(X > k).
 double cappedPoissonMeanRatio(double lambda, int c) {
-  double p = std::exp(-lambda);
+  double p = fennow::math::exp(-lambda);
   double cdf = 0.0;
   double mean = 0.0;
   for (int k = 0; k < c; ++k) {
@@ -174,8 +175,8 @@ TEST(AnglingStep, WithoutEffortOnlyNaturalMortalityActs) {
         EXPECT_EQ(now.B, old.B);
       } else {
         const double M = 24.0 / old.length;
-        EXPECT_DOUBLE_EQ(now.N, std::exp(-M) * old.N);
-        EXPECT_DOUBLE_EQ(now.B, std::exp(-M) * old.B);
+        EXPECT_DOUBLE_EQ(now.N, fennow::math::exp(-M) * old.N);
+        EXPECT_DOUBLE_EQ(now.B, fennow::math::exp(-M) * old.B);
         naturalN += old.N - now.N;
       }
       EXPECT_EQ(now.length, old.length);
@@ -214,7 +215,7 @@ TEST(AnglingStep, CaughtFishNeverExceedTheCohort) {
       for (int i = 0; i < kLengthGroups; ++i) {
         SCOPED_TRACE(testing::Message() << "origin " << o << " age " << a << " group " << i);
         const Cohort& old = (o == 0 ? before->wild : before->stocked)[cohortIndex(a, i)];
-        const double selectivity = 1.0 / (1.0 + std::exp(-0.3 * (old.length - l50)));
+        const double selectivity = 1.0 / (1.0 + fennow::math::exp(-0.3 * (old.length - l50)));
         const double sumG = 0.02 * selectivity * 30.0 + 0.02 * selectivity * 12.0;
         double sumCatch = 0.0;
         for (const AnglerGroup& g : s.lake->groups) {
@@ -222,7 +223,7 @@ TEST(AnglingStep, CaughtFishNeverExceedTheCohort) {
           sumCatch += r.catchN;
           EXPECT_DOUBLE_EQ(r.catchB, r.catchN * old.weight / 1000.0);
         }
-        EXPECT_NEAR(sumCatch, (1.0 - std::exp(-sumG)) * old.N, 1e-12 * old.N);
+        EXPECT_NEAR(sumCatch, (1.0 - fennow::math::exp(-sumG)) * old.N, 1e-12 * old.N);
         EXPECT_LT(sumCatch, old.N);
         caught += sumCatch;
       }
@@ -319,13 +320,13 @@ TEST(AnglingStep, SplitsDeathsBetweenCausesInProportionToTheirRates) {
   const double l50 = 0.18 * 120.0 + 10.0;
   struct Expected { double G, K, M; };
   const auto expectedFor = [&](const Cohort& c, double K, double relSurvival) {
-    const double selectivity = 1.0 / (1.0 + std::exp(-0.3 * (c.length - l50)));
+    const double selectivity = 1.0 / (1.0 + fennow::math::exp(-0.3 * (c.length - l50)));
     return Expected{0.02 * selectivity * A, K, 24.0 / c.length / relSurvival};
   };
   const Expected ew = expectedFor(w0, 0.25, 1.0);
   const Expected es = expectedFor(s0, 1.0, 0.5);
 
-  const double X = (1.0 - std::exp(-ew.K * ew.G)) * w0.N + (1.0 - std::exp(-es.K * es.G)) * s0.N;
+  const double X = (1.0 - fennow::math::exp(-ew.K * ew.G)) * w0.N + (1.0 - fennow::math::exp(-es.K * es.G)) * s0.N;
   const double bagFactor = bagFactorFor(3.0 * X / A, 2.0);
   ASSERT_GT(bagFactor, 0.0);
   ASSERT_LT(bagFactor, 1.0);
@@ -343,9 +344,9 @@ TEST(AnglingStep, SplitsDeathsBetweenCausesInProportionToTheirRates) {
     const double hookRate = e.G * 0.05 * (1.0 - e.K * bagFactor);
     const double fishingRate = harvestRate + hookRate;
     const double Z = e.M + fishingRate;
-    const double dying = 1.0 - std::exp(-Z);
-    EXPECT_DOUBLE_EQ(now.N, old.N * std::exp(-Z));
-    EXPECT_DOUBLE_EQ(now.B, old.B * std::exp(-Z));
+    const double dying = 1.0 - fennow::math::exp(-Z);
+    EXPECT_DOUBLE_EQ(now.N, old.N * fennow::math::exp(-Z));
+    EXPECT_DOUBLE_EQ(now.B, old.B * fennow::math::exp(-Z));
     EXPECT_DOUBLE_EQ(tally[1], dying * old.N);
     EXPECT_DOUBLE_EQ(tally[2], dying * old.B);
     EXPECT_DOUBLE_EQ(tally[3], dying * old.N * harvestRate / Z);
@@ -358,7 +359,7 @@ TEST(AnglingStep, SplitsDeathsBetweenCausesInProportionToTheirRates) {
     EXPECT_DOUBLE_EQ(tally[10], dying * old.B * e.M / Z);
     EXPECT_EQ(tally[0], 0.0);
 
-    EXPECT_DOUBLE_EQ(record.catchN, (1.0 - std::exp(-e.G)) * old.N);
+    EXPECT_DOUBLE_EQ(record.catchN, (1.0 - fennow::math::exp(-e.G)) * old.N);
     EXPECT_DOUBLE_EQ(record.catchB, record.catchN * old.weight / 1000.0);
     EXPECT_EQ(record.length, old.length);
     EXPECT_EQ(record.weight, old.weight);

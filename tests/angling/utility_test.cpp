@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/angler_tables.h"
+#include "core/exact_math.h"
 #include "core/lake_state.h"
 #include "core/species.h"
 
@@ -95,7 +96,7 @@ TEST(Participation, FirstAnglingYearStartsAtEvenOdds) {
 }
 
 TEST(Participation, LogitOfLastYearsUtilitySmoothedFromTheThirdYear) {
-  const double generic = 1.0 / (std::exp(0.2461) + std::exp(0.4343) + 3.0);
+  const double generic = 1.0 / (fennow::math::exp(0.2461) + fennow::math::exp(0.4343) + 3.0);
   EXPECT_NEAR(generic, 0.1717, 5e-5);
   for (const int32_t year : {102, 103, 140}) {
     SCOPED_TRACE(year);
@@ -154,8 +155,8 @@ TEST(Utility, TermsFromTheYearsExperienceAndTheRegulations) {
   const AnglerParams& p = g.params;
   const double R = (120.0 + 45.0 - 90.0) / 100.0;
   EXPECT_DOUBLE_EQ(g.termCrowding, -0.0424 * (0.02 * 10.0 * 0.5));
-  EXPECT_DOUBLE_EQ(g.termCatch, 0.1236 * std::log10(2.0));
-  EXPECT_DOUBLE_EQ(g.termSize, 1.2338 * std::log10(55.0));
+  EXPECT_DOUBLE_EQ(g.termCatch, 0.1236 * fennow::math::log10(2.0));
+  EXPECT_DOUBLE_EQ(g.termSize, 1.2338 * fennow::math::log10(55.0));
   EXPECT_DOUBLE_EQ(g.termTrophy, 0.0253 * (0.1 * 100.0));
   EXPECT_DOUBLE_EQ(g.termRegulation, -0.6887 * R * R + 0.512 * R);
   EXPECT_DOUBLE_EQ(g.termBag, -0.0103 * 3.0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/exact_math.h"
 #include "core/lake_state.h"
 #include "core/species.h"
 
@@ -29,7 +30,7 @@ inline std::unique_ptr<LakeState> emptyLake(const SpeciesBiology& species, int32
 // Puts n fish of the given length into a record, with weight, B and L2 consistent.
 inline void setFish(Cohort& c, double length, double n, const SpeciesBiology& species) {
   c.length = length;
-  c.weight = species.weightA * std::pow(length, species.weightB);
+  c.weight = species.weightA * fennow::math::pow(length, species.weightB);
   c.N = n;
   c.B = c.N * c.weight / 1000.0;
   c.L2 = c.length * c.N * c.length;

@@ -1,3 +1,4 @@
+#include "core/exact_math.h"
 #include "core/mortality.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(NaturalMortality, FallsWithLengthAndIsLowerForBetterSurvivingStockedFish) {
 TEST(NaturalMortality, DensityExponentRaisesTheRateOfSmallFish) {
   LakeHeader h = pikeBeforeReference();
   const double refL2 = 1000.0;
-  h.mExponent = std::log(1.0 + 0.73 * (1500.0 - refL2) / refL2) / std::log(h.mInf) - 1.0;
+  h.mExponent = fennow::math::log(1.0 + 0.73 * (1500.0 - refL2) / refL2) / fennow::math::log(h.mInf) - 1.0;
   const SpeciesStocking stocking = kStockingTable[0];
   EXPECT_GT(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking, 1.0), 0.8);
   EXPECT_DOUBLE_EQ(naturalMortality(record(0, 0, 120.0, 5.0), 2, h, stocking, 1.0), h.mInf);
@@ -63,7 +64,7 @@ TEST(NaturalMortality, MultiplierScalesEveryRate) {
   h.mExponent = -1.3;
   for (const Cohort& c : {record(0, 0, 31.0, 5.0), record(1, 0, 47.5, 2.0)}) {
     const double plain = naturalMortality(c, 2, h, stocking, 1.0);
-    EXPECT_EQ(plain, naturalMortalityFrom(std::pow(c.length / 120.0, -1.3) * h.mInf, c, stocking));
+    EXPECT_EQ(plain, naturalMortalityFrom(fennow::math::pow(c.length / 120.0, -1.3) * h.mInf, c, stocking));
     EXPECT_EQ(naturalMortality(c, 2, h, stocking, 2.0), 2.0 * plain);
     EXPECT_DOUBLE_EQ(naturalMortality(c, 2, h, stocking, 0.7), 0.7 * plain);
   }
@@ -74,7 +75,7 @@ TEST(NaturalMortality, MultiplierScalesEveryRate) {
 TEST(NaturalMortality, UnguardedExponentsFlowThrough) {
   const SpeciesStocking stocking = kStockingTable[0];
   LakeHeader h = pikeBeforeReference();
-  h.mExponent = std::log(1.0 + 0.73 * (1500.0 - 0.0) / 0.0) / std::log(h.mInf) - 1.0;  // refL2 = 0
+  h.mExponent = fennow::math::log(1.0 + 0.73 * (1500.0 - 0.0) / 0.0) / fennow::math::log(h.mInf) - 1.0;  // refL2 = 0
   EXPECT_TRUE(std::isinf(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking, 1.0)));
   h.mExponent = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(std::isnan(naturalMortality(record(0, 0, 30.0, 5.0), 2, h, stocking, 1.0)));

@@ -1,3 +1,4 @@
+#include "core/exact_math.h"
 #include "population/ageing.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST(Recruitment, StockRecruitmentForms) {
   const Case cases[] = {
       {"Ricker without eggs", 1, 1, 0.0, 0.0, a, b, a, 0.0, 0.0},
       {"Beverton-Holt without eggs", 0, 1, 0.0, 0.0, a, b, a, 0.0, 0.0},
-      {"Ricker", 1, 1, 6000.0, 4000.0, a, b, a * std::exp(-1.0), a * std::exp(-1.0) * 6000.0, a * std::exp(-1.0) * 4000.0},
+      {"Ricker", 1, 1, 6000.0, 4000.0, a, b, a * fennow::math::exp(-1.0), a * fennow::math::exp(-1.0) * 6000.0, a * fennow::math::exp(-1.0) * 4000.0},
       {"Beverton-Holt", 0, 1, 6000.0, 4000.0, a, b, a / 2.0, a / 2.0 * 6000.0, a / 2.0 * 4000.0},
       {"no natural reproduction", 1, 0, 6000.0, 4000.0, a, b, a, 0.0, 0.0},
   };
@@ -263,7 +264,7 @@ TEST(Recruitment, PlacingSpreadsOverTheGroupsAndOverwrites) {
       const double length = testing::kTestGroupWeight[g] > 0.0 ? species.recruitLength : 0.0;
       for (const Cohort* c : {&w, &s}) {
         EXPECT_EQ(c->length, length);
-        EXPECT_EQ(c->weight, length > 0.0 ? species.weightA * std::pow(species.recruitLength, species.weightB) : 0.0);
+        EXPECT_EQ(c->weight, length > 0.0 ? species.weightA * fennow::math::pow(species.recruitLength, species.weightB) : 0.0);
         EXPECT_EQ(c->B, c->N * c->weight / 1000.0);
         EXPECT_EQ(c->L2, c->length * c->N * c->length);
       }

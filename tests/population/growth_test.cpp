@@ -1,3 +1,4 @@
+#include "core/exact_math.h"
 #include "population/growth.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST(Growth, MatureStepMatchesTheBiphasicClosedForm) {
     const double closedForm = 3.0 * (c.length + h) / (g + 3.0);
     for (const Cohort* r : {&lake->wild[cohortIndex(5, 5)], &lake->stocked[cohortIndex(5, 5)]}) {
       EXPECT_NEAR(r->length, closedForm, 1e-12 * closedForm);
-      EXPECT_EQ(r->weight, species.weightA * std::pow(r->length, species.weightB));
+      EXPECT_EQ(r->weight, species.weightA * fennow::math::pow(r->length, species.weightB));
       EXPECT_EQ(r->B, r->N * r->weight / 1000.0);
       EXPECT_EQ(r->L2, r->length * r->N * r->length);
     }

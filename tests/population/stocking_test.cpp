@@ -1,3 +1,4 @@
+#include "core/exact_math.h"
 #include "population/stocking.h"
 
 #include <gtest/gtest.h>
@@ -110,14 +111,14 @@ TEST(YoungFishStocking, WithoutNaturalReproductionOnlyStockedFishSurvive) {
     const LakeHeader& h = s.lake->header;
     const double l0 = s.species.recruitLength;
     const double l1 = l0 + s.species.growthIncrement;
-    const double f = std::log(l0 / c.stockLength) / std::log(l0 / l1);
+    const double f = fennow::math::log(l0 / c.stockLength) / fennow::math::log(l0 / l1);
     const double alpha = h.srAlpha;
     const double beta = h.srBeta;
     const double survival =
         s.species.rickerRecruitment == 1
-            ? std::pow(alpha, 1.0 - f) * std::exp(-c.stocked * beta * (1.0 - f) / std::pow(alpha, f))
-            : std::pow(alpha, 1.0 - f) /
-                  (c.stocked * beta * (1.0 - (c.stockLength - l0) / (l1 - l0)) / std::pow(alpha, f) + 1.0);
+            ? fennow::math::pow(alpha, 1.0 - f) * fennow::math::exp(-c.stocked * beta * (1.0 - f) / fennow::math::pow(alpha, f))
+            : fennow::math::pow(alpha, 1.0 - f) /
+                  (c.stocked * beta * (1.0 - (c.stockLength - l0) / (l1 - l0)) / fennow::math::pow(alpha, f) + 1.0);
     EXPECT_EQ(h.addedRecruitsWild, 0.0);
     const double survivors = c.relSurvival * c.stocked * survival;
     EXPECT_NEAR(h.addedRecruitsStocked, survivors, 1e-9 * survivors);
@@ -128,7 +129,7 @@ TEST(YoungFishStocking, WithoutNaturalReproductionOnlyStockedFishSurvive) {
       EXPECT_EQ(st.N, kTestGroupWeight[i] * h.addedRecruitsStocked);
       EXPECT_EQ(st.length, kTestGroupWeight[i] > 0.0 ? l0 : 0.0);
     }
-    const double price = s.stocking.costCoef * std::pow(c.stockLength, s.stocking.costExponent);
+    const double price = s.stocking.costCoef * fennow::math::pow(c.stockLength, s.stocking.costExponent);
     EXPECT_EQ(h.stockCostPerFish, price);
     EXPECT_EQ(h.stockCostTotal, price * c.stocked);
     EXPECT_EQ(s.ledgers.costLedger[0], h.stockCostTotal);
@@ -139,7 +140,7 @@ TEST(YoungFishStocking, WithoutNaturalReproductionOnlyStockedFishSurvive) {
     const GroupValues rel = testing::testRelGrowth();
     double grams = 0.0;
     for (int i = 0; i < kLengthGroups; ++i) {
-      grams += kTestGroupWeight[i] * c.stocked * s.species.weightA * std::pow(rel[i] * c.stockLength, s.species.weightB);
+      grams += kTestGroupWeight[i] * c.stocked * s.species.weightA * fennow::math::pow(rel[i] * c.stockLength, s.species.weightB);
     }
     EXPECT_NEAR(h.bStockedIn, grams / 1000.0, 1e-12 * grams);
     EXPECT_NEAR(h.aveWStocked, grams / c.stocked, 1e-12 * grams);
@@ -192,7 +193,7 @@ TEST_F(AdultStocking, EmptyClassTakesWildLengthsAndIsAllStocked) {
   for (int i = 0; i < kLengthGroups; ++i) setFish(wildAt(i), 35.0, 4.0, s.species);
   const double stocked = stockAdults(s);
   const LakeHeader& h = s.lake->header;
-  const double n = 50.0 / (s.stocking.costCoef * std::pow(35.0, s.stocking.costExponent));
+  const double n = 50.0 / (s.stocking.costCoef * fennow::math::pow(35.0, s.stocking.costExponent));
   EXPECT_NEAR(h.densityStocked, n, 1e-12 * n);
   EXPECT_EQ(stocked, h.densityStocked);
   EXPECT_EQ(h.stockedShare, 1.0);
@@ -229,11 +230,11 @@ TEST_F(AdultStocking, EmptyClassWithoutWildFishKeepsOrSetsItsLength) {
     for (int i = 0; i < kLengthGroups; ++i) {
       const double length = c.scaled ? rel[i] * 38.0 : 31.0;
       EXPECT_EQ(stockedAt(i).length, length);
-      EXPECT_EQ(stockedAt(i).weight, c.scaled ? s.species.weightA * std::pow(length, s.species.weightB) : 123.0);
+      EXPECT_EQ(stockedAt(i).weight, c.scaled ? s.species.weightA * fennow::math::pow(length, s.species.weightB) : 123.0);
       meanLength += length * kTestGroupWeight[i];
     }
     // Priced at the mean length of the records.
-    const double n = 50.0 / (s.stocking.costCoef * std::pow(meanLength, s.stocking.costExponent));
+    const double n = 50.0 / (s.stocking.costCoef * fennow::math::pow(meanLength, s.stocking.costExponent));
     EXPECT_EQ(s.lake->header.densityStocked, n);
     EXPECT_EQ(s.lake->header.stockedShare, 1.0);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/exact_math.h"
 #include "engine/model.h"
 #include "sweep/sweep_start.h"
 
@@ -38,7 +39,7 @@ inline void stockYoungOfYear(Model& model, double length, double fraction) {
   c.stockYoy = true;
   c.stockAdults = false;
   c.yoyStockingLength = length;
-  c.yoyStockingLevel = fraction * (100.0 / (s.costCoef * std::pow(length, s.costExponent)));
+  c.yoyStockingLevel = fraction * (100.0 / (s.costCoef * fennow::math::pow(length, s.costExponent)));
 }
 
 inline void stockFry(Model& model, double fraction) {

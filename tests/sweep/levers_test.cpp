@@ -1,4 +1,5 @@
 // The management levers: level and repetition positions turned into the controls the simulation reads.
+#include "core/exact_math.h"
 #include "sweep/levers.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_F(PikeLevers, NonUslLeverRestoresTheDefaultMinimumAndTheCeiling) {
 }
 
 TEST_F(PikeLevers, FryLevelsBuyTenthsOfTheBudget) {
-  const double u = 0.009459 * std::pow(2.0, 1.736);
+  const double u = 0.009459 * fennow::math::pow(2.0, 1.736);
   for (int32_t k = 0; k <= 10; ++k) {
     level(kLeverStkFry, k);
     EXPECT_EQ(controls().yoyStockingLevel, (k / 10.0) * (100.0 / u)) << k;
@@ -93,7 +94,7 @@ TEST_F(PikeLevers, FryLevelsBuyTenthsOfTheBudget) {
 
   level(kLeverStkFinger, 10);
   EXPECT_EQ(controls().yoyStockingLength, 20.0);
-  EXPECT_EQ(controls().yoyStockingLevel, 100.0 / (0.009459 * std::pow(20.0, 1.736)));
+  EXPECT_EQ(controls().yoyStockingLevel, 100.0 / (0.009459 * fennow::math::pow(20.0, 1.736)));
 }
 
 TEST_F(PikeLevers, AdultLevelsAreTheBudgetItself) {
@@ -110,7 +111,7 @@ TEST_F(PikeLevers, AYoyKindOtherThanFryOrFingerlingKeepsTheLength) {
   controls().yoyStockingLength = 9.0;
   prepareYoyStocking(model->sweep, model->population.currentStocking, 5);
   EXPECT_EQ(controls().yoyStockingLength, 9.0);
-  EXPECT_EQ(model->sweep.ranges.stockingTop, 100.0 / (0.009459 * std::pow(9.0, 1.736)));
+  EXPECT_EQ(model->sweep.ranges.stockingTop, 100.0 / (0.009459 * fennow::math::pow(9.0, 1.736)));
 }
 
 TEST_F(PikeLevers, RepetitionAxesTakeTheirValuesFromTheRepetitionLevels) {
@@ -152,7 +153,7 @@ TEST_F(PikeLevers, StockingAxesCoverNothingAPartAndAllOfTheRange) {
     EXPECT_EQ(model->sweep.repetitionAxisValues[static_cast<std::size_t>(j)], adults[j]);
   }
   EXPECT_EQ(model->sweep.repetitionAxisName, "Stk_adult");
-  const double u = 0.009459 * std::pow(20.0, 1.736);
+  const double u = 0.009459 * fennow::math::pow(20.0, 1.736);
   axis(kLeverStkFinger, 1);
   EXPECT_EQ(controls().yoyStockingLevel, 0.05 * (100.0 / u));
   EXPECT_EQ(controls().stockYoy, 1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/exact_math.h"
 #include "core/mortality.h"
 
 namespace fennow {
@@ -79,7 +80,7 @@ struct ExpOfLast {
   double operator()(double x) {
     if (!known || std::bit_cast<std::uint64_t>(argument) != std::bit_cast<std::uint64_t>(x)) {
       argument = x;
-      value = std::exp(x);
+      value = math::exp(x);
       known = true;
     }
     return value;
@@ -360,7 +361,7 @@ void naturalMortalityOnly(LakeState& current, const SpeciesStocking& stocking, d
         Cohort& cohort = cohortsOf(current, o)[cohortIndex(a, i)];
         const double M = mortalityOf(cohort, a, header, stocking, mortalityMultiplier, sizeRate);
         const double Z = M + 0.0;
-        if (Z > 0.0) addDeaths(cohort, M, 0.0, 0.0, 0.0, Z, std::exp(-Z), o == 0 ? header.wildTally : header.stockedTally);
+        if (Z > 0.0) addDeaths(cohort, M, 0.0, 0.0, 0.0, Z, math::exp(-Z), o == 0 ? header.wildTally : header.stockedTally);
       }
     }
   }
@@ -402,7 +403,7 @@ double bagFactorFor(double lambda, double cap) {
   double sumQ = 0.0;
   for (int32_t i = 0;; ++i) {
     const double di = static_cast<double>(i);
-    const double p = std::pow(lambda, di) * std::exp(-lambda) / factorial(i);
+    const double p = math::pow(lambda, di) * math::exp(-lambda) / factorial(i);
     cumulative += p;
     // Once rounding pushes the probabilities past 1 the remaining terms are noise.
     if (cumulative > 1.0) break;
@@ -416,7 +417,7 @@ double bagFactorFor(double lambda, double cap) {
 
 Tally applyMortality(Cohort& cohort, double M, double sumH, double sumR, double sumF, Tally tally) {
   const double Z = M + sumF;
-  if (Z > 0.0) addDeaths(cohort, M, sumH, sumR, sumF, Z, std::exp(-Z), tally);
+  if (Z > 0.0) addDeaths(cohort, M, sumH, sumR, sumF, Z, math::exp(-Z), tally);
   return tally;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 
 void updateParticipation(LakeState& current, int32_t year, const LakeState& previous,
@@ -24,8 +26,8 @@ void updateParticipation(LakeState& current, int32_t year, const LakeState& prev
       const double pot = share * potentialEffort;
       const double U = group.utility;
       const double P =
-          pot > 0.0 ? std::exp(U) / (std::exp(params.alternative2Utility) +
-                                     (std::exp(params.alternative1Utility) + params.lakeChoiceWeight * std::exp(U)))
+          pot > 0.0 ? math::exp(U) / (math::exp(params.alternative2Utility) +
+                                     (math::exp(params.alternative1Utility) + params.lakeChoiceWeight * math::exp(U)))
                     : 0.0;
       group.participation = P;
       // Effort follows last year's unsmoothed participation with the smoothing weight.
@@ -47,8 +49,8 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   const AnglerParams& params = group.params;
 
   const double crowdingAttribute = group.crowding * params.crowdingScale * 0.5;
-  const double catchAttribute = std::log10(group.catchPerDay);
-  const double sizeAttribute = std::log10(group.meanLength / params.sizeDivisor);
+  const double catchAttribute = math::log10(group.catchPerDay);
+  const double sizeAttribute = math::log10(group.meanLength / params.sizeDivisor);
   const double trophyAttribute = group.trophyCatch * params.trophyLength;
   // The length range the size limits protect, in metres when the divisor is 100.
   const double R =

@@ -81,7 +81,7 @@ template <class Product>
   const double ed = static_cast<double>(e + (j >= 106 ? 1 : 0));
   // r = m c - 1, a double (c has 9 bits), |r| < 2^-8.
   double pl;
-  const double ph = Product::twoProd(m, entry.c, pl);
+  const double ph = Product::twoProdShort(m, entry.c, pl);
   const double r = (ph - 1.0) + pl;
   // log(1 + r) = r - r^2/2 + r^3/3 - r^4 Q(r): the first three terms in double-double.
   double b;
@@ -100,14 +100,16 @@ template <class Product>
   const double q = Product::mulAdd(a2, Product::mulAdd(a, q67, q45), Product::mulAdd(a, q23, q01));
   double e1, e2;
   const double s1 = fastTwoSum(r, -0.5 * a, e1);
-  const double s2 = twoSum(s1, third, e2);
+  const double s2 = fastTwoSum(s1, third, e2);
   const double low = Product::mulAdd(-a2, q, thirdLo - 0.5 * b) + e1 + e2;
   // e ln 2 + t + log(1 + r); e ln2Hi + tHi is exact (both multiples of 2^-43, below 2^10).
   const double u1 = ed * kLn2Hi + entry.tHi;
+  // |u1| > |s2| unless u1 = 0 (|t| >= 2^-8 > |r| for j != 0, 256).
   double f2;
-  const double u2 = twoSum(u1, s2, f2);
-  const double rest = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
-  h = fastTwoSum(u2, rest, l);
+  const double u2 = fastTwoSum(u1, s2, f2);
+  // h + l with |l| < 2^-50 |h|, not normalised further (every use takes the pair as it is).
+  h = u2;
+  l = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
 }
 
 // exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
@@ -120,11 +122,12 @@ template <class Product>
   const int i = static_cast<int>((k >> 6) & 63);
   const int j = static_cast<int>(k & 63);
   e = static_cast<int>(k >> 12);
-  const double r0 = zh - kd * kLn2By4096[0];  // exact
+  const double r0 = Product::mulAdd(-kd, kLn2By4096[0], zh);  // exact, however rounded
   double pl;
-  const double ph = Product::twoProd(kd, kLn2By4096[1], pl);
+  const double ph = Product::twoProdShort(kLn2By4096[1], kd, pl);  // |kd| < 2^23
+  // |ph| < 2^-24: where |r0| is smaller still, the sum's error term is far below the bound.
   double se;
-  const double s = twoSum(r0, -ph, se);
+  const double s = fastTwoSum(r0, -ph, se);
   double rl;
   const double rh = fastTwoSum(s, ((se - pl) - kd * kLn2By4096[2]) + zl, rl);
   // 2^(i/64) 2^(j/4096) = th + tl.
@@ -141,8 +144,9 @@ template <class Product>
   const double m = Product::twoProd(th, rh, me);
   double he;
   const double h0 = fastTwoSum(th, m, he);
-  const double rest = he + me + Product::mulAdd(th, low, Product::mulAdd(tl, rh, tl));
-  h = fastTwoSum(h0, rest, l);
+  // h + l with |l| < 2^-50 |h|, not normalised further (every use takes the pair as it is).
+  h = h0;
+  l = he + me + Product::mulAdd(th, low, Product::mulAdd(tl, rh, tl));
 }
 
 template <class Product>
@@ -250,6 +254,11 @@ template <class Product>
 double pow(double x, double y) {
   const u64 ux = bitsOf(x);
   const u64 uy = bitsOf(y);
+  // The common case first: x positive and normal, y normal, neither a shortcut below.
+  if (!outsidePositiveNormal(ux) && ((uy & ~kSignBit) - 0x0010000000000000ULL) < 0x7FE0000000000000ULL &&
+      ux != 0x3FF0000000000000ULL && y != 1.0 && y != 2.0 && y != -1.0 && y != 0.5) {
+    return powPositive<Product>(x, y);
+  }
   if ((uy << 1) == 0 || ux == 0x3FF0000000000000ULL) return 1.0;  // x^0 and 1^y, NaN too
   if (x != x || y != y) return x + y;
   const double ax = absolute(x);

@@ -28,40 +28,23 @@ double rounded(Compute compute) {
   return d;
 }
 
+// f(x) for one of MPFR's functions of one argument.
+double roundedUnary(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
+  return rounded([f, x](mpfr_t r) {
+    mpfr_t a;
+    mpfr_init2(a, 53);
+    mpfr_set_d(a, x, MPFR_RNDN);
+    const int inexact = f(r, a, MPFR_RNDN);
+    mpfr_clear(a);
+    return inexact;
+  });
+}
+
 }  // namespace
 
-double mpfrExp(double x) {
-  return rounded([x](mpfr_t r) {
-    mpfr_t a;
-    mpfr_init2(a, 53);
-    mpfr_set_d(a, x, MPFR_RNDN);
-    const int inexact = mpfr_exp(r, a, MPFR_RNDN);
-    mpfr_clear(a);
-    return inexact;
-  });
-}
-
-double mpfrLog(double x) {
-  return rounded([x](mpfr_t r) {
-    mpfr_t a;
-    mpfr_init2(a, 53);
-    mpfr_set_d(a, x, MPFR_RNDN);
-    const int inexact = mpfr_log(r, a, MPFR_RNDN);
-    mpfr_clear(a);
-    return inexact;
-  });
-}
-
-double mpfrLog10(double x) {
-  return rounded([x](mpfr_t r) {
-    mpfr_t a;
-    mpfr_init2(a, 53);
-    mpfr_set_d(a, x, MPFR_RNDN);
-    const int inexact = mpfr_log10(r, a, MPFR_RNDN);
-    mpfr_clear(a);
-    return inexact;
-  });
-}
+double mpfrExp(double x) { return roundedUnary(mpfr_exp, x); }
+double mpfrLog(double x) { return roundedUnary(mpfr_log, x); }
+double mpfrLog10(double x) { return roundedUnary(mpfr_log10, x); }
 
 double mpfrPow(double x, double y) {
   return rounded([x, y](mpfr_t r) {

@@ -13,6 +13,7 @@
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "engine/profile_check.h"
+#include "engine/regulation_requests.h"
 #include "engine/regulation_run.h"
 #include "engine/settings_check.h"
 #include "engine/trajectory_tables.h"
@@ -53,13 +54,7 @@ ResultTable evaluationTable(const Evaluation& evaluation) {
   table.variable = table.label;
   for (const RegulationFieldRule& rule : kRegulationFields) table.columnLabels.emplace_back(rule.name);
   for (const SettingsColumn& column : kSettingsColumns) table.columnLabels.emplace_back(column.label);
-  for (const LakeVariable& v : kLakeVariables) table.columnLabels.emplace_back(v.name);
-  for (int g = 0; g < evaluation.groups; ++g) {
-    for (const AnglerVariable& v : kAnglerVariables) {
-      table.columnLabels.push_back(std::string(v.name) + evaluation.classNames[static_cast<std::size_t>(g)]);
-    }
-  }
-  for (const IndicatorColumn& column : kIndicatorColumns) table.columnLabels.emplace_back(column.label);
+  for (std::string& label : outcomeLabels(evaluation)) table.columnLabels.push_back(std::move(label));
   table.columns = static_cast<int32_t>(table.columnLabels.size());
   table.rows = static_cast<int32_t>(evaluation.outcomes.size());
   table.values.reserve(static_cast<std::size_t>(table.rows) * static_cast<std::size_t>(table.columns));
@@ -67,11 +62,9 @@ ResultTable evaluationTable(const Evaluation& evaluation) {
     const RegulationOutcome& outcome = evaluation.outcomes[r];
     for (double value : evaluation.regulations[r].values) table.values.push_back(value);
     for (double value : outcome.settings) table.values.push_back(value);
-    for (double value : outcome.lake) table.values.push_back(value);
-    for (int g = 0; g < evaluation.groups; ++g) {
-      for (double value : outcome.angler[static_cast<std::size_t>(g)]) table.values.push_back(value);
-    }
-    for (double value : indicatorValues(outcome.indicators)) table.values.push_back(value);
+    std::vector<double> values;
+    appendOutcomeValues(outcome, evaluation.groups, values);
+    table.values.insert(table.values.end(), values.begin(), values.end());
   }
   sealTable(table);
   return table;
@@ -178,7 +171,62 @@ const EvaluationResults* evaluationOf(const fennow_engine* engine) {
   return engine->evaluation.get();
 }
 
+
 }  // namespace
+
+namespace fennow {
+
+std::optional<std::string> regulationsRequest(const fennow_regulation* regulations, int32_t count, int32_t statusQuo,
+                                              EvaluationRequest& out) {
+  if (auto problem = listProblem(regulations, count, statusQuo)) return problem;
+  for (int32_t i = 0; i < count; ++i) out.regulations.push_back(regulationOf(regulations[i]));
+  out.statusQuo = out.regulations[static_cast<std::size_t>(statusQuo)];
+  return std::nullopt;
+}
+
+std::optional<std::string> leversRequest(const fennow_regulation* statusQuo, const fennow_lever_values* levers,
+                                         int32_t leverCount, EvaluationRequest& out) {
+  if (levers == nullptr || leverCount < 1 || leverCount > 2) {
+    return std::string("a sweep has one lever and a grid two; " + std::to_string(leverCount) + " were given");
+  }
+  std::array<int, 2> fields{};
+  std::array<std::vector<double>, 2> values;
+  double cells = 1.0;
+  for (int32_t l = 0; l < leverCount; ++l) {
+    const fennow_lever_values& lever = levers[l];
+    const std::optional<int> field = lever.field != nullptr ? regulationFieldIndex(lever.field) : std::nullopt;
+    if (!field) {
+      std::string names;
+      for (const RegulationFieldRule& rule : kRegulationFields) names += (names.empty() ? "" : ", ") + std::string(rule.name);
+      return std::string("lever " + std::to_string(l + 1) + " is '" +
+                                 std::string(lever.field != nullptr ? lever.field : "") + "', accepted " + names);
+    }
+    if (lever.count <= 0 || lever.values == nullptr) {
+      return std::string("lever " + std::string(lever.field) + " has no values; give at least one");
+    }
+    if (l == 1 && *field == fields[0]) {
+      return std::string("both levers of the grid are " + std::string(lever.field) + "; give two different ones");
+    }
+    fields[static_cast<std::size_t>(l)] = *field;
+    cells *= static_cast<double>(lever.count);
+    if (cells > static_cast<double>(FENNOW_MAX_REGULATIONS)) {
+      return std::string("the levers give more than " + std::to_string(FENNOW_MAX_REGULATIONS) +
+                                 " simulations (a grid's cells are the product of its levers' value counts)");
+    }
+    values[static_cast<std::size_t>(l)].assign(lever.values, lever.values + lever.count);
+  }
+  if (statusQuo != nullptr) {
+    out.statusQuo = regulationOf(*statusQuo);
+    if (out.statusQuo.name.empty()) out.statusQuo.name = "status quo";
+  } else {
+    out.statusQuo.name = "unregulated";
+  }
+  out.regulations = leverCount == 1 ? leverRegulations(out.statusQuo, fields[0], values[0])
+                                    : gridRegulations(out.statusQuo, fields[0], values[0], fields[1], values[1]);
+  return std::nullopt;
+}
+
+}  // namespace fennow
 
 extern "C" {
 
@@ -274,10 +322,8 @@ FENNOW_API int fennow_engine_evaluate(fennow_engine* engine, const fennow_settin
   const FloatEnvironmentGuard floatEnvironment;
   if (const int code = startEvaluation(engine, settings); code != FENNOW_OK) return code;
   try {
-    if (auto problem = listProblem(regulations, count, status_quo)) return refuse(*engine, *problem);
     EvaluationRequest request;
-    for (int32_t i = 0; i < count; ++i) request.regulations.push_back(regulationOf(regulations[i]));
-    request.statusQuo = request.regulations[static_cast<std::size_t>(status_quo)];
+    if (auto problem = regulationsRequest(regulations, count, status_quo, request)) return refuse(*engine, *problem);
     return evaluateOnEngine(*engine, *settings, std::move(request), status_quo);
   } catch (...) {
     return FENNOW_E_MEMORY;
@@ -290,45 +336,8 @@ FENNOW_API int fennow_engine_evaluate_levers(fennow_engine* engine, const fennow
   const FloatEnvironmentGuard floatEnvironment;
   if (const int code = startEvaluation(engine, settings); code != FENNOW_OK) return code;
   try {
-    if (levers == nullptr || lever_count < 1 || lever_count > 2) {
-      return refuse(*engine, "a sweep has one lever and a grid two; " + std::to_string(lever_count) + " were given");
-    }
-    std::array<int, 2> fields{};
-    std::array<std::vector<double>, 2> values;
-    double cells = 1.0;
-    for (int32_t l = 0; l < lever_count; ++l) {
-      const fennow_lever_values& lever = levers[l];
-      const std::optional<int> field = lever.field != nullptr ? regulationFieldIndex(lever.field) : std::nullopt;
-      if (!field) {
-        std::string names;
-        for (const RegulationFieldRule& rule : kRegulationFields) names += (names.empty() ? "" : ", ") + std::string(rule.name);
-        return refuse(*engine, "lever " + std::to_string(l + 1) + " is '" +
-                                   std::string(lever.field != nullptr ? lever.field : "") + "', accepted " + names);
-      }
-      if (lever.count <= 0 || lever.values == nullptr) {
-        return refuse(*engine, "lever " + std::string(lever.field) + " has no values; give at least one");
-      }
-      if (l == 1 && *field == fields[0]) {
-        return refuse(*engine, "both levers of the grid are " + std::string(lever.field) + "; give two different ones");
-      }
-      fields[static_cast<std::size_t>(l)] = *field;
-      cells *= static_cast<double>(lever.count);
-      if (cells > static_cast<double>(FENNOW_MAX_REGULATIONS)) {
-        return refuse(*engine, "the levers give more than " + std::to_string(FENNOW_MAX_REGULATIONS) +
-                                   " simulations (a grid's cells are the product of its levers' value counts)");
-      }
-      values[static_cast<std::size_t>(l)].assign(lever.values, lever.values + lever.count);
-    }
     EvaluationRequest request;
-    if (status_quo != nullptr) {
-      request.statusQuo = regulationOf(*status_quo);
-      if (request.statusQuo.name.empty()) request.statusQuo.name = "status quo";
-    } else {
-      request.statusQuo.name = "unregulated";
-    }
-    request.regulations = lever_count == 1
-                              ? leverRegulations(request.statusQuo, fields[0], values[0])
-                              : gridRegulations(request.statusQuo, fields[0], values[0], fields[1], values[1]);
+    if (auto problem = leversRequest(status_quo, levers, lever_count, request)) return refuse(*engine, *problem);
     return evaluateOnEngine(*engine, *settings, std::move(request), -1);
   } catch (...) {
     return FENNOW_E_MEMORY;

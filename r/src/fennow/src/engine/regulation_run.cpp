@@ -28,6 +28,7 @@ struct EvaluationInputs {
   Management unregulated;
   std::array<double, kAnglerGroups> baselineUtility{};
   const BurnIn* burnIn = nullptr;
+  const std::array<double, kSimulationYears>* recruitmentDeviations = nullptr;
   bool trajectories = false;
   int32_t groups = 1;
   // The unfished reference where the lake reproduces naturally: the same for every regulation.
@@ -44,6 +45,7 @@ void setSpecies(Records& records, const EvaluationInputs& inputs) {
   records.population.currentAngling = inputs.angling;
   records.population.currentSpecies = inputs.species;
   records.population.currentStocking = inputs.stocking;
+  records.population.recruitmentDeviations = inputs.recruitmentDeviations;
 }
 
 // Biomass and egg production of the end-of-year state.
@@ -192,6 +194,26 @@ bool sameStocking(const Management& a, const Management& b) {
 
 }  // namespace
 
+std::vector<std::string> outcomeLabels(const Evaluation& evaluation) {
+  std::vector<std::string> labels;
+  for (const LakeVariable& v : kLakeVariables) labels.emplace_back(v.name);
+  for (int g = 0; g < evaluation.groups; ++g) {
+    for (const AnglerVariable& v : kAnglerVariables) {
+      labels.push_back(std::string(v.name) + evaluation.classNames[static_cast<std::size_t>(g)]);
+    }
+  }
+  for (const IndicatorColumn& column : kIndicatorColumns) labels.emplace_back(column.label);
+  return labels;
+}
+
+void appendOutcomeValues(const RegulationOutcome& outcome, int32_t groups, std::vector<double>& values) {
+  for (double value : outcome.lake) values.push_back(value);
+  for (int g = 0; g < groups; ++g) {
+    for (double value : outcome.angler[static_cast<std::size_t>(g)]) values.push_back(value);
+  }
+  for (double value : indicatorValues(outcome.indicators)) values.push_back(value);
+}
+
 SweepIndicators::SweepIndicators() = default;
 SweepIndicators::~SweepIndicators() = default;
 
@@ -269,6 +291,7 @@ bool evaluateRegulations(Model& model, const EvaluationRequest& request, Evaluat
   inputs.angling = model.population.currentAngling;
   inputs.unregulated = model.sweep.controls;
   inputs.trajectories = request.trajectories;
+  inputs.recruitmentDeviations = request.recruitmentDeviations;
   inputs.groups = inputs.unregulated.mixedClasses ? kAnglerGroups : 1;
 
   // The status quo as the baseline, keeping the burn-in every simulation shares.

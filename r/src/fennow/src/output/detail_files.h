@@ -48,6 +48,11 @@ std::string ageSummaryText(int32_t origin, int32_t years, const LakeState& state
                            const DetailContext& context);
 std::string sizeClassText(const LakeState& state, int32_t years, int32_t scenario, int32_t level,
                           const DetailContext& context);
+// The file writeDetailText writes, and how: the first level of the sweep starts the file, the others
+// append to it.
+std::string detailFilePath(std::string_view detailName, int32_t repetition, const DetailContext& context);
+FileMode detailFileMode(int32_t scenario, int32_t level);
+
 std::optional<std::string> writeDetailText(std::string_view text, int32_t scenario, int32_t level,
                                            int32_t repetition, std::string_view detailName,
                                            const DetailContext& context, ResultFileSet& files);

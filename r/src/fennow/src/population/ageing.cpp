@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 
 namespace {
@@ -78,7 +80,7 @@ struct RecruitWeight {
 void placeRecruit(Cohort& c, const SpeciesBiology& species, RecruitWeight& recruit) {
   if (c.N > 0.0) {
     c.length = species.recruitLength;
-    if (!recruit.known) recruit = RecruitWeight{species.weightA * std::pow(species.recruitLength, species.weightB), true};
+    if (!recruit.known) recruit = RecruitWeight{species.weightA * math::pow(species.recruitLength, species.weightB), true};
     c.weight = recruit.weight;
   }
   c.B = c.N * c.weight / 1000.0;
@@ -134,7 +136,7 @@ void recruit(LakeState& current, const SpeciesBiology& species, const SpeciesSto
   h.effEggsStocked = (1.0 - stocking.stockedToWildEggs) * stockedOrigin;
 
   const double eggs = h.effEggsWild + h.effEggsStocked;
-  const double perEgg = species.rickerRecruitment ? h.srAlpha * std::exp(-eggs * h.srBeta)
+  const double perEgg = species.rickerRecruitment ? h.srAlpha * math::exp(-eggs * h.srBeta)
                                                   : h.srAlpha / (eggs * h.srBeta + 1.0);
   h.recruitsPerEgg = perEgg;
   h.recruitsWild = perEgg * h.effEggsWild;

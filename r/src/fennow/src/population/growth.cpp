@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 
 namespace {
@@ -47,7 +49,7 @@ void growRecordWith(Cohort& record, const SpeciesBiology& species, PowerOfLength
   if (record.N > 0.0) {
     record.length = record.growthFraction * record.hMax + record.length;
     if (!last.known || std::bit_cast<std::uint64_t>(last.length) != std::bit_cast<std::uint64_t>(record.length)) {
-      last = PowerOfLength{record.length, std::pow(record.length, species.weightB), true};
+      last = PowerOfLength{record.length, math::pow(record.length, species.weightB), true};
     }
     record.weight = species.weightA * last.power;
   }

@@ -35,6 +35,9 @@ struct PopulationRecords {
   std::array<LakeState, 2> snapshots;  // start of year (before angling), end of year
   LakeState previous;                  // the year loop's copy of the groups' participation at the start of the year
   StockingLedgers ledgers;
+  // Multipliers of each year's recruits (index year - 1), applied from the first angling year on;
+  // none without recruitment process error, and then no recruit is multiplied at all.
+  const std::array<double, kSimulationYears>* recruitmentDeviations = nullptr;
 };
 
 }  // namespace fennow

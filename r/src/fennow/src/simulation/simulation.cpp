@@ -8,6 +8,7 @@
 #include "angling/angling_step.h"
 #include "angling/catch_statistics.h"
 #include "angling/utility.h"
+#include "core/exact_math.h"
 #include "population/ageing.h"
 #include "population/growth.h"
 #include "population/stocking.h"
@@ -39,7 +40,7 @@ void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBio
       wild.fecIndiv = 0.0;
       if (a == 0 && scale > 0.0) {
         wild.length = species.recruitLength;
-        wild.weight = species.weightA * std::pow(wild.length, species.weightB);
+        wild.weight = species.weightA * math::pow(wild.length, species.weightB);
         wild.N = groups.groupWeight[g] * scale;
         wild.B = wild.weight * wild.N / 1000.0;
         wild.L2 = wild.length * (wild.length * wild.N);
@@ -126,7 +127,7 @@ LengthGroups lengthGroupsFor(double growthIncrement) {
     groups.relGrowth[static_cast<std::size_t>(i)] = r;
     const double x = h * r - h;
     // A normal weight with 0.1 h in the place of the variance, evaluated in the written order.
-    w[static_cast<std::size_t>(i)] = std::exp(-1.0 * (x * x) / (h * 0.1 * 2.0)) * 1.0 /
+    w[static_cast<std::size_t>(i)] = math::exp(-1.0 * (x * x) / (h * 0.1 * 2.0)) * 1.0 /
                                      std::sqrt(h * 0.1 * 2.0 * std::numbers::pi);
   }
   double sum = 0.0;
@@ -172,8 +173,8 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
                       controls);
 
+  // The snapshots are read only after the run, which takes them in its last year.
   summarize(current, species.maxAge, species.ageMaturation, true);
-  population.snapshots[kStartOfYear] = current;
 
   run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
   run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
@@ -203,6 +204,13 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     h.l2Total = lakeTotal(current, species.maxAge, &Cohort::L2);
   }
   recruit(current, species, stocking);
+  if (population.recruitmentDeviations != nullptr && year >= kFirstAnglingYear) {
+    const double deviation = (*population.recruitmentDeviations)[static_cast<std::size_t>(year - 1)];
+    h.recruitsWild *= deviation;
+    h.recruitsStocked *= deviation;
+    h.addedRecruitsWild = h.recruitsWild;
+    h.addedRecruitsStocked = h.recruitsStocked;
+  }
 
   if (year == controls.referenceYear) {
     placeRecruits(current, species, groups.groupWeight);
@@ -218,7 +226,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (year < controls.referenceYear) {
     h.mExponent = -1.0;
   } else {
-    h.mExponent = std::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / std::log(h.mInf) - 1.0;
+    h.mExponent = math::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / math::log(h.mInf) - 1.0;
   }
 
   if (controls.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {

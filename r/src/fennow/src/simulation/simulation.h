@@ -48,7 +48,8 @@ struct ScenarioRun {
 
 // Set-up before year 1: potential effort, length groups, resets of the header, cohorts, angler groups
 // and ledgers, size limits, the active stock-recruitment pair, the angler groups, the initial
-// young-of-year after their first year of growth, the start-of-year snapshot and the stocking years.
+// young-of-year after their first year of growth and the stocking years (no snapshot: the run takes both
+// in its last year).
 // The run takes the initial density and first stocking years of the management, except that a species
 // without natural recruitment starts empty (initial density 0) and is stocked from year 1.
 ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,

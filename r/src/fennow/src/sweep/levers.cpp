@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 
 namespace {
@@ -133,7 +135,7 @@ void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, in
     controls.yoyStockingLength = stocking.fingerlingLength;
   }
   // Cost of one stocked fish of that length; the range is what a budget of 0..100 per ha buys.
-  const double u = stocking.costCoef * std::pow(controls.yoyStockingLength, stocking.costExponent);
+  const double u = stocking.costCoef * math::pow(controls.yoyStockingLength, stocking.costExponent);
   sweep.ranges.stockingBottom = 0.0 / u;
   sweep.ranges.stockingTop = 100.0 / u;
 }

@@ -1,0 +1,312 @@
+#include "engine/ensemble_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/float_environment.h"
+#include "engine/model.h"
+#include "engine/profile_fields.h"
+
+namespace fennow {
+namespace {
+
+// One evaluation of the request's regulations on this profile and these deviations, on one thread.
+bool evaluateDraw(const EnsembleRequest& request, const SpeciesProfile& profile,
+                  const std::array<double, kSimulationYears>* deviations, Model& model, Evaluation& evaluation) {
+  model.settings = request.settings;
+  model.settings.profile = profile;
+  model.burnIn = BurnIn{};
+  EvaluationRequest evaluationRequest = request.evaluation;
+  evaluationRequest.threads = 1;
+  evaluationRequest.progress = nullptr;
+  evaluationRequest.trajectories = false;
+  evaluationRequest.recruitmentDeviations = deviations;
+  evaluation = Evaluation{};
+  return evaluateRegulations(model, evaluationRequest, evaluation);
+}
+
+std::vector<double> valuesOf(const Evaluation& evaluation) {
+  std::vector<double> values;
+  for (const RegulationOutcome& outcome : evaluation.outcomes) appendOutcomeValues(outcome, evaluation.groups, values);
+  return values;
+}
+
+std::string describeDraw(const Ensemble& ensemble, std::size_t draw, const std::vector<double>& fieldValues) {
+  std::string text = "draw " + std::to_string(draw + 1);
+  if (!fieldValues.empty()) {
+    text += " (";
+    for (std::size_t f = 0; f < fieldValues.size(); ++f) {
+      text += (f == 0 ? "" : ", ") + ensemble.fieldNames[f] + " = " + profileNumberText(fieldValues[f]);
+    }
+    text += ")";
+  }
+  return text;
+}
+
+void runDraw(const EnsembleRequest& request, const SpeciesProfile& base, Ensemble& ensemble, std::size_t draw,
+             Model& model) {
+  EnsembleDraw& out = ensemble.draws[draw];
+  SpeciesProfile profile;
+  std::string problem;
+  const auto index = static_cast<uint32_t>(draw);
+  if (!drawProfile(base, request.uncertainty, request.seed, index, profile, out.fieldValues, problem)) {
+    out.problem = problem;
+    return;
+  }
+  std::array<double, kSimulationYears> deviations{};
+  const bool withDeviations = request.uncertainty.recruitmentSd > 0.0;
+  if (withDeviations) deviations = recruitmentDeviations(request.uncertainty, request.seed, index);
+  Evaluation evaluation;
+  evaluateDraw(request, profile, withDeviations ? &deviations : nullptr, model, evaluation);
+  out.values = valuesOf(evaluation);
+  const std::size_t columns = ensemble.columnLabels.size();
+  for (std::size_t i = 0; i < out.values.size(); ++i) {
+    if (!std::isfinite(out.values[i]) && std::isfinite(ensemble.central[i])) {
+      out.problem = describeDraw(ensemble, draw, out.fieldValues) + " gave " + ensemble.columnLabels[i % columns] +
+                    " = " + profileNumberText(out.values[i]) + " for regulation '" +
+                    ensemble.regulations[i / columns].name + "', finite without uncertainty";
+      return;
+    }
+  }
+}
+
+int32_t threadsFor(int32_t requested, std::size_t jobs) {
+  int32_t threads = requested;
+  if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::clamp<int32_t>(threads, 1, static_cast<int32_t>(std::max<std::size_t>(jobs, 1)));
+}
+
+}  // namespace
+
+std::optional<std::string> ensembleProblem(const EnsembleRequest& request) {
+  if (request.draws < 1 || request.draws > kMaxDraws) {
+    return "draws is " + std::to_string(request.draws) + ", accepted 1 to " + std::to_string(kMaxDraws);
+  }
+  const double simulations = static_cast<double>(request.draws) * static_cast<double>(request.evaluation.regulations.size());
+  if (simulations > 1e7) {
+    return std::to_string(request.draws) + " draws of " + std::to_string(request.evaluation.regulations.size()) +
+           " regulations are more than 10000000 simulations; use fewer draws or regulations";
+  }
+  return evaluationProblem(request.evaluation);
+}
+
+bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
+  const SpeciesProfile base = request.settings.profile
+                                  ? *request.settings.profile
+                                  : builtinProfile(request.settings.speciesCode).value_or(builtinProfileForRow(0));
+  ensemble = Ensemble{};
+  for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
+  ensemble.regulations = request.evaluation.regulations;
+  {
+    auto model = std::make_unique<Model>();
+    Evaluation evaluation;
+    evaluateDraw(request, base, nullptr, *model, evaluation);
+    ensemble.columnLabels = outcomeLabels(evaluation);
+    ensemble.central = valuesOf(evaluation);
+  }
+  const auto total = static_cast<std::size_t>(request.draws);
+  ensemble.draws.assign(total, EnsembleDraw{});
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t done = 0;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    const FloatEnvironmentGuard floatEnvironment;
+    try {
+      auto model = std::make_unique<Model>();
+      for (std::size_t d = next++; d < total && !stop.load(); d = next++) {
+        runDraw(request, base, ensemble, d, *model);
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++done;
+        changed.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop.store(true);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  const int32_t count = threadsFor(request.threads, total);
+  try {
+    for (int32_t t = 0; t < count && count > 1; ++t) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the ones there are do the work.
+  }
+  bool goOn = true;
+  if (workers.empty()) {
+    auto model = std::make_unique<Model>();
+    for (std::size_t d = 0; d < total && goOn; ++d) {
+      runDraw(request, base, ensemble, d, *model);
+      if (request.progress && !request.progress(static_cast<int32_t>(d + 1), static_cast<int32_t>(total))) goOn = false;
+    }
+    return goOn;
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    int32_t reported = 0;
+    while (reported < static_cast<int32_t>(total) && !failure && goOn) {
+      changed.wait(lock, [&] { return done > reported || failure; });
+      while (reported < done && goOn) {
+        ++reported;
+        lock.unlock();
+        if (request.progress && !request.progress(reported, static_cast<int32_t>(total))) {
+          goOn = false;
+          stop.store(true);
+        }
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& thread : workers) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  return goOn;
+}
+
+double quantileOf(const std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return std::nan("");
+  const double h = static_cast<double>(sorted.size() - 1) * p;
+  const auto low = static_cast<std::size_t>(std::floor(h));
+  if (low + 1 >= sorted.size()) return sorted.back();
+  return sorted[low] + (h - static_cast<double>(low)) * (sorted[low + 1] - sorted[low]);
+}
+
+namespace {
+
+// The finite values of one column of one regulation over the first `limit` draws that count.
+std::vector<double> columnValues(const Ensemble& ensemble, std::size_t regulation, std::size_t column,
+                                 std::size_t limit) {
+  const std::size_t columns = ensemble.columnLabels.size();
+  std::vector<double> values;
+  std::size_t counted = 0;
+  for (const EnsembleDraw& draw : ensemble.draws) {
+    if (!draw.problem.empty() || draw.values.empty()) continue;
+    if (counted++ == limit) break;
+    const double value = draw.values[regulation * columns + column];
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  return values;
+}
+
+double meanOf(const std::vector<double>& values) {
+  if (values.empty()) return std::nan("");
+  double sum = 0.0;
+  for (double value : values) sum += value;
+  return sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+EnsembleSummary summarize(const Ensemble& ensemble) {
+  const std::size_t columns = ensemble.columnLabels.size();
+  const std::size_t regulations = ensemble.regulations.size();
+  EnsembleSummary summary;
+  summary.values.assign(regulations * kStatisticNames.size() * columns, 0.0);
+  summary.counts.assign(regulations * columns, 0);
+  for (std::size_t r = 0; r < regulations; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      std::vector<double> values = columnValues(ensemble, r, c, ensemble.draws.size());
+      std::sort(values.begin(), values.end());
+      summary.counts[r * columns + c] = static_cast<int32_t>(values.size());
+      summary.values[(r * kStatisticNames.size()) * columns + c] = meanOf(values);
+      for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
+        summary.values[(r * kStatisticNames.size() + q + 1) * columns + c] = quantileOf(values, kQuantileLevels[q]);
+      }
+    }
+  }
+  return summary;
+}
+
+std::optional<Target> parseTarget(std::string_view text, const std::vector<std::string>& columns, std::string& problem) {
+  Target target;
+  target.text = std::string(text);
+  struct Operator {
+    std::string_view symbol;
+    Target::Comparison comparison;
+  };
+  constexpr std::array<Operator, 4> kOperators{{{">=", Target::Comparison::AtLeast},
+                                                {"<=", Target::Comparison::AtMost},
+                                                {">", Target::Comparison::Above},
+                                                {"<", Target::Comparison::Below}}};
+  std::size_t at = std::string_view::npos;
+  std::size_t length = 0;
+  for (const Operator& op : kOperators) {
+    const std::size_t found = text.find(op.symbol);
+    if (found != std::string_view::npos && (at == std::string_view::npos || found < at || (found == at && op.symbol.size() > length))) {
+      at = found;
+      length = op.symbol.size();
+      target.comparison = op.comparison;
+    }
+  }
+  const auto trim = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
+  if (at == std::string_view::npos) {
+    problem = "the target '" + std::string(text) + "' has no comparison, accepted e.g. \"B_B0 >= 0.4\" (>=, <=, > or <)";
+    return std::nullopt;
+  }
+  const std::string_view name = trim(text.substr(0, at));
+  const std::string threshold(trim(text.substr(at + length)));
+  const auto column = std::find(columns.begin(), columns.end(), name);
+  if (column == columns.end()) {
+    problem = "the target '" + std::string(text) + "' names '" + std::string(name) + "', which is not a result; accepted";
+    for (std::size_t i = 0; i < columns.size(); ++i) problem += (i == 0 ? " " : ", ") + columns[i];
+    return std::nullopt;
+  }
+  target.column = static_cast<int32_t>(column - columns.begin());
+  char* end = nullptr;
+  target.threshold = std::strtod(threshold.c_str(), &end);
+  if (threshold.empty() || end != threshold.c_str() + threshold.size() || !std::isfinite(target.threshold)) {
+    problem = "the target '" + std::string(text) + "' compares with '" + threshold + "', accepted a finite number";
+    return std::nullopt;
+  }
+  return target;
+}
+
+std::vector<double> targetProbabilities(const Ensemble& ensemble, const Target& target) {
+  std::vector<double> probabilities;
+  for (std::size_t r = 0; r < ensemble.regulations.size(); ++r) {
+    const std::vector<double> values =
+        columnValues(ensemble, r, static_cast<std::size_t>(target.column), ensemble.draws.size());
+    int32_t met = 0;
+    for (double v : values) {
+      switch (target.comparison) {
+        case Target::Comparison::AtLeast: met += v >= target.threshold ? 1 : 0; break;
+        case Target::Comparison::AtMost: met += v <= target.threshold ? 1 : 0; break;
+        case Target::Comparison::Above: met += v > target.threshold ? 1 : 0; break;
+        case Target::Comparison::Below: met += v < target.threshold ? 1 : 0; break;
+      }
+    }
+    probabilities.push_back(values.empty() ? std::nan("") : static_cast<double>(met) / static_cast<double>(values.size()));
+  }
+  return probabilities;
+}
+
+std::vector<double> convergence(const Ensemble& ensemble, int32_t regulation, int32_t column) {
+  std::vector<double> rows;
+  std::size_t counted = 0;
+  for (const EnsembleDraw& draw : ensemble.draws) counted += draw.problem.empty() && !draw.values.empty() ? 1 : 0;
+  for (std::size_t n = 1; n <= counted; ++n) {
+    std::vector<double> values =
+        columnValues(ensemble, static_cast<std::size_t>(regulation), static_cast<std::size_t>(column), n);
+    std::sort(values.begin(), values.end());
+    rows.insert(rows.end(), {static_cast<double>(n), meanOf(values), quantileOf(values, 0.10), quantileOf(values, 0.50),
+                             quantileOf(values, 0.90)});
+  }
+  return rows;
+}
+
+}  // namespace fennow
