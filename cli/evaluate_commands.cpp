@@ -14,7 +14,11 @@
 #include <system_error>
 
 #include "chart.h"
+<<<<<<< HEAD
 #include "csv_cells.h"
+=======
+#include "evaluate_shared.h"
+>>>>>>> main
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
@@ -23,10 +27,12 @@
 #include "view_data.h"
 
 namespace fennow_cli {
-namespace {
+// The helpers below are shared with `fennow ensemble` (evaluate_shared.h).
 
+namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+}  // namespace
 
 // ---- The library's words for fields, variables and indicators ------------------------------------
 
@@ -47,10 +53,6 @@ std::string fieldNames() {
 
 // What a column of the evaluation table measures: a variable (an angler one with its class name), an
 // indicator or a regulation field.
-struct ColumnMeaning {
-  std::string words;
-  std::string unit;
-};
 std::optional<ColumnMeaning> meaningOf(const std::string& label) {
   for (int32_t i = 0; i < fennow_indicator_count(); ++i) {
     fennow_variable_info info{};
@@ -80,18 +82,6 @@ std::string axisTitle(const std::string& label) {
 
 // ---- Reading regulations -------------------------------------------------------------------------
 
-// Regulations with storage for their names (the records point into it).
-struct RegulationList {
-  std::deque<std::string> names;
-  std::vector<fennow_regulation> regulations;
-
-  fennow_regulation& add(const std::string& name) {
-    names.push_back(name);
-    fennow_regulation& regulation = regulations.emplace_back();
-    fennow_regulation_init(&regulation, names.back().c_str());
-    return regulation;
-  }
-};
 
 std::optional<double> numberIn(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
@@ -168,37 +158,17 @@ std::optional<std::string> addRegulationText(const std::string& text, Regulation
   return std::nullopt;
 }
 
-// ---- Running ---------------------------------------------------------------------------------------
-
-struct Outcome {
-  Engine engine;
-  int code = FENNOW_E_INTERNAL;
-  int interrupted = 0;  // the signal that cancelled the run, or 0
-};
-
-template <typename Call>
-Outcome runWithProgress(int total, const Call& call) {
-  Outcome outcome;
-  outcome.engine.reset(fennow_engine_new(nullptr));
-  if (!outcome.engine) {
-    outcome.code = FENNOW_E_MEMORY;
-    return outcome;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  Progress progress(total, stderrIsTerminal());
-  ProgressWatch watch{&progress, start};
-  fennow_engine_set_progress(outcome.engine.get(), onProgress, &watch);
-  {
-    const CancelOnInterrupt cancelOnInterrupt(outcome.engine.get());
-    outcome.code = call(outcome.engine.get());
-    outcome.interrupted = cancelOnInterrupt.signal();
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  int32_t done = 0;
-  fennow_engine_progress(outcome.engine.get(), &done, nullptr);
-  progress.finish(done, seconds);
-  return outcome;
+std::optional<std::string> leverValues(const std::string& text, std::vector<double>& values) {
+  double probe = 0.0;
+  int32_t count = 0;
+  char message[512];
+  if (fennow_lever_values_parse(text.c_str(), &probe, 0, &count, message, sizeof message) != FENNOW_OK) return message;
+  values.resize(static_cast<std::size_t>(count));
+  fennow_lever_values_parse(text.c_str(), values.data(), count, &count, message, sizeof message);
+  return std::nullopt;
 }
+
+// ---- Running ---------------------------------------------------------------------------------------
 
 // The exit status of a run that did not end with results, with its reason on standard error.
 int failed(const Outcome& outcome) {
@@ -213,28 +183,11 @@ int failed(const Outcome& outcome) {
 
 // ---- The evaluation's table ------------------------------------------------------------------------
 
-struct EvaluationView {
-  fennow_table table{};
-  std::vector<std::string> names;
-  int statusQuo = -1;
-  std::string firstClass;  // class name of the first angler group
-
-  int column(const std::string& label) const {
-    for (int32_t c = 0; c < table.columns; ++c) {
-      if (label == table.column_labels[c]) return c;
-    }
-    return -1;
-  }
-  double at(int row, int column) const { return table.values[row * table.columns + column]; }
-};
-
-EvaluationView viewOf(const fennow_engine* engine) {
+EvaluationView viewOf(const fennow_table& table, std::vector<std::string> names, int statusQuo) {
   EvaluationView view;
-  fennow_engine_evaluation_table(engine, &view.table);
-  for (int32_t r = 0; r < fennow_engine_evaluation_count(engine); ++r) {
-    view.names.emplace_back(fennow_engine_evaluation_name(engine, r));
-  }
-  view.statusQuo = fennow_engine_evaluation_status_quo(engine);
+  view.table = table;
+  view.names = std::move(names);
+  view.statusQuo = statusQuo;
   const int wtp = [&] {
     for (int32_t c = 0; c < view.table.columns; ++c) {
       if (std::string(view.table.column_labels[c]).starts_with("WTP")) return c;
@@ -243,6 +196,16 @@ EvaluationView viewOf(const fennow_engine* engine) {
   }();
   if (wtp >= 0) view.firstClass = std::string(view.table.column_labels[wtp]).substr(3);
   return view;
+}
+
+EvaluationView viewOf(const fennow_engine* engine) {
+  fennow_table table{};
+  fennow_engine_evaluation_table(engine, &table);
+  std::vector<std::string> names;
+  for (int32_t r = 0; r < fennow_engine_evaluation_count(engine); ++r) {
+    names.emplace_back(fennow_engine_evaluation_name(engine, r));
+  }
+  return viewOf(table, std::move(names), fennow_engine_evaluation_status_quo(engine));
 }
 
 // The column of a label the user gives: a table column, or an angler variable alone for the first
@@ -441,8 +404,6 @@ bool checkPlotPath(const std::string& path) {
 
 fennow_settings settingsOf(const RunChoice& choice) { return engineSettings(choice, false); }
 
-}  // namespace
-
 CLI::App* addEvaluateCommand(CLI::App& app, EvaluateOptions& options) {
   CLI::App* evaluate = app.add_subcommand(
       "evaluate", "compare named regulations (size limits, slot, bag, licences, stocking) with a status quo: each a "
@@ -582,15 +543,10 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   }
   std::vector<std::vector<double>> values(levers);
   for (std::size_t l = 0; l < levers; ++l) {
-    double probe = 0.0;
-    int32_t count = 0;
-    char message[512];
-    if (fennow_lever_values_parse(options.values[l].c_str(), &probe, 0, &count, message, sizeof message) != FENNOW_OK) {
-      std::cerr << "fennow: --values: " << message << "\n";
+    if (auto problem = leverValues(options.values[l], values[l])) {
+      std::cerr << "fennow: --values: " << *problem << "\n";
       return kExitUsage;
     }
-    values[l].resize(static_cast<std::size_t>(count));
-    fennow_lever_values_parse(options.values[l].c_str(), values[l].data(), count, &count, message, sizeof message);
   }
   RegulationList base;
   if (!options.texts.empty()) {

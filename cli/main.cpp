@@ -15,6 +15,7 @@
 
 #include "check_command.h"
 #include "batch_commands.h"
+#include "ensemble_commands.h"
 #include "evaluate_commands.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
@@ -220,6 +221,8 @@ int main(int argc, char** argv) {
 
   EvaluateOptions evaluateOptions;
   CLI::App* evaluate = addEvaluateCommand(app, evaluateOptions);
+  EnsembleOptions ensembleOptions;
+  CLI::App* ensembleCommand = addEnsembleCommand(app, ensembleOptions);
 
   CheckOptions checkOptions;
   CLI::App* check = addCheckCommand(app, checkOptions);
@@ -301,6 +304,7 @@ int main(int argc, char** argv) {
   }
   if (view != nullptr) return runView(*view);
   if (evaluate->parsed()) return runEvaluate(evaluateOptions);
+  if (ensembleCommand->parsed()) return runEnsemble(ensembleOptions);
   if (run->parsed() && leversGiven(runLeverOptions)) {
     return runLevers(runOptions.choice, runLeverOptions, runOptions.plotPath, runOptions.csv, "");
   }

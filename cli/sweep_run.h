@@ -23,12 +23,14 @@ std::string clockText(double seconds);
 // line at every quarter.
 class Progress {
  public:
-  Progress(int total, bool terminal) : total_(total), terminal_(terminal) {}
+  // unit: what is counted, plural ("level simulations", "draws").
+  Progress(int total, bool terminal, std::string unit = "level simulations")
+      : total_(total), terminal_(terminal), unit_(std::move(unit)) {}
 
   void update(int done, double seconds) {
     if (!shown_) {
       shown_ = true;
-      if (!terminal_) std::cerr << "fennow: running " << total_ << " level simulations\n" << std::flush;
+      if (!terminal_) std::cerr << "fennow: running " << total_ << " " << unit_ << "\n" << std::flush;
     }
     if (terminal_) {
       // Redrawn at most every kRefreshSeconds: a sweep on many cores reports levels faster than a
@@ -40,7 +42,7 @@ class Progress {
       // A plain line at every quarter, so a log shows that the run moves.
       const int quarter = total_ > 0 ? done * 4 / total_ : 4;
       if (quarter > lastQuarter_ && done < total_) {
-        std::cerr << "fennow: " << done << " of " << total_ << " level simulations done, "
+        std::cerr << "fennow: " << done << " of " << total_ << " " << unit_ << " done, "
                   << clockText(seconds) << "\n" << std::flush;
       }
       lastQuarter_ = std::max(lastQuarter_, quarter);
@@ -53,7 +55,7 @@ class Progress {
       draw(done, seconds);
       std::cerr << "\n";
     } else {
-      std::cerr << "fennow: " << done << " of " << total_ << " level simulations done in "
+      std::cerr << "fennow: " << done << " of " << total_ << " " << unit_ << " done in "
                 << clockText(seconds) << "\n";
     }
     std::cerr << std::flush;
@@ -65,13 +67,14 @@ class Progress {
     const int filled = total_ > 0 ? done * kWidth / total_ : kWidth;
     std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
               << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << done << "/" << total_
-              << " levels  " << clockText(seconds) << "  " << std::flush;
+              << " " << unit_ << "  " << clockText(seconds) << "  " << std::flush;
   }
 
   static constexpr double kRefreshSeconds = 0.1;
 
   int total_;
   bool terminal_;
+  std::string unit_;
   bool shown_ = false;
   double lastDraw_ = -1.0;
   int lastQuarter_ = 0;

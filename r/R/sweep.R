@@ -4,7 +4,7 @@ fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stoc
                          habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
                          angler_class = "generic", class_mix = NULL, threads = 0, output_dir = NULL,
                          trajectories = FALSE, progress = interactive(), verbose = FALSE,
-                         lever = NULL, values = NULL) {
+                         lever = NULL, values = NULL, profile = NULL) {
   call <- sys.call()
   if (!is.null(lever) || !is.null(values)) {
     # A sweep of one regulation field over the user's values instead of a scenario type's levels.
@@ -26,6 +26,12 @@ fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stoc
     angler_class = angler_class, class_mix = class_mix, threads = threads,
     trajectories = trajectories, call = call
   )
+  if (!is.null(profile)) {
+    # The profile takes the place of the species; the result files are named from its name.
+    settings$engine$profile <- profile_text(profile, call = call)
+    settings$chosen$species_name <- profile$name
+    settings$chosen$max_length <- unname(profile$values[["lengthMax"]])
+  }
   check_output_dir(output_dir, call = call)
   if (!is_flag(progress)) fennow_abort("progress", progress, "TRUE or FALSE", call = call)
   if (!is_flag(verbose)) fennow_abort("verbose", verbose, "TRUE or FALSE", call = call)
@@ -183,13 +189,15 @@ trajectories_frame <- function(trajectories, scenarios, repetitions) {
 # The result files' stand-ins made missing: -1 for what describes stocked fish where nothing is
 # stocked (the catalogue's words name stocked fish), and an upper size limit of twice the species'
 # maximum length, which no fish reaches, for "no upper limit".
-missing_stand_ins <- function(results, species) {
+missing_stand_ins <- function(results, species, max_length = NULL) {
   variables <- fennow_variables()
   stocked <- variables$label[grepl("stocked", variables$words, fixed = TRUE)]
   nothing <- results$YOY_stock_density_Nha == 0 & results$NonYOY_stock_density_Nha == 0
   results$value[results$variable %in% stocked & nothing & results$value == -1] <- NA_real_
-  catalogue <- fennow_species()
-  max_length <- catalogue$max_length_cm[match(species, catalogue$key)]
+  if (is.null(max_length)) {
+    catalogue <- fennow_species()
+    max_length <- catalogue$max_length_cm[match(species, catalogue$key)]
+  }
   if (length(max_length) == 1L && !is.na(max_length) && "USL_cm" %in% names(results)) {
     no_limit <- results$USL_cm >= 2 * max_length
     results$USL_cm[no_limit] <- NA_real_
@@ -200,7 +208,8 @@ missing_stand_ins <- function(results, species) {
 
 new_sweep <- function(raw, settings, output_dir) {
   plan <- fennow_plan(settings$chosen$scenario_type)
-  results <- missing_stand_ins(results_frame(raw$tables, raw$axes, plan), settings$chosen$species)
+  results <- missing_stand_ins(results_frame(raw$tables, raw$axes, plan), settings$chosen$species,
+                               settings$chosen$max_length)
   trajectories <- NULL
   if (settings$engine$trajectories != 0L) {
     if (is.null(raw$trajectories)) {

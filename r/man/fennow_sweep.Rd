@@ -13,7 +13,7 @@ fennow_sweep(species = "pike", scenario_type = 0, licences = 5, stocking_interva
              habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
              angler_class = "generic", class_mix = NULL, threads = 0, output_dir = NULL,
              trajectories = FALSE, progress = interactive(), verbose = FALSE,
-             lever = NULL, values = NULL)
+             lever = NULL, values = NULL, profile = NULL)
 }
 \arguments{
   \item{species}{the fish species by its key, e.g. \code{"pike"}, \code{"zander"},
@@ -47,6 +47,9 @@ fennow_sweep(species = "pike", scenario_type = 0, licences = 5, stocking_interva
     (\code{\link{fennow_regulation_fields}()}, e.g. \code{"min_size_cm"}) over any values, e.g.
     \code{seq(30, 70, 5)}, measured against the unregulated lake; returns a
     \code{fennow_evaluation} as \code{\link{fennow_evaluate}()} does.}
+  \item{profile}{\code{NULL}, or a species profile (\code{\link{fennow_profile}()},
+    \code{\link{fennow_profile_read}()}) that takes the place of \code{species}; the result files
+    are named from its name.}
 }
 \value{
 An object of class \code{"fennow_sweep"}, a list with

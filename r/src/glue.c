@@ -377,10 +377,16 @@ SEXP fennow_r_result_file_name(SEXP settings, SEXP label, SEXP repetition) {
   read_settings(settings, &s);
   const char* text = CHAR(STRING_ELT(label, 0));
   const int rep = Rf_asInteger(repetition);
+  fennow_profile* profile = settings_profile(settings);
+  s.profile = profile;
   const int length = fennow_result_file_name(&s, text, rep, NULL, 0);
-  if (length < 0) return Rf_ScalarString(NA_STRING);
+  if (length < 0) {
+    fennow_profile_free(profile);
+    return Rf_ScalarString(NA_STRING);
+  }
   char* buffer = R_alloc((size_t)length + 1, 1);
   fennow_result_file_name(&s, text, rep, buffer, (size_t)length + 1);
+  fennow_profile_free(profile);
   return scalar_string(buffer);
 }
 
@@ -577,8 +583,13 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   read_settings(settings, &s);
   const char* dir = Rf_isNull(output_dir) ? NULL : Rf_translateCharUTF8(STRING_ELT(output_dir, 0));
 
+  fennow_profile* profile = settings_profile(settings);
+  s.profile = profile;
   fennow_engine* engine = fennow_engine_new(dir);
-  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
+  if (engine == NULL) {
+    fennow_profile_free(profile);
+    Rf_error("fennow: out of memory while creating an engine");
+  }
   /* The finalizer frees the engine should an R error end this call early. */
   SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
   R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
@@ -592,11 +603,13 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
   const int code = fennow_engine_run(engine, &s);
   if (context.jumped) {
     free_engine(pointer);
+    fennow_profile_free(profile);
     R_ContinueUnwind(context.token);
   }
 
   SEXP out = PROTECT(engine_results(engine, &s, code));
   free_engine(pointer);
+  fennow_profile_free(profile);
   UNPROTECT(3);
   return out;
 }
@@ -678,6 +691,10 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_batch", (DL_FUNC)&fennow_r_batch, 5},
     {"fennow_r_regulation_fields", (DL_FUNC)&fennow_r_regulation_fields, 0},
     {"fennow_r_evaluate", (DL_FUNC)&fennow_r_evaluate, 7},
+    {"fennow_r_profile_fields", (DL_FUNC)&fennow_r_profile_fields, 0},
+    {"fennow_r_profile_parse", (DL_FUNC)&fennow_r_profile_parse, 1},
+    {"fennow_r_profile_builtin", (DL_FUNC)&fennow_r_profile_builtin, 1},
+    {"fennow_r_profile_text", (DL_FUNC)&fennow_r_profile_text, 5},
     {NULL, NULL, 0}};
 
 void R_init_fennow(DllInfo* dll) {

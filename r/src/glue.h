@@ -36,6 +36,14 @@ typedef struct run_context {
 /* The engine's progress callback (user: a run_context), on the R thread. */
 int on_progress(void* user, int32_t done, int32_t total);
 
+/* Species profiles (profile_glue.c). */
+SEXP fennow_r_profile_fields(void);
+SEXP fennow_r_profile_parse(SEXP text);
+SEXP fennow_r_profile_builtin(SEXP code);
+SEXP fennow_r_profile_text(SEXP code, SEXP name, SEXP preference, SEXP values, SEXP csv);
+/* The settings list's profile (its JSON text) as a handle the caller frees; NULL without one. */
+fennow_profile* settings_profile(SEXP settings);
+
 /* Regulations (regulation_glue.c). */
 SEXP fennow_r_regulation_fields(void);
 SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP progress,

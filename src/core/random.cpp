@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/exact_math.h"
+
 namespace fennow {
 namespace {
 
@@ -45,7 +47,7 @@ double standardNormal(const RandomKey& key, uint64_t index) {
     const double u = 2.0 * openUnit(words[0], words[1]) - 1.0;
     const double v = 2.0 * openUnit(words[2], words[3]) - 1.0;
     const double s = u * u + v * v;
-    if (s < 1.0 && s > 0.0) return u * std::sqrt(-2.0 * std::log(s) / s);
+    if (s < 1.0 && s > 0.0) return u * std::sqrt(-2.0 * math::log(s) / s);
   }
   return 0.0;  // every attempt outside the unit disc: chance about 1e-43
 }
@@ -58,13 +60,13 @@ bool drawField(const FieldDistribution& dist, const RandomKey& key, double& valu
   double location = dist.mean;
   double scale = std::fabs(dist.mean * dist.cv);
   if (dist.kind == Distribution::Lognormal) {
-    const double variance = std::log(1.0 + dist.cv * dist.cv);
+    const double variance = math::log(1.0 + dist.cv * dist.cv);
     scale = std::sqrt(variance);
-    location = std::log(dist.mean) - variance / 2.0;
+    location = math::log(dist.mean) - variance / 2.0;
   }
   for (uint64_t attempt = 0; attempt < kTruncationAttempts; ++attempt) {
     const double z = standardNormal(key, attempt);
-    const double x = dist.kind == Distribution::Lognormal ? std::exp(location + scale * z) : location + scale * z;
+    const double x = dist.kind == Distribution::Lognormal ? math::exp(location + scale * z) : location + scale * z;
     if (x >= dist.lower && x <= dist.upper) {
       value = x;
       return true;

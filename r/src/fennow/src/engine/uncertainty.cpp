@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/exact_math.h"
 #include "engine/profile_io.h"
 
 namespace fennow {
@@ -316,7 +317,7 @@ std::array<double, kSimulationYears> recruitmentDeviations(const Uncertainty& un
   for (int32_t year = kFirstAnglingYear; year <= kSimulationYears; ++year) {
     const double z = standardNormal(key, static_cast<uint64_t>(year - kFirstAnglingYear));
     e = year == kFirstAnglingYear ? sd * z : rho * e + innovation * z;
-    deviations[static_cast<std::size_t>(year - 1)] = std::exp(e - sd * sd / 2.0);
+    deviations[static_cast<std::size_t>(year - 1)] = math::exp(e - sd * sd / 2.0);
   }
   return deviations;
 }
