@@ -14,11 +14,8 @@
 #include <system_error>
 
 #include "chart.h"
-<<<<<<< HEAD
 #include "csv_cells.h"
-=======
 #include "evaluate_shared.h"
->>>>>>> main
 #include "fennow/engine.h"
 #include "interrupt.h"
 #include "options.h"
