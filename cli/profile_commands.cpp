@@ -170,10 +170,25 @@ CLI::App* addProfileCommands(CLI::App& app, ProfileOptions& options) {
   survey.add_option("-o,--output", options.output, "the file to write; standard output when left out")
       ->type_name("FILE");
   survey.add_flag("--csv", options.csv, "write CSV instead of JSON");
+  options.fieldsCommand = profile->add_subcommand(
+      "fields", "list every profile field with its unit, accepted range, meaning and the process that reads it, "
+                "as a Markdown table (the field reference of docs/profiles.md)");
   return profile;
 }
 
 int profileCommand(const ProfileOptions& options) {
+  if (options.fieldsCommand->parsed()) {
+    std::cout << "| section | field | unit | accepted | meaning | read by |\n|---|---|---|---|---|---|\n";
+    for (int32_t i = 0; i < fennow_profile_field_count(); ++i) {
+      fennow_profile_field_info f{};
+      if (fennow_profile_field(i, &f) != FENNOW_OK) continue;
+      std::string usual;
+      if (!std::isnan(f.usual_low)) usual = "; usually " + formatPrecise(f.usual_low) + " to " + formatPrecise(f.usual_high);
+      std::cout << "| " << f.section << " | `" << f.key << "` | " << f.unit << " | " << f.accepted << usual << " | "
+                << f.words << " | " << f.process << " |\n";
+    }
+    return 0;
+  }
   if (options.exportCommand->parsed()) {
     ProfileHandle profile(fennow_profile_builtin(options.speciesCode));
     if (!profile) {

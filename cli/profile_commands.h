@@ -16,6 +16,7 @@ struct ProfileOptions {
   CLI::App* exportCommand = nullptr;
   CLI::App* checkCommand = nullptr;
   CLI::App* surveyCommand = nullptr;
+  CLI::App* fieldsCommand = nullptr;
   int speciesCode = 5;
   std::string file;
   std::string output;  // -o; standard output when empty

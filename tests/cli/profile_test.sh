@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Species profiles on the command line. Usage: profile_test.sh FENNOW WORKDIR PROFILE
+# Species profiles on the command line. Usage: profile_test.sh FENNOW WORKDIR PROFILE DOCS
 #   every built-in species exported (JSON for some scenario types, CSV for the others) and run with
 #   --profile writes the files of --species byte for byte; `profile check` passes the exports and names
 #   the field of a broken one; `profile from-survey` builds a profile that runs; the changed profile
-#   PROFILE runs and names its files.
+#   PROFILE runs and names its files; the field table of the page DOCS is what `profile fields` prints.
 set -u
 fennow=$1
 workdir=$2
 profile=$3
+docs=$4
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -47,6 +48,10 @@ mkdir -p changed && (cd changed && "$fennow" run --profile "$profile" -V Harvest
   fail "the files are named from the profile's name"
 cmp -s changed/output/Lake_Vaara_pike_final_output_Harvest_D_Harv_regsvar0lic5.txt \
   pike/code/output/Pike_final_output_Harvest_D_Harv_regsvar0lic5.txt && fail "the changed profile changes nothing"
+
+sed -n '/<!-- fields: begin -->/,/<!-- fields: end -->/p' "$docs" | sed '1d;$d' >docs_fields.md
+"$fennow" profile fields >fields.md || fail "profile fields"
+cmp -s docs_fields.md fields.md || fail "the field table of $(basename "$docs") differs from \`fennow profile fields\`"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: profiles"

@@ -54,6 +54,9 @@ TEST(ResultSet, ACancelledOrFailedSweepLeavesTheFilesBeforeItWhole) {
   ASSERT_NE(engine, nullptr);
   fennow_settings settings;
   fennow_settings_init(&settings);
+  // On one thread the files are written by the sweep's own thread in plan order, so the file that the
+  // full disk stops is the same in every run.
+  settings.threads = 1;
   ASSERT_EQ(fennow_engine_run(engine, &settings), FENNOW_OK) << fennow_engine_error(engine);
   const Files before = filesIn(directory);
   ASSERT_EQ(before.size(), 40u);
