@@ -1,4 +1,3 @@
-#include "csv_cells.h"
 #include "batch_commands.h"
 
 #include <algorithm>
@@ -97,6 +96,15 @@ std::string fingerprintOf(const std::string& bytes) {
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;
 }
+
+std::string trim(const std::string& text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+  while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+  return text.substr(first, last - first);
+}
+
 
 std::vector<std::string> wordsOf(const std::string& text) {
   std::istringstream in(text);
@@ -243,7 +251,7 @@ std::optional<BatchFile> readBatchFile(const std::string& path, std::string& pro
     const std::string content = trim(line);
     if (content.empty() || content[0] == '#') continue;
     const std::string where = path + " line " + std::to_string(number);
-    std::vector<std::string> cells = cellsOf(content);
+    std::vector<std::string> cells = csvFields(content);
     if (header.empty()) {
       for (const std::string& name : cells) {
         if (!knownColumn(name)) {

@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "chart.h"
-#include "csv_cells.h"
 #include "evaluate_shared.h"
 #include "fennow/engine.h"
 #include "interrupt.h"
@@ -89,6 +88,36 @@ std::optional<double> numberIn(std::string_view text) {
   return value;
 }
 
+// The fields of one CSV line; a field in double quotes may hold commas ("" is a quote).
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  for (std::string& field : fields) {
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+    while (!field.empty() && field.front() == ' ') field.erase(field.begin());
+  }
+  return fields;
+}
+
 // Reads a regulations CSV: a header of name and field names (any order, any subset), one regulation a
 // line, an empty field empty. The reason of the first problem otherwise.
 std::optional<std::string> readRegulationsCsv(const std::string& path, RegulationList& list) {
@@ -101,7 +130,7 @@ std::optional<std::string> readRegulationsCsv(const std::string& path, Regulatio
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" ,") == std::string::npos) continue;
-    std::vector<std::string> fields = cellsOf(line);
+    std::vector<std::string> fields = csvFields(line);
     if (header.empty()) {
       header = fields;
       if (std::find(header.begin(), header.end(), "name") == header.end()) {

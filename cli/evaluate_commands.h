@@ -41,6 +41,10 @@ void addLeverOptions(CLI::App& command, RegulationOptions& options, int levers);
 // Whether --lever was given: `run` and `grid` then run the user's levers instead of a sweep.
 inline bool leversGiven(const RegulationOptions& options) { return !options.levers.empty(); }
 
+// The fields of one CSV line, without the spaces around them; a field in double quotes may hold commas
+// ("" is a quote).
+std::vector<std::string> csvFields(const std::string& line);
+
 // The results of an engine's last evaluation as `fennow evaluate --csv` prints them.
 void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out);
 

@@ -9,20 +9,22 @@
 #include <iostream>
 #include <thread>
 
+#include "guarded_server.h"
 #include "sweep_service.h"
 #include "web_api.h"
 
 namespace fennow_web {
 namespace {
 
-constexpr std::size_t kRequestThreads = 48;
+// The signal that asked the server to stop (Ctrl-C, SIGTERM, SIGHUP), set by the handler on whichever
+// thread takes it and read by the watcher thread: a lock-free atomic, which both may touch.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// Set by the signal handler on whichever thread takes the signal and read by the watcher thread:
-// a lock-free atomic, which both may touch.
-std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void requestStop(int) { stopRequested.store(true); }
+extern "C" void requestStop(int signal) {
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
+}
 
 }  // namespace
 
@@ -30,13 +32,7 @@ int serve(const ServeOptions& options) {
   ServiceLimits limits;
   limits.workers = options.sweeps;
   SweepService service(limits);
-  httplib::Server server;
-  const bool loopback = options.host == "localhost" || options.host == "::1" || options.host.starts_with("127.");
-  addRoutes(server, service, loopback);
-  // A fixed pool of request threads: a browser holds several kept-alive connections (and one for the
-  // live progress of each sweep it waits for), each of which takes a thread while open, so the pool is
-  // larger than the library's default; a burst beyond it waits for a thread instead of starting more.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
+  GuardedServer server;
   server.set_keep_alive_timeout(2);
   server.set_keep_alive_max_count(1000);  // a page asks for a few answers per change
   // Small answers leave at once instead of waiting for the client's acknowledgement of the last one.
@@ -58,23 +54,30 @@ int serve(const ServeOptions& options) {
     return 1;
   }
   if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+  addRoutes(server, service, acceptedHosts(options.host, port));
   const bool ipv6 = options.host.find(':') != std::string::npos;
   std::cout << "fennow: the explorer is at http://" << (ipv6 ? "[" + options.host + "]" : options.host) << ':' << port
             << "/  (Ctrl-C stops it)" << std::endl;
 
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
+#ifdef SIGHUP
+  std::signal(SIGHUP, requestStop);
+#endif
   std::atomic<bool> serving{true};
   std::thread watcher([&] {
-    while (serving && !stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (serving && stopSignal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     service.stop();  // cancels running sweeps, so their requests end at once
     server.stop();
   });
   const bool served = server.listen_after_bind();
   serving = false;
   watcher.join();
+  // Stopped by a signal: the status of a program it ended, as after Ctrl-C in the other commands.
+  const int signal = stopSignal.load();
   std::cerr << "fennow: stopped\n";
-  return served || stopRequested.load() ? 0 : 1;
+  if (signal != 0) return 128 + signal;
+  return served ? 0 : 1;
 }
 
 }  // namespace fennow_web

@@ -12,7 +12,7 @@ struct ServeOptions {
   int sweeps = 2;  // sweeps running at once
 };
 
-// Serves until Ctrl-C (or SIGTERM); returns the exit code.
+// Serves until Ctrl-C, SIGTERM or SIGHUP, and then exits with 128 + the signal.
 int serve(const ServeOptions& options);
 
 }  // namespace fennow_web

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "evaluation_api.h"
 #include "view_data.h"
 #include "web_assets.h"
+#include "request_text.h"
 #include "web_settings.h"
 
 namespace fennow_web {
@@ -49,7 +51,9 @@ void sendBody(httplib::Response& res, std::string body, const std::string& type)
 
 void sendJson(httplib::Response& res, const json& body, int status = 200) {
   res.status = status;
-  sendBody(res, body.dump(), "application/json");
+  // Texts quoted from a request are valid UTF-8 already (request_text.h); should one slip through, its
+  // bad bytes are replaced rather than failing the answer.
+  sendBody(res, body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void sendError(httplib::Response& res, int status, const std::string& message, const std::string& setting = "") {
@@ -139,7 +143,7 @@ void sendGrid(const httplib::Request& req, httplib::Response& res, const Grid& g
   } else if (format == "json") {
     sendBody(res, gridJson(grid), "application/json");
   } else {
-    sendError(res, 400, "format: '" + format.substr(0, 40) + "' is not a format; accepted values: json, csv", "format");
+    sendError(res, 400, "format: '" + quoted(format, 40) + "' is not a format; accepted values: json, csv", "format");
   }
 }
 
@@ -158,7 +162,7 @@ std::optional<int32_t> intParam(const httplib::Request& req, const std::string& 
   int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    problem = ParamProblem{name, name + ": '" + text.substr(0, 40) + "' is not accepted; accepted values: " +
+    problem = ParamProblem{name, name + ": '" + quoted(text, 40) + "' is not accepted; accepted values: " +
                                      std::to_string(low) + " to " + std::to_string(high)};
     return std::nullopt;
   }
@@ -320,7 +324,7 @@ std::shared_ptr<const SweepResult> finishedResult(SweepService& service, const s
                                                   httplib::Response& res) {
   const std::optional<SweepStatus> status = service.status(id);
   if (!status) {
-    sendError(res, 404, "there is no sweep " + id.substr(0, 40) + " (unknown, or forgotten to keep the cache small)");
+    sendError(res, 404, "there is no sweep " + quoted(id, 40) + " (unknown, or forgotten to keep the cache small)");
     return nullptr;
   }
   if (status->state != SweepState::Done) {
@@ -370,7 +374,7 @@ std::optional<Grid> trajectoryGrid(const httplib::Request& req, const SweepResul
       }
       if (found < 0) {
         const std::vector<std::string> accepted(first.columnLabels.begin() + 1, first.columnLabels.end());
-        problem = ParamProblem{"variables", "variables: '" + name.substr(0, 40) +
+        problem = ParamProblem{"variables", "variables: '" + quoted(name, 40) +
                                                 "' is not a trajectory of this sweep; accepted values: " + joined(accepted)};
         return std::nullopt;
       }
@@ -425,7 +429,7 @@ std::optional<Grid> comparisonGrid(const httplib::Request& req, const SweepResul
     if (table == nullptr) {
       std::vector<std::string> accepted;
       for (const Table& t : result.tables) accepted.push_back(t.label);
-      problem = ParamProblem{"variables", "variables: '" + label.substr(0, 40) +
+      problem = ParamProblem{"variables", "variables: '" + quoted(label, 40) +
                                               "' is not a table of this sweep; accepted values: " + joined(accepted)};
       return std::nullopt;
     }
@@ -473,16 +477,6 @@ std::string_view contentType(std::string_view path) {
   return "application/octet-stream";
 }
 
-// "localhost:8080", "127.0.0.1", "[::1]:8080": a Host header that names this machine's loopback.
-bool loopbackHost(std::string_view host) {
-  std::string_view name = host;
-  if (name.starts_with('[')) {
-    name = name.substr(0, name.find(']') + 1);
-  } else if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
-    name = name.substr(0, colon);
-  }
-  return name == "localhost" || name == "[::1]" || name.starts_with("127.");
-}
 
 // ---- Routes ---------------------------------------------------------------------------------------------
 // One handler per route; addRoutes binds them to their paths.
@@ -491,17 +485,21 @@ using Handler = httplib::Server::Handler;
 
 // Only this server's own page and scripts: a browser names the page a request comes from, and a
 // page of another site may not start sweeps here.
-httplib::Server::HandlerResponse screenRequest(bool loopbackOnly, const httplib::Request& req,
+httplib::Server::HandlerResponse screenRequest(const std::vector<std::string>& hosts, const httplib::Request& req,
                                                httplib::Response& res) {
   const std::string host = req.get_header_value("Host");
-  if (loopbackOnly && !loopbackHost(host)) {
-    sendError(res, 403, "the server listens on the loopback address only and answers requests for localhost or "
-                        "127.0.0.1, not for '" + host.substr(0, 60) + "'", "Host");
+  if (!hosts.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+    std::string names;
+    for (const std::string& name : hosts) names += (names.empty() ? "" : ", ") + name;
+    sendError(res, 403, "this server answers requests for " + names + " only, not for '" + quoted(host, 60) + "'",
+              "Host");
+    res.set_header("Connection", "close");  // the body is not read: it must not be taken for a request
     return httplib::Server::HandlerResponse::Handled;
   }
   const std::string origin = req.get_header_value("Origin");
   if (!origin.empty() && origin != "http://" + host) {
-    sendError(res, 403, "requests from other pages (" + origin.substr(0, 60) + ") are not accepted", "Origin");
+    sendError(res, 403, "requests from other pages (" + quoted(origin, 60) + ") are not accepted", "Origin");
+    res.set_header("Connection", "close");
     return httplib::Server::HandlerResponse::Handled;
   }
   return httplib::Server::HandlerResponse::Unhandled;
@@ -625,7 +623,7 @@ void getTable(SweepService& service, const httplib::Request& req, httplib::Respo
   if (table == nullptr) {
     std::vector<std::string> labels;
     for (const Table& t : result->tables) labels.push_back(t.label);
-    sendError(res, 404, "'" + label.substr(0, 40) + "' is not a table of this sweep; accepted labels: " + joined(labels),
+    sendError(res, 404, "'" + quoted(label, 40) + "' is not a table of this sweep; accepted labels: " + joined(labels),
               "label");
     return;
   }
@@ -669,7 +667,7 @@ void getPage(const httplib::Request& req, httplib::Response& res) {
       return;
     }
   }
-  sendError(res, 404, "there is no page " + path.substr(0, 60));
+  sendError(res, 404, "there is no page " + quoted(path, 60));
 }
 
 // Answers that the library gives without a body (a body over the limit, an unknown method) get a
@@ -681,7 +679,7 @@ httplib::Server::HandlerResponse answerBodilessError(const httplib::Request&, ht
   if (res.status == 404) message = "there is nothing at this path";
   if (res.status == 405) message = "this method is not accepted at this path";
   if (res.status == 400) message = "the server does not accept this request (its method, path or headers)";
-  res.set_content(json{{"error", message}}.dump(), "application/json");
+  res.set_content(json{{"error", message}}.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
   return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -697,10 +695,28 @@ Handler withService(Service& service, void (*handler)(Service&, const httplib::R
 
 }  // namespace
 
-void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly) {
+std::vector<std::string> acceptedHosts(const std::string& listenAddress, int port) {
+  if (listenAddress.empty() || listenAddress == "0.0.0.0" || listenAddress == "::") return {};
+  std::vector<std::string> names{"localhost"};
+  if (listenAddress == "localhost") {
+    // The name resolves to either loopback address.
+    names.push_back("127.0.0.1");
+    names.push_back("[::1]");
+  } else {
+    names.push_back(listenAddress.find(':') != std::string::npos ? "[" + listenAddress + "]" : listenAddress);
+  }
+  std::vector<std::string> hosts;
+  for (const std::string& name : names) {
+    hosts.push_back(name + ":" + std::to_string(port));
+    if (port == 80) hosts.push_back(name);  // a browser leaves the default port out
+  }
+  return hosts;
+}
+
+void addRoutes(httplib::Server& server, SweepService& service, std::vector<std::string> hosts) {
   server.set_payload_max_length(kMaxBodyBytes);
-  server.set_pre_routing_handler([loopbackOnly](const httplib::Request& req, httplib::Response& res) {
-    return screenRequest(loopbackOnly, req, res);
+  server.set_pre_routing_handler([hosts = std::move(hosts)](const httplib::Request& req, httplib::Response& res) {
+    return screenRequest(hosts, req, res);
   });
   const SweepService& readOnly = service;
   server.Get("/api/catalogue", withService(readOnly, getCatalogue));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -14,8 +16,12 @@ class SweepService;
 
 inline constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 
-// With loopbackOnly (the server listens on a loopback address) a request must name a loopback host,
-// so that no other site's name that resolves to this machine reaches the API.
-void addRoutes(httplib::Server& server, SweepService& service, bool loopbackOnly);
+// The Host headers a server answers: exactly the address it listens on or localhost, with its port, so
+// that no other site's name that resolves to this machine (DNS rebinding) reaches the API. Empty for a
+// server on every address (0.0.0.0, ::), which answers any Host.
+std::vector<std::string> acceptedHosts(const std::string& listenAddress, int port);
+
+// Requests must name one of hosts (none: any) and come from no page but this server's own.
+void addRoutes(httplib::Server& server, SweepService& service, std::vector<std::string> hosts);
 
 }  // namespace fennow_web

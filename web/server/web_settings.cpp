@@ -1,5 +1,7 @@
 #include "web_settings.h"
 
+#include "request_text.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +70,7 @@ std::variant<fennow_settings, SettingProblem> settingsFromJson(const json& body)
     const int32_t index = fennow_setting_find(name.c_str());
     fennow_setting_info info{};
     if (index < 0 || fennow_setting(index, &info) != FENNOW_OK || info.sweep_setting == 0) {
-      return SettingProblem{name, "'" + name.substr(0, 40) + "' is not a setting of a sweep; accepted settings: " +
+      return SettingProblem{name, "'" + quoted(name, 40) + "' is not a setting of a sweep; accepted settings: " +
                                       settingNames()};
     }
     char reason[512];

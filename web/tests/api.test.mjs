@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { fennowPath, startServer } from './harness.mjs';
@@ -28,7 +29,8 @@ before(async () => {
 });
 
 after(async () => {
-  assert.deepEqual(await server?.stop(), { code: 0, signal: null });
+  // Ctrl-C ends it with the status of a program stopped by SIGINT, as in the other commands.
+  assert.deepEqual(await server?.stop(), { code: 130, signal: null });
 });
 
 // A result file's header and rows without the repetition-axis cell (field 11) and the closing comma.
@@ -156,27 +158,43 @@ test('bad requests get 400 naming the setting and its accepted values', async ()
   }
 });
 
-test('only requests for the loopback host from the server\'s own page are answered', async () => {
+// A raw request, as fetch would not send it (its own Host and Origin, bytes that are not UTF-8); the
+// answer's body must be JSON.
+function rawRequest({ method = 'GET', path = '/api/catalogue', headers = {}, body = '' }) {
   const { port } = new URL(server.url);
-  // fetch keeps Host and Origin to itself; a raw request sets them as another site would.
-  const ask = (headers) => new Promise((resolve, reject) => {
-    const request = http.request({ port, path: '/api/sweeps', method: 'POST', headers }, (response) => {
-      let body = '';
-      response.on('data', (chunk) => { body += chunk; });
-      response.on('end', () => resolve({ status: response.statusCode, body: JSON.parse(body) }));
+  return new Promise((resolve, reject) => {
+    const request = http.request({ port, path, method, headers }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => {
+        const text = Buffer.concat(chunks);
+        // A strict decoder: an answer that is not valid UTF-8 fails here.
+        resolve({ status: response.statusCode, body: JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(text)) });
+      });
     });
     request.on('error', reject);
-    request.end('{}');
+    request.end(body);
   });
+}
+
+test('only requests for the address the server listens on, from its own page, are answered', async () => {
+  const { port } = new URL(server.url);
   // The refused header, or null for an answer with a sweep id (the default sweep, run or cached).
   const cases = [
     [{ Host: `localhost:${port}` }, null],
     [{ Host: `127.0.0.1:${port}`, Origin: `http://127.0.0.1:${port}` }, null],
     [{ Host: `attacker.example:${port}` }, 'Host'],
     [{ Host: `127.0.0.1:${port}`, Origin: 'http://attacker.example' }, 'Origin'],
+    // A name that resolves to this machine (DNS rebinding), with and without its own page's Origin.
+    [{ Host: `127.0.0.1.evil.example:${port}` }, 'Host'],
+    [{ Host: `127.0.0.1.evil.example:${port}`, Origin: `http://127.0.0.1.evil.example:${port}` }, 'Host'],
+    [{ Host: `127.0.0.2:${port}` }, 'Host'],
+    [{ Host: `[::1]:${port}` }, 'Host'],  // it listens on 127.0.0.1 only
+    [{ Host: 'localhost' }, 'Host'],
+    [{ Host: `localhost:${port}`, Origin: `http://localhost:${port}.evil.example` }, 'Origin'],
   ];
   for (const [headers, refused] of cases) {
-    const answer = await ask(headers);
+    const answer = await rawRequest({ method: 'POST', path: '/api/sweeps', headers, body: '{}' });
     if (refused) {
       assert.equal(answer.status, 403, JSON.stringify(headers));
       assert.equal(answer.body.setting, refused);
@@ -184,6 +202,84 @@ test('only requests for the loopback host from the server\'s own page are answer
       assert.ok([200, 202].includes(answer.status) && answer.body.id, JSON.stringify(headers));
     }
   }
+});
+
+test('requests that quote bytes which are not UTF-8 get a 4xx with a JSON message', async () => {
+  const cases = [
+    [{ path: '/%FF' }, 404],
+    [{ path: '/api/sweeps/s1/tables/%C3' }, 404],
+    [{ path: `/api/sweeps/s1/tables/${'a'.repeat(39)}%C3%A9` }, 404],  // a character across the cut
+    [{ path: '/api/sweeps/s1/trajectories?variables=%E2%82' }, 400],
+    [{ path: '/api/sweeps/s1/tables/Nd_lake?format=%F0%9F%98' }, 400],
+    [{ method: 'POST', path: '/api/sweeps', body: `{"${'a'.repeat(39)}é":1}` }, 400],
+    [{ method: 'POST', path: '/api/sweeps', body: Buffer.from([0x7b, 0x22, 0xff, 0x22, 0x3a, 0x31, 0x7d]) }, 400],
+  ];
+  const { id } = await (await post({})).json();
+  await finished(id);
+  for (const [request, status] of cases) {
+    request.path = request.path.replace('/s1/', `/${id}/`);
+    const answer = await rawRequest(request);
+    assert.equal(answer.status, status, request.path);
+    assert.equal(typeof answer.body.error, 'string', request.path);
+  }
+});
+
+test('SIGTERM and SIGHUP stop the server as Ctrl-C does, with 128 + the signal, while a sweep runs', async () => {
+  for (const [signal, code] of [['SIGTERM', 143], ['SIGHUP', 129]]) {
+    const other = await startServer(['--sweeps', '1']);
+    const submitted = await fetch(new URL('/api/sweeps', other.url), { method: 'POST', body: '{"scenario_type": 4}' });
+    assert.equal(submitted.status, 202);
+    assert.deepEqual(await other.stop(signal), { code, signal: null }, signal);
+    assert.match(other.output(), /fennow: stopped/);
+  }
+});
+
+test('slow clients neither starve the others nor hold their connections past the deadline', async () => {
+  const other = await startServer();
+  const { port } = new URL(other.url);
+  // Connections that send one header byte after another and never finish their headers.
+  const slowClients = (count) => Array.from({ length: count }, () => {
+    const socket = net.connect(port, '127.0.0.1');
+    const client = { socket, answer: '' };
+    client.closed = new Promise((resolve) => socket.on('close', resolve));
+    socket.on('error', () => {});
+    socket.on('data', (chunk) => { client.answer += chunk; });
+    const header = 'GET /api/catalogue HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ';
+    let sent = 0;
+    client.timer = setInterval(() => socket.write(header[sent++ % header.length]), 200);
+    socket.on('close', () => clearInterval(client.timer));
+    return client;
+  });
+  const connected = (clients) => Promise.all(clients.map((c) => new Promise((resolve) => c.socket.once('connect', resolve))));
+
+  const slow = slowClients(48);
+  await connected(slow);
+  for (let n = 0; n < 5; n += 1) {
+    assert.equal((await fetch(new URL('/api/catalogue', other.url))).status, 200);
+  }
+  const { id } = await (await fetch(new URL('/api/sweeps', other.url), { method: 'POST', body: '{}' })).json();
+  assert.ok(id);
+  // The server closes every one of them once its headers' deadline has passed.
+  await Promise.all(slow.map((c) => c.closed));
+  assert.ok(slow.every((c) => c.answer === '' || /^HTTP\/1.1 4\d\d /.test(c.answer)), 'at most a 4xx to unfinished headers');
+
+  // One client's connections beyond its bound are turned away at once.
+  const greedy = slowClients(68);
+  await connected(greedy);
+  // Waits for the answers (a state, not a time): the bound's 64 get none before their deadline.
+  const refused = await new Promise((resolve) => {
+    const check = setInterval(() => {
+      const answered = greedy.filter((c) => c.answer.includes('\r\n\r\n'));
+      if (answered.length >= 4) {
+        clearInterval(check);
+        resolve(answered);
+      }
+    }, 20);
+  });
+  assert.equal(refused.length, 4);
+  for (const c of refused) assert.match(c.answer, /^HTTP\/1.1 503 .*holds 64 connections/s);
+  for (const c of greedy) c.socket.destroy();
+  assert.equal((await other.stop()).code, 130);
 });
 
 test('a burst of sweeps is queued up to its bound, the rest is turned away, and the server keeps answering', async () => {

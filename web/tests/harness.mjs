@@ -25,9 +25,9 @@ export function startServer(extraArgs = []) {
           url: found[0],
           child,
           output: () => output,
-          // Ctrl-C: resolves with the exit code and signal.
-          stop: () => {
-            child.kill('SIGINT');
+          // Ctrl-C (or another signal): resolves with the exit code and signal.
+          stop: (signal = 'SIGINT') => {
+            child.kill(signal);
             return exited;
           },
         });

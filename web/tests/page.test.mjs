@@ -29,7 +29,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   const stopped = await server?.stop();
-  assert.deepEqual(stopped, { code: 0, signal: null }, 'fennow serve stops cleanly on Ctrl-C');
+  assert.deepEqual(stopped, { code: 130, signal: null }, 'fennow serve stops on Ctrl-C');
 });
 
 // The points drawn per series, for every sweep panel.
