@@ -680,9 +680,8 @@ CLI::App* addBatchCommands(CLI::App& app, BatchOptions& options) {
           },
           "I/N"))
       ->type_name("I/N");
-  batch->add_option("-j,--jobs", options.jobs,
-                    "threads to run the sweeps on, 1 to 1024; the result files are the same for any number")
-      ->transform(integerRange(1, 1024, "a number of threads"))
+  batch->add_option("-j,--jobs", options.jobs, "threads to run the sweeps on; the result files are the same for any number")
+      ->check(settingValidator("threads"))
       ->type_name("N")
       ->default_str("every core");
 

@@ -285,12 +285,28 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
                    "let the library's own console lines through (\"Sim # ...\", \"reading file: ...\")");
 }
 
+CLI::Validator settingValidator(const std::string& name) {
+  return CLI::Validator(
+      [name](std::string& text) -> std::string {
+        fennow_settings scratch;
+        fennow_settings_init(&scratch);
+        char message[512];
+        if (fennow_settings_set(&scratch, name.c_str(), text.c_str(), message, sizeof message) != FENNOW_OK ||
+            fennow_settings_check(&scratch, message, sizeof message) != FENNOW_OK) {
+          return message;
+        }
+        return "";
+      },
+      "");
+}
+
 void addJobsOption(CLI::App& command, RunChoice& choice) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  command.add_option("-j,--jobs", choice.jobs,
-                     "threads to run the sweep's simulations on, 1 to 1024; the result files are the same "
-                     "for any number")
-      ->transform(integerRange(1, 1024, "a number of threads"))
+  fennow_setting_info threads{};
+  fennow_setting(fennow_setting_find("threads"), &threads);
+  command.add_option("-j,--jobs,--threads", choice.jobs,
+                     std::string(threads.words) + "; accepted " + threads.accepted)
+      ->check(settingValidator("threads"))
       ->type_name("N")
       ->default_str("all " + std::to_string(cores) + " cores");
 }

@@ -45,6 +45,10 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options);
 // that runs a sweep.
 void addJobsOption(CLI::App& command, RunChoice& choice);
 
+// The library's verdict on one value of a setting (the other settings at their load values): nothing,
+// or its sentence.
+CLI::Validator settingValidator(const std::string& name);
+
 // One of CLI11's validators, with its failure message replaced by "'<value>' " + rejection.
 CLI::Validator explained(CLI::Validator check, std::string rejection);
 // A whole number low..high: "'<value>' is not <what>; accepted values: <low> to <high>".

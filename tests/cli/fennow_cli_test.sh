@@ -277,7 +277,7 @@ usage)
 run --species salmon --plot chart.svg|species is 'salmon', accepted 1..9 or 11..13 (or pike, zander
 run --species 10|species is 10, accepted 1..9 or 11..13
 run --scenario-type 8|scenario_type is 8, accepted 0..7
-run --jobs 0|--jobs: '0' is not a number of threads; accepted values: 1 to 1024
+run --jobs -1|threads is -1, accepted 0 (all cores) or more
 run --stocking-interval 6|stocking_interval is 6, accepted 1, 2, 3, 4 or 5
 run --growth 0.7|growth is 0.7, accepted 0.6, 0.8, 1 or 1.2
 run --licences nan|licence_density is nan, accepted 0 or more
