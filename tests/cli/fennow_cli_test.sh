@@ -263,6 +263,15 @@ for r in rows:
     else:
         assert math.isclose(float(r["percent_difference"]), 100.0 * (value - sq) / abs(sq), rel_tol=1e-12), r
 EOF
+  # The reference indicators of a sweep level are those of the same regulation evaluated alone.
+  "$fennow" compare --variables B_B0,E_E0 --scenario 1 --csv >"$out" 2>"$err" || fail "compare B_B0 exited $?"
+  "$fennow" evaluate --regulation "x: min_size_cm=48" --csv >"$out.eval" 2>"$err" || fail "evaluate exited $?"
+  python3 - "$out" "$out.eval" <<'EOF' || fail "compare's reference indicators"
+import csv, sys
+level = {r["variable"]: r["value"] for r in csv.DictReader(open(sys.argv[1])) if r["level"] == "4"}
+regulation = next(csv.DictReader(open(sys.argv[2])))
+assert level == {"B_B0": regulation["B_B0"], "E_E0": regulation["E_E0"]}, (level, regulation["B_B0"])
+EOF
   "$fennow" compare --variables Nd_lake,WTP --status-quo 3 --scenario 2 >"$out" 2>"$err" || fail "compare exited $?"
   expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"
   expect_contains "$out" "   3*" "status quo marked"
