@@ -691,6 +691,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_batch", (DL_FUNC)&fennow_r_batch, 5},
     {"fennow_r_regulation_fields", (DL_FUNC)&fennow_r_regulation_fields, 0},
     {"fennow_r_evaluate", (DL_FUNC)&fennow_r_evaluate, 7},
+    {"fennow_r_ensemble", (DL_FUNC)&fennow_r_ensemble, 11},
     {"fennow_r_profile_fields", (DL_FUNC)&fennow_r_profile_fields, 0},
     {"fennow_r_profile_parse", (DL_FUNC)&fennow_r_profile_parse, 1},
     {"fennow_r_profile_builtin", (DL_FUNC)&fennow_r_profile_builtin, 1},

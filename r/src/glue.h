@@ -49,4 +49,8 @@ SEXP fennow_r_regulation_fields(void);
 SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP progress,
                        SEXP env);
 
+/* Ensembles (ensemble_glue.c). */
+SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP draws,
+                       SEXP seed, SEXP uncertainty, SEXP targets, SEXP progress, SEXP env);
+
 #endif

@@ -61,6 +61,87 @@ json regulationFieldsJson() {
   return fields;
 }
 
+namespace {
+
+// The request's regulations (or levers) as an ensemble: the run without uncertainty as the answer's
+// rows, and under "ensemble" the summaries (a row per regulation and statistic), the probability of
+// each target per regulation and the sentences of the draws left out.
+EvaluationAnswer ensembleAnswer(fennow_engine* engine, const fennow_settings& run, const json& given,
+                                const std::vector<fennow_regulation>& regulations, int32_t statusQuo,
+                                const std::vector<fennow_lever_values>& levers) {
+  if (!given.is_object()) {
+    return problem("ensemble is not an object such as {\"draws\": 48, \"seed\": 1, \"uncertainty\": {...}}", "ensemble");
+  }
+  fennow_ensemble ensemble;
+  fennow_ensemble_init(&ensemble);
+  const json draws = given.value("draws", json(ensemble.draws));
+  const json seed = given.value("seed", json(ensemble.seed));
+  if (!draws.is_number_integer()) return problem("ensemble.draws is " + draws.dump() + ", not a whole number", "ensemble");
+  if (!seed.is_number_unsigned()) return problem("ensemble.seed is " + seed.dump() + ", not a whole number", "ensemble");
+  ensemble.draws = draws.get<int32_t>();
+  ensemble.seed = seed.get<uint64_t>();
+  const json uncertaintyGiven = given.value("uncertainty", json());
+  const std::string uncertainty = uncertaintyGiven.is_string()   ? uncertaintyGiven.get<std::string>()
+                                  : uncertaintyGiven.is_null() ? std::string()
+                                                               : uncertaintyGiven.dump();
+  ensemble.uncertainty = uncertainty.c_str();
+  const json targets = given.value("targets", json::array());
+  if (!targets.is_array()) return problem("ensemble.targets is not a list such as [\"B_B0 >= 0.4\"]", "ensemble");
+  for (const json& target : targets) {
+    if (!target.is_string()) return problem("a target is " + target.dump() + ", not a text such as \"B_B0 >= 0.4\"", "ensemble");
+  }
+  char message[1024];
+  if (fennow_ensemble_check(&run, &ensemble, message, sizeof message) != FENNOW_OK) return problem(message, "ensemble");
+  const int code = levers.empty()
+                       ? fennow_engine_ensemble(engine, &run, &ensemble, regulations.data(),
+                                                static_cast<int32_t>(regulations.size()), statusQuo)
+                       : fennow_engine_ensemble_levers(engine, &run, &ensemble,
+                                                       regulations.empty() ? nullptr : regulations.data(),
+                                                       levers.data(), static_cast<int32_t>(levers.size()));
+  if (code != FENNOW_OK) {
+    return {code == FENNOW_E_SETTING ? 400 : 500, json{{"error", fennow_engine_error(engine)}, {"setting", "ensemble"}}};
+  }
+  const auto rowsOf = [](const fennow_table& table, int32_t leading) {
+    json rows = json::array();
+    for (int32_t r = 0; r < table.rows; ++r) {
+      json row = json::array();
+      for (int32_t c = leading; c < table.columns; ++c) {
+        const double v = table.values[r * table.columns + c];
+        row.push_back(std::isfinite(v) ? json(v) : json(nullptr));
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  };
+  fennow_table central{};
+  fennow_engine_ensemble_central(engine, &central);
+  fennow_table summary{};
+  fennow_engine_ensemble_summary(engine, &summary);
+  const int32_t count = fennow_engine_ensemble_count(engine);
+  json answer{{"columns", json::array()}, {"rows", rowsOf(central, 1)}, {"names", json::array()}};
+  for (int32_t c = 1; c < central.columns; ++c) answer["columns"].push_back(central.column_labels[c]);
+  for (int32_t r = 0; r < count; ++r) answer["names"].push_back(fennow_engine_ensemble_name(engine, r));
+  answer["status_quo"] = fennow_engine_ensemble_status_quo(engine);
+  json out{{"draws", ensemble.draws}, {"seed", ensemble.seed}, {"statistics", json::array()},
+           {"summary", rowsOf(summary, 3)}, {"probabilities", json::array()}, {"problems", json::array()}};
+  for (int32_t s = 0; s < fennow_ensemble_statistic_count(); ++s) out["statistics"].push_back(fennow_ensemble_statistic(s));
+  for (const json& target : targets) {
+    std::vector<double> p(static_cast<std::size_t>(count));
+    if (fennow_engine_ensemble_target(engine, target.get<std::string>().c_str(), p.data(), count, message,
+                                      sizeof message) != FENNOW_OK) {
+      return problem(message, "ensemble");
+    }
+    out["probabilities"].push_back(json{{"target", target}, {"values", p}});
+  }
+  for (int32_t i = 0; i < fennow_engine_ensemble_problem_count(engine); ++i) {
+    out["problems"].push_back(fennow_engine_ensemble_problem(engine, i));
+  }
+  answer["ensemble"] = std::move(out);
+  return {200, std::move(answer)};
+}
+
+}  // namespace
+
 EvaluationAnswer evaluate(const json& request) {
   if (!request.is_object()) return problem("the body is not a JSON object", "body");
   const auto settings = settingsFromJson(request.value("settings", json::object()));
@@ -140,6 +221,9 @@ EvaluationAnswer evaluate(const json& request) {
 
   const std::unique_ptr<fennow_engine, EngineFree> engine(fennow_engine_new(nullptr));
   if (!engine) return {500, json{{"error", "out of memory"}}};
+  if (request.contains("ensemble") && !request["ensemble"].is_null()) {
+    return ensembleAnswer(engine.get(), run, request["ensemble"], regulations, statusQuo, levers);
+  }
   const int code = levers.empty()
                        ? fennow_engine_evaluate(engine.get(), &run, regulations.data(),
                                                 static_cast<int32_t>(regulations.size()), statusQuo)

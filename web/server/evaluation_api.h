@@ -15,7 +15,11 @@ namespace fennow_web {
 //   "levers": [{"field": "min_size_cm", "values": [30, 40] or "30:70:10"}, ...] (one or two) with
 //   "regulation": {...}
 //   (optional; the status quo whose fields the values replace, else the unregulated lake)}.
-// An absent field or null is empty.
+// An absent field or null is empty. With "ensemble": {"draws": 48, "seed": 1, "uncertainty": {...} (the
+//   description, an object or its text), "targets": ["B_B0 >= 0.4"]}, the rows are the run without
+//   uncertainty and "ensemble" holds {"draws", "seed", "statistics": ["mean", "q05", ...],
+//   "summary": a row per regulation and statistic (columns as "columns"), "probabilities":
+//   [{"target", "values": one per regulation}], "problems": the sentences of the draws left out}.
 // Answer 200: {"columns": [...], "rows": [[...], ...] (null where a value is empty or not a number),
 //   "names": [...], "status_quo": row or -1}; 400: {"error": one sentence, "setting": the field}.
 struct EvaluationAnswer {

@@ -342,6 +342,44 @@ test('the verdict table gets the library\'s verdict and sentence', async () => {
   }
 });
 
+test('an ensemble of regulations: zero spread is the evaluation, targets get probabilities, a bad description is refused', async () => {
+  const evaluate = async (body) => (await api('/api/evaluations', { method: 'POST', body: JSON.stringify(body) }));
+  const regulations = [{ name: 'today', min_size_cm: 45, bag: 3 }, { name: 'slot', min_size_cm: 50, max_size_cm: 80, bag: 3 }];
+  const plain = await (await evaluate({ regulations })).json();
+  const zero = await (await evaluate({
+    regulations,
+    ensemble: { draws: 1, uncertainty: { 'biology.growthIncrement': { dist: 'lognormal', cv: 0 }, recruitment: { sd: 0 } } },
+  })).json();
+  const q50 = zero.ensemble.statistics.indexOf('q50');
+  const perRegulation = zero.ensemble.statistics.length;
+  for (const label of ['Harvest_D', 'Effort', 'Welfare', 'B_B0', 'E_E0']) {
+    for (const row of [0, 1]) {
+      const expected = plain.rows[row][plain.columns.indexOf(label)];
+      assert.equal(zero.rows[row][zero.columns.indexOf(label)], expected, label);
+      assert.equal(zero.ensemble.summary[row * perRegulation + q50][zero.columns.indexOf(label)], expected, label);
+    }
+  }
+
+  const uncertain = {
+    regulations,
+    ensemble: {
+      draws: 8, seed: 5, targets: ['B_B0 >= 0.3'],
+      uncertainty: { 'biology.growthIncrement': { dist: 'lognormal', cv: 0.1 }, recruitment: { sd: 0.3, autocorrelation: 0.5 } },
+    },
+  };
+  const first = await (await evaluate(uncertain)).json();
+  const again = await (await evaluate(uncertain)).json();
+  assert.deepEqual(first.ensemble, again.ensemble);
+  const [probability] = first.ensemble.probabilities;
+  assert.equal(probability.target, 'B_B0 >= 0.3');
+  assert.equal(probability.values.length, 2);
+  assert.ok(probability.values.every((p) => p >= 0 && p <= 1 && Number.isInteger(p * 8)), JSON.stringify(probability));
+
+  const refused = await evaluate({ regulations, ensemble: { uncertainty: { 'biology.growthIncrement': { dist: 'lognormal', cv: -1 } } } });
+  assert.equal(refused.status, 400);
+  assert.ok((await refused.json()).error.includes('growthIncrement'));
+});
+
 test('regulations are evaluated against their status quo, and a bad one is refused naming its field', async () => {
   const evaluate = (body) => api('/api/evaluations', { method: 'POST', body: JSON.stringify(body) });
   const answer = await evaluate({

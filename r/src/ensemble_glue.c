@@ -1,0 +1,117 @@
+/*
+ * The .Call interface of ensembles: named regulations (or a lever's values, or a grid) run for many
+ * parameter sets drawn from an uncertainty description, in their own engine, with the draws, the run
+ * without uncertainty, the summaries and the probability of each target copied into R vectors.
+ */
+#include <math.h>
+#include <string.h>
+
+#include "glue.h"
+
+/* Regulation i of names and fields (one double vector per field in the library's order; NA empty). */
+static void read_regulation(SEXP names, SEXP fields, R_xlen_t i, fennow_regulation* out) {
+  fennow_regulation_init(out, Rf_translateCharUTF8(STRING_ELT(names, i)));
+  for (int f = 0; f < fennow_regulation_field_count(); ++f) {
+    fennow_regulation_field_info info;
+    fennow_regulation_field(f, &info);
+    const double value = REAL(VECTOR_ELT(fields, f))[i];
+    fennow_regulation_set(out, info.name, ISNA(value) || ISNAN(value) ? NAN : value);
+  }
+}
+
+/*
+ * Runs an ensemble: as fennow_r_evaluate, with draws, seed (a double holding a whole number),
+ * uncertainty (a string) and targets (a character vector). Returns list(code, message, names,
+ * status_quo, draws, central, summary, statistics, probabilities, problems); all but code and message
+ * NULL when code is not 0 (a target the library refuses gives code FENNOW_E_SETTING and its sentence).
+ */
+SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP draws,
+                       SEXP seed, SEXP uncertainty, SEXP targets, SEXP progress, SEXP env) {
+  fennow_settings s;
+  read_settings(settings, &s);
+  const R_xlen_t n = Rf_xlength(names);
+  fennow_regulation* regulations = (fennow_regulation*)R_alloc((size_t)(n > 0 ? n : 1), sizeof(fennow_regulation));
+  for (R_xlen_t i = 0; i < n; ++i) read_regulation(names, fields, i, &regulations[i]);
+  const R_xlen_t lever_count = Rf_isNull(levers) ? 0 : Rf_xlength(levers);
+  fennow_lever_values lever_values[2];
+  for (R_xlen_t l = 0; l < lever_count && l < 2; ++l) {
+    SEXP lever = VECTOR_ELT(levers, l);
+    lever_values[l].field = Rf_translateCharUTF8(STRING_ELT(VECTOR_ELT(lever, 0), 0));
+    lever_values[l].values = REAL(VECTOR_ELT(lever, 1));
+    lever_values[l].count = (int32_t)Rf_xlength(VECTOR_ELT(lever, 1));
+  }
+  fennow_ensemble ensemble;
+  fennow_ensemble_init(&ensemble);
+  ensemble.draws = (int32_t)Rf_asInteger(draws);
+  ensemble.seed = (uint64_t)Rf_asReal(seed);
+  ensemble.uncertainty = Rf_translateCharUTF8(STRING_ELT(uncertainty, 0));
+
+  fennow_engine* engine = fennow_engine_new(NULL);
+  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
+  SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
+  run_context context;
+  memset(&context, 0, sizeof context);
+  context.progress = progress;
+  context.env = env;
+  context.token = PROTECT(R_MakeUnwindCont());
+  fennow_engine_set_progress(engine, on_progress, &context);
+
+  int code = lever_count > 0
+                 ? fennow_engine_ensemble_levers(engine, &s, &ensemble, n > 0 ? &regulations[0] : NULL, lever_values,
+                                                 (int32_t)lever_count)
+                 : fennow_engine_ensemble(engine, &s, &ensemble, regulations, (int32_t)n,
+                                          (int32_t)Rf_asInteger(status_quo));
+  if (context.jumped) {
+    free_engine(pointer);
+    R_ContinueUnwind(context.token);
+  }
+
+  const char* parts_names[] = {"code",    "message",    "names",         "status_quo", "draws",
+                               "central", "summary",    "statistics",    "probabilities", "problems"};
+  SEXP parts[10];
+  for (int i = 0; i < 10; ++i) parts[i] = R_NilValue;
+  char message[1024] = "";
+  int protected_parts = 0;
+  if (code == FENNOW_OK) {
+    const int32_t rows = fennow_engine_ensemble_count(engine);
+    const R_xlen_t target_count = Rf_xlength(targets);
+    parts[8] = PROTECT(Rf_allocVector(VECSXP, target_count));
+    ++protected_parts;
+    for (R_xlen_t t = 0; t < target_count && code == FENNOW_OK; ++t) {
+      SEXP p = PROTECT(Rf_allocVector(REALSXP, rows));
+      code = fennow_engine_ensemble_target(engine, Rf_translateCharUTF8(STRING_ELT(targets, t)), REAL(p), rows,
+                                           message, sizeof message);
+      SET_VECTOR_ELT(parts[8], t, p);
+      UNPROTECT(1);
+    }
+    if (code == FENNOW_OK) {
+      parts[2] = PROTECT(Rf_allocVector(STRSXP, rows));
+      for (int32_t r = 0; r < rows; ++r) SET_STRING_ELT(parts[2], r, utf8(fennow_engine_ensemble_name(engine, r)));
+      parts[3] = PROTECT(Rf_ScalarInteger(fennow_engine_ensemble_status_quo(engine)));
+      fennow_table table;
+      fennow_engine_ensemble_draws(engine, &table);
+      parts[4] = PROTECT(table_to_list(&table));
+      fennow_engine_ensemble_central(engine, &table);
+      parts[5] = PROTECT(table_to_list(&table));
+      fennow_engine_ensemble_summary(engine, &table);
+      parts[6] = PROTECT(table_to_list(&table));
+      parts[7] = PROTECT(Rf_allocVector(STRSXP, fennow_ensemble_statistic_count()));
+      for (int32_t i = 0; i < fennow_ensemble_statistic_count(); ++i) {
+        SET_STRING_ELT(parts[7], i, utf8(fennow_ensemble_statistic(i)));
+      }
+      const int32_t problems = fennow_engine_ensemble_problem_count(engine);
+      parts[9] = PROTECT(Rf_allocVector(STRSXP, problems));
+      for (int32_t i = 0; i < problems; ++i) SET_STRING_ELT(parts[9], i, utf8(fennow_engine_ensemble_problem(engine, i)));
+      protected_parts += 7;
+    }
+  } else {
+    snprintf(message, sizeof message, "%s", fennow_engine_error(engine));
+  }
+  parts[0] = PROTECT(Rf_ScalarInteger(code));
+  parts[1] = PROTECT(scalar_string(message));
+  SEXP out = PROTECT(named_list(10, parts_names, parts));
+  free_engine(pointer);
+  UNPROTECT(5 + protected_parts);
+  return out;
+}
