@@ -99,6 +99,17 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The species' maximum length, the scale of "no upper limit": the profile's, else the built-in's.
+double maximumLength(const RunChoice& choice) {
+  double length = 0.0;
+  if (choice.profile) {
+    fennow_profile_get(choice.profile.get(), "lengthMax", &length);
+  } else if (const std::optional<fennow_species_info> species = speciesByCode(choice.speciesCode)) {
+    length = species->max_length_cm;
+  }
+  return length;
+}
+
 }  // namespace
 
 std::optional<TableData> tableFromFile(const std::string& path, std::string& problem) {
@@ -225,6 +236,7 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
                       formatValue(choice.licenceDensity) + " licences per ha";
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double maxLength = maximumLength(choice);
   for (int a = 1; a <= count; ++a) {
     Series series;
     series.number = a;
@@ -262,13 +274,25 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
       const auto at = [&](std::size_t index) { return values != nullptr && index < values->size() ? (*values)[index] : nan; };
       series.x[level] = column == 10 ? (row < table.axisCell.size() ? table.axisCell[row] : nan)
                                      : at(static_cast<std::size_t>(column <= 9 ? column : 10));
-      for (int r = 0; r < repetitions; ++r) y[static_cast<std::size_t>(r)][level] = at(10 + static_cast<std::size_t>(r)) * factor;
+      // The files' stand-ins for "nothing stocked" and "no upper limit" become missing values.
+      const bool settingsRow = values != nullptr && values->size() >= static_cast<std::size_t>(fennow_settings_column_count());
+      const double* rowSettings = settingsRow ? values->data() : nullptr;
+      if (fennow_value_is_missing(series.xLabel.c_str(), series.x[level], rowSettings, maxLength) != 0) series.x[level] = nan;
+      for (int r = 0; r < repetitions; ++r) {
+        const double value = at(10 + static_cast<std::size_t>(r));
+        if (!std::isnan(value)) series.readBack = true;
+        const bool missing = fennow_value_is_missing(variableLabel.c_str(), value, rowSettings, maxLength) != 0;
+        y[static_cast<std::size_t>(r)][level] = missing ? nan : value * factor;
+      }
     }
     series.y = std::move(y);
     results.series.push_back(std::move(series));
   }
   return results;
 }
+
+// A missing value shows as a dash in a text table.
+std::string tableValue(double value) { return std::isnan(value) ? "\u2013" : formatValue(value); }
 
 void printTable(const ResultSet& results, std::ostream& out) {
   out << results.title << "\n" << results.settings << "\n";
@@ -288,20 +312,17 @@ void printTable(const ResultSet& results, std::ostream& out) {
     for (const std::string& title : titles) widths.push_back(std::max<std::size_t>(title.size(), 10));
     widths[0] = 5;
     const auto cell = [&](std::size_t column, const std::string& text) {
-      out << (column == 0 ? "" : "  ") << std::string(widths[column] - std::min(widths[column], text.size()), ' ')
-          << text;
+      const std::size_t shown = text == "\u2013" ? 1 : text.size();  // the dash is one character, three bytes
+      out << (column == 0 ? "" : "  ") << std::string(widths[column] - std::min(widths[column], shown), ' ') << text;
     };
-    const bool empty = std::all_of(series.y.begin(), series.y.end(), [](const LevelValues& values) {
-      return std::all_of(values.begin(), values.end(), [](double y) { return std::isnan(y); });
-    });
-    if (empty) out << "  (the library read back no values for this series)\n";
+    if (!series.readBack) out << "  (the library read back no values for this series)\n";
     for (std::size_t c = 0; c < titles.size(); ++c) cell(c, titles[c]);
     out << "\n";
     for (int k = 0; k < kLevels; ++k) {
       const auto level = static_cast<std::size_t>(k);
       cell(0, std::to_string(k));
-      cell(1, formatValue(series.x[level]));
-      for (std::size_t r = 0; r < series.y.size(); ++r) cell(2 + r, formatValue(series.y[r][level]));
+      cell(1, tableValue(series.x[level]));
+      for (std::size_t r = 0; r < series.y.size(); ++r) cell(2 + r, tableValue(series.y[r][level]));
       out << "\n";
     }
   }

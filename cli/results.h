@@ -23,7 +23,8 @@ struct Series {
   std::string legendTitle;          // the repeated setting in words ("fry stocking"), if any
   std::vector<std::string> legend;  // each repetition's value ("158.65 per ha"), else its label
   LevelValues x{};
-  std::vector<LevelValues> y;       // one per repetition; NaN marks an absent value
+  std::vector<LevelValues> y;       // one per repetition; NaN marks an absent or a missing value
+  bool readBack = false;            // whether the table held the series' rows at all
 };
 
 struct ResultSet {

@@ -57,6 +57,11 @@ std::vector<CatalogueVariable> catalogueVariables(bool trajectory) {
     const int code = trajectory ? fennow_trajectory_variable(i, &info) : fennow_variable(i, &info);
     if (code == FENNOW_OK) variables.push_back({info.label, info.per_angler_class != 0});
   }
+  // The reference indicators of every level (B/B0, E/E0, ...) stand beside the final output tables.
+  for (int32_t i = 0; !trajectory && i < fennow_indicator_count(); ++i) {
+    fennow_variable_info info{};
+    if (fennow_indicator(i, &info) == FENNOW_OK) variables.push_back({info.label, false});
+  }
   return variables;
 }
 
@@ -564,7 +569,8 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   addCommon(*compare, c);
   compare->add_option("--variables", c.variables,
                       "the variables compared, comma-separated [Nd_lake, Harvest_D, trophy_catch and WTP of each "
-                      "angler group, Net_Benefit]")
+                      "angler group, Net_Benefit]; also the reference indicators B_B0 and E_E0 (year-150 biomass "
+                      "and egg production against the same lake without anglers), B0, E0, B, E")
       ->delimiter(',')
       ->type_name("LIST");
   addStatusQuo(*compare, c);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 namespace fennow_cli::views {
@@ -14,6 +15,22 @@ double nan() { return std::nan(""); }
 
 bool tableByLabel(const fennow_engine* engine, const std::string& label, fennow_table& table) {
   return fennow_engine_find_table(engine, label.c_str(), &table) == FENNOW_OK;
+}
+
+// The position of a reference indicator (B0 .. E_E0) with this label, -1 when it is none.
+int indicatorIndex(const std::string& label) {
+  for (int32_t i = 0; i < fennow_indicator_count(); ++i) {
+    fennow_variable_info info{};
+    if (fennow_indicator(i, &info) == FENNOW_OK && label == info.label) return i;
+  }
+  return -1;
+}
+
+// Indicator i of a record, in the catalogue's order.
+double indicatorValue(const fennow_indicators& ind, int i) {
+  const double values[] = {ind.unfished_biomass, ind.unfished_eggs, ind.biomass,
+                           ind.eggs,             ind.biomass_ratio, ind.egg_ratio};
+  return i >= 0 && i < static_cast<int>(std::size(values)) ? values[i] : nan();
 }
 
 // The column of a table with this label, -1 when there is none.
@@ -122,6 +139,7 @@ std::optional<std::string> resolveTableLabel(const fennow_engine* engine, const 
                                              const std::string& label) {
   fennow_table table{};
   if (tableByLabel(engine, label, table)) return label;
+  if (indicatorIndex(label) >= 0) return label;
   if (!shape.anglerClasses.empty() && isAnglerVariable(label)) {
     const std::string withClass = label + shape.anglerClasses.front();
     if (tableByLabel(engine, withClass, table)) return withClass;
@@ -133,7 +151,17 @@ LevelArray levelValues(const fennow_engine* engine, const std::string& label, in
   LevelArray values;
   values.fill(nan());
   fennow_table table{};
-  if (!tableByLabel(engine, label, table)) return values;
+  if (!tableByLabel(engine, label, table)) {
+    // The reference indicators are no table: the engine keeps them per level.
+    const int indicator = indicatorIndex(label);
+    for (int k = 0; indicator >= 0 && k < kLevelCount; ++k) {
+      fennow_indicators ind{};
+      if (fennow_engine_indicators(engine, scenario, repetition, k, &ind) == FENNOW_OK) {
+        values[static_cast<std::size_t>(k)] = indicatorValue(ind, indicator);
+      }
+    }
+    return values;
+  }
   const int column = kSettingsColumns + repetition;
   if (repetition < 0 || column >= table.columns) return values;
   for (int k = 0; k < kLevelCount; ++k) {

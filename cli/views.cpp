@@ -20,6 +20,10 @@ std::optional<fennow_variable_info> variableInfo(const std::string& label) {
       if (name + fennow_angler_class_name(c) == label) return info;
     }
   }
+  for (int32_t i = 0; i < fennow_indicator_count(); ++i) {
+    fennow_variable_info info{};
+    if (fennow_indicator(i, &info) == FENNOW_OK && label == info.label) return info;
+  }
   return std::nullopt;
 }
 

@@ -81,7 +81,7 @@ evaluation_settings <- function(args, call) {
 fennow_evaluate <- function(regulations, status_quo = NULL, species = "pike", licences = 5, stocking_interval = 1,
                             habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
                             angler_class = "generic", class_mix = NULL, threads = 0, trajectories = FALSE,
-                            progress = interactive()) {
+                            progress = interactive(), profile = NULL) {
   call <- sys.call()
   settings <- evaluation_settings(list(
     species = species, licences = licences, stocking_interval = stocking_interval,
@@ -89,6 +89,7 @@ fennow_evaluate <- function(regulations, status_quo = NULL, species = "pike", li
     survival = survival, angler_class = angler_class, class_mix = class_mix, threads = threads,
     trajectories = trajectories
   ), call)
+  settings <- with_profile(settings, profile, call)
   columns <- regulation_columns(regulations, call)
   index <- 0L
   if (!is.null(status_quo)) {
@@ -121,13 +122,14 @@ evaluate_levers <- function(levers, settings, progress, call) {
 #' A grid of two regulation fields over all combinations of their values, each cell one simulation.
 fennow_grid <- function(levers, species = "pike", licences = 5, stocking_interval = 1, habitat_productivity = 1,
                         habitat_capacity = 1, growth = 1, survival = 1, angler_class = "generic",
-                        class_mix = NULL, threads = 0, progress = interactive()) {
+                        class_mix = NULL, threads = 0, progress = interactive(), profile = NULL) {
   call <- sys.call()
   settings <- evaluation_settings(list(
     species = species, licences = licences, stocking_interval = stocking_interval,
     habitat_productivity = habitat_productivity, habitat_capacity = habitat_capacity, growth = growth,
     survival = survival, angler_class = angler_class, class_mix = class_mix, threads = threads
   ), call)
+  settings <- with_profile(settings, profile, call)
   if (!is.list(levers) || length(levers) != 2L) {
     fennow_abort("levers", levers, "a named list of two regulation fields and their values, e.g. list(min_size_cm = seq(30, 70, 10), bag = 0:5)",
                  call = call)

@@ -14,6 +14,7 @@ fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stoc
       survival = survival, angler_class = angler_class, class_mix = class_mix, threads = threads,
       trajectories = trajectories
     ), call)
+    settings <- with_profile(settings, profile, call)
     if (!is_string(lever)) {
       fennow_abort("lever", lever, paste0("one of ", quoted_list(fennow_regulation_fields()$name)), call = call)
     }
@@ -26,12 +27,7 @@ fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stoc
     angler_class = angler_class, class_mix = class_mix, threads = threads,
     trajectories = trajectories, call = call
   )
-  if (!is.null(profile)) {
-    # The profile takes the place of the species; the result files are named from its name.
-    settings$engine$profile <- profile_text(profile, call = call)
-    settings$chosen$species_name <- profile$name
-    settings$chosen$max_length <- unname(profile$values[["lengthMax"]])
-  }
+  settings <- with_profile(settings, profile, call)
   check_output_dir(output_dir, call = call)
   if (!is_flag(progress)) fennow_abort("progress", progress, "TRUE or FALSE", call = call)
   if (!is_flag(verbose)) fennow_abort("verbose", verbose, "TRUE or FALSE", call = call)
@@ -39,6 +35,15 @@ fennow_sweep <- function(species = "pike", scenario_type = 0, licences = 5, stoc
   dir <- prepare_output_dir(output_dir, call = call)
   bar <- if (progress) progress_bar(settings, environment()) else NULL
   run_sweep(settings, dir, bar, verbose, call = call)
+}
+
+# The settings with a profile (NULL: none) in place of the species; result files are named from its name.
+with_profile <- function(settings, profile, call) {
+  if (is.null(profile)) return(settings)
+  settings$engine$profile <- profile_text(profile, call = call)
+  settings$chosen$species_name <- profile$name
+  settings$chosen$max_length <- unname(profile$values[["lengthMax"]])
+  settings
 }
 
 # A progress callback drawing a cli progress bar that ends with the frame `envir`.

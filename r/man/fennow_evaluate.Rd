@@ -21,10 +21,11 @@ what an empty field means and the accepted values, as the library states them.
 fennow_evaluate(regulations, status_quo = NULL, species = "pike", licences = 5,
                 stocking_interval = 1, habitat_productivity = 1, habitat_capacity = 1,
                 growth = 1, survival = 1, angler_class = "generic", class_mix = NULL,
-                threads = 0, trajectories = FALSE, progress = interactive())
+                threads = 0, trajectories = FALSE, progress = interactive(), profile = NULL)
 fennow_grid(levers, species = "pike", licences = 5, stocking_interval = 1,
             habitat_productivity = 1, habitat_capacity = 1, growth = 1, survival = 1,
-            angler_class = "generic", class_mix = NULL, threads = 0, progress = interactive())
+            angler_class = "generic", class_mix = NULL, threads = 0, progress = interactive(),
+            profile = NULL)
 fennow_regulation_fields()
 \method{print}{fennow_evaluation}(x, ...)
 \method{as.data.frame}{fennow_evaluation}(x, ...)
@@ -42,7 +43,7 @@ fennow_regulation_fields()
     \code{list(min_size_cm = seq(30, 70, 10), bag = 0:5)}; the first field's values are the outer
     loop.}
   \item{species, licences, stocking_interval, habitat_productivity, habitat_capacity, growth,
-    survival, angler_class, class_mix, threads, trajectories, progress}{as in
+    survival, angler_class, class_mix, threads, trajectories, progress, profile}{as in
     \code{\link{fennow_sweep}()}.}
   \item{x, object}{a \code{fennow_evaluation}.}
   \item{variables}{the columns drawn: against B/B0 for regulations, against the lever's values for

@@ -68,8 +68,14 @@ SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
   fennow_lever_values lever_values[2];
   const R_xlen_t lever_count = read_levers(levers, lever_values);
 
+  /* The profile is parsed last, after every R error the reading above can raise, and freed on every way out. */
+  fennow_profile* profile = settings_profile(settings);
+  s.profile = profile;
   fennow_engine* engine = fennow_engine_new(NULL);
-  if (engine == NULL) Rf_error("fennow: out of memory while creating an engine");
+  if (engine == NULL) {
+    fennow_profile_free(profile);
+    Rf_error("fennow: out of memory while creating an engine");
+  }
   SEXP pointer = PROTECT(R_MakeExternalPtr(engine, R_NilValue, R_NilValue));
   R_RegisterCFinalizerEx(pointer, free_engine, TRUE);
   run_context context;
@@ -83,6 +89,7 @@ SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
                        ? fennow_engine_evaluate_levers(engine, &s, n > 0 ? &regulations[0] : NULL, lever_values,
                                                        (int32_t)lever_count)
                        : fennow_engine_evaluate(engine, &s, regulations, (int32_t)n, (int32_t)Rf_asInteger(status_quo));
+  fennow_profile_free(profile);
   if (context.jumped) {
     free_engine(pointer);
     R_ContinueUnwind(context.token);

@@ -100,6 +100,26 @@ read)
   expect_absent "$out" "reading file:" "library lines kept off the screen"
   expect_absent "$err" "level simulations" "no progress of a sweep"
 
+  # The files' stand-ins are missing values: -1 of stocked fish where nothing is stocked and the upper
+  # size limit 240 ("no upper limit") show as a dash in the table and an empty field in the CSV; a real
+  # stocked value (fry stocking) and a real limit stay.
+  "$fennow" read --species pike --variable aveL_stk --columns USL_cm,USL_cm,USL_cm,USL_cm >"$out" 2>"$err" \
+    || fail "read of aveL_stk exited $?"
+  expect_contains "$out" "    0           –           –" "stand-ins as dashes"
+  expect_absent "$out" "240" "no upper limit as a dash"
+  expect_absent "$out" "read back no values" "missing values are not an absent table"
+  "$fennow" read --species pike --variable aveL_stk --columns USL_cm,USL_cm --csv >"$logs/missing" 2>"$err" \
+    || fail "read --csv of aveL_stk exited $?"
+  python3 - "$logs/missing" <<'EOF' || fail "stand-ins in the CSV"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert all(r["y"] == "" for r in rows if r["series"] in ("1", "2", "3")), rows[:2]
+assert [r["x"] for r in rows if r["series"] == "1"] == [""] * 11
+assert [r["x"] for r in rows if r["series"] == "2"][0] == "120"
+fry = [r for r in rows if r["series"] == "4"]
+assert all(float(r["y"]) > 0 for r in fry), fry[:2]
+EOF
+
   # The CSV carries the same values as the table the library read: x from the chosen column, y from
   # the repetition's field (times 3 for CPUE_angler_x3).
   "$fennow" read -s 5 -V 9 -a class2 --columns Prop_MSL,5 --csv >"$logs/csv" 2>"$err" || fail "read --csv exited $?"
@@ -242,6 +262,15 @@ for r in rows:
         assert r["percent_difference"] == "", r
     else:
         assert math.isclose(float(r["percent_difference"]), 100.0 * (value - sq) / abs(sq), rel_tol=1e-12), r
+EOF
+  # The reference indicators of a sweep level are those of the same regulation evaluated alone.
+  "$fennow" compare --variables B_B0,E_E0 --scenario 1 --csv >"$out" 2>"$err" || fail "compare B_B0 exited $?"
+  "$fennow" evaluate --regulation "x: min_size_cm=48" --csv >"$out.eval" 2>"$err" || fail "evaluate exited $?"
+  python3 - "$out" "$out.eval" <<'EOF' || fail "compare's reference indicators"
+import csv, sys
+level = {r["variable"]: r["value"] for r in csv.DictReader(open(sys.argv[1])) if r["level"] == "4"}
+regulation = next(csv.DictReader(open(sys.argv[2])))
+assert level == {"B_B0": regulation["B_B0"], "E_E0": regulation["E_E0"]}, (level, regulation["B_B0"])
 EOF
   "$fennow" compare --variables Nd_lake,WTP --status-quo 3 --scenario 2 >"$out" 2>"$err" || fail "compare exited $?"
   expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"

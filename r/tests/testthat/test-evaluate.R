@@ -41,3 +41,25 @@ test_that("a bad regulation is refused with one sentence naming the field", {
                class = "fennow_error")
   expect_error(fennow_sweep(lever = "size", values = 1, progress = FALSE), "lever", class = "fennow_error")
 })
+
+test_that("regulations, lever sweeps and grids run on a profile in place of the species", {
+  regulations <- data.frame(name = c("today", "slot"), min_size_cm = c(45, 50), max_size_cm = c(NA, 80), bag = 3)
+  levers <- list(min_size_cm = c(40, 60), bag = c(1, 3))
+  for (species in c("pike", "rainbow-stocked")) {
+    p <- fennow_profile(species)
+    expect_identical(fennow_evaluate(regulations, "today", species = species, profile = p, progress = FALSE)$results,
+                     fennow_evaluate(regulations, "today", species = species, progress = FALSE)$results)
+    expect_identical(fennow_grid(levers, species = species, profile = p, progress = FALSE)$results,
+                     fennow_grid(levers, species = species, progress = FALSE)$results)
+  }
+  p <- fennow_profile("pike")
+  p$name <- "Lake Vaara pike"
+  p$values[["catchability"]] <- 0.014
+  by_profile <- fennow_evaluate(regulations, "today", profile = p, progress = FALSE)
+  expect_false(identical(by_profile$results$Harvest_D, fennow_evaluate(regulations, "today", progress = FALSE)$results$Harvest_D))
+  expect_identical(by_profile$settings$species_name, "Lake Vaara pike")
+  user <- function(profile) fennow_sweep(lever = "min_size_cm", values = c(45, 50), profile = profile,
+                                         progress = FALSE)$results
+  expect_identical(user(fennow_profile("pike")), user(NULL))
+  expect_false(identical(user(p)$Harvest_D, user(NULL)$Harvest_D))
+})

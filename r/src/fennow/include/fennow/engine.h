@@ -837,6 +837,16 @@ FENNOW_API int fennow_engine_ensemble_convergence(fennow_engine* engine, int32_t
 FENNOW_API int32_t fennow_engine_ensemble_problem_count(const fennow_engine* engine);
 FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engine, int32_t index);
 
+/*
+ * Missing values. The final output tables keep stand-ins where a value does not exist: -1 for a
+ * variable about stocked fish on a row that stocks nothing (both stocking densities 0), and an upper
+ * size limit ("USL_cm") of twice the species' maximum length or more for "no upper limit". 1 when the
+ * value of label (a variable's or a settings column's label) on a row with the ten settings values
+ * row_settings is such a stand-in, else 0. Hosts show these as missing ("–", an empty field, null).
+ */
+FENNOW_API int32_t fennow_value_is_missing(const char* label, double value, const double* row_settings,
+                                           double max_length_cm);
+
 #ifdef __cplusplus
 }
 #endif
