@@ -10,7 +10,7 @@
 
 #include "engine/model.h"
 #include "output/catalogue.h"
-#include "sweep/simulation_plan.h"
+#include "core/simulation_plan.h"
 
 namespace fennow {
 

@@ -11,7 +11,7 @@
 #include "output/result_file.h"
 #include "output/result_grids.h"
 #include "core/lake_state.h"
-#include "sweep/simulation_plan.h"
+#include "core/simulation_plan.h"
 
 namespace fennow {
 

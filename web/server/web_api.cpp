@@ -71,6 +71,7 @@ struct Grid {
   // CSV), so that a table holds the values of its file. false: the shortest text that reads back as
   // the same double, as `fennow trajectory` and `fennow compare` write them (NaN as an empty field).
   bool fileDigits = false;
+  std::vector<bool> missing;  // per value, row-major: a missing value (null, an empty field); empty: none
 };
 
 void appendNumber(std::string& out, double value, bool forJson, bool fileDigits) {
@@ -103,7 +104,12 @@ std::string gridJson(const Grid& grid) {
     out += r == 0 ? "[" : ",[";
     for (std::size_t c = 0; c < width; ++c) {
       if (c != 0) out += ',';
-      appendNumber(out, grid.values[r * width + c], true, grid.fileDigits);
+      const std::size_t i = r * width + c;
+      if (i < grid.missing.size() && grid.missing[i]) {
+        out += "null";
+      } else {
+        appendNumber(out, grid.values[i], true, grid.fileDigits);
+      }
     }
     out += ']';
   }
@@ -119,7 +125,7 @@ std::string gridCsv(const Grid& grid) {
   out += '\n';
   const std::size_t width = grid.columns.size();
   for (std::size_t i = 0; i < grid.values.size(); ++i) {
-    appendNumber(out, grid.values[i], false, grid.fileDigits);
+    if (i >= grid.missing.size() || !grid.missing[i]) appendNumber(out, grid.values[i], false, grid.fileDigits);
     out += (i + 1) % width == 0 ? '\n' : ',';
   }
   return out;
@@ -336,8 +342,36 @@ std::shared_ptr<const SweepResult> finishedResult(SweepService& service, const s
   return status->result;
 }
 
-Grid tableGrid(const Table& table) {
-  Grid grid{table.columnLabels, table.values, json::object(), true};
+// The species' maximum length, the scale of the tables' "no upper limit": the profile's, else the
+// built-in species'.
+double maximumLength(const fennow_settings& settings) {
+  double length = 0.0;
+  if (settings.profile != nullptr) {
+    fennow_profile_get(settings.profile, "lengthMax", &length);
+    return length;
+  }
+  fennow_species_info info{};
+  for (int32_t i = 0; i < fennow_species_count(); ++i) {
+    if (fennow_species(i, &info) == FENNOW_OK && info.code == settings.species_code) length = info.max_length_cm;
+  }
+  return length;
+}
+
+// A final output table as the API answers it: the file's values, with the files' stand-ins for
+// "nothing stocked" and "no upper limit" as missing values (null in JSON, an empty field in CSV).
+Grid tableGrid(const Table& table, double maxLength) {
+  Grid grid{table.columnLabels, table.values, json::object(), true, {}};
+  const int32_t settingsColumns = fennow_settings_column_count();
+  for (int32_t r = 0; r < table.rows && table.columns >= settingsColumns; ++r) {
+    const double* row = table.values.data() + static_cast<std::ptrdiff_t>(r) * table.columns;
+    for (int32_t c = 0; c < table.columns; ++c) {
+      const std::string& label = c < settingsColumns ? table.columnLabels[static_cast<std::size_t>(c)] : table.variable;
+      if (fennow_value_is_missing(label.c_str(), row[c], row, maxLength) != 0) {
+        grid.missing.resize(grid.values.size());
+        grid.missing[static_cast<std::size_t>(r) * static_cast<std::size_t>(table.columns) + static_cast<std::size_t>(c)] = true;
+      }
+    }
+  }
   grid.extra["label"] = table.label;
   grid.extra["variable"] = table.variable;
   return grid;
@@ -627,7 +661,8 @@ void getTable(SweepService& service, const httplib::Request& req, httplib::Respo
               "label");
     return;
   }
-  sendGrid(req, res, tableGrid(*table), id, label);
+  const std::optional<SweepStatus> status = service.status(id);
+  sendGrid(req, res, tableGrid(*table, status ? maximumLength(status->settings) : 0.0), id, label);
 }
 
 // A grid made of a finished sweep's result and the request's parameters.

@@ -40,6 +40,19 @@ function readResultFile(path) {
   return { columns: dropAxis(lines[0]), rows: lines.slice(1).map(dropAxis) };
 }
 
+// The files' stand-ins the API answers as missing: the upper size limit 240 (twice Pike's maximum
+// length, "no upper limit"), and -1 of the stocked-fish variables on a row that stocks nothing.
+const stocked = new Set(['aveL_stk', 'Bd_stocked', 'Density_stocked', 'Stk_cost', 'Cost_indiv']);
+function withoutStandIns(label, columns, row) {
+  const nothingStocked = row[columns.indexOf('YOY_stock_density_Nha')] === '0' &&
+    row[columns.indexOf('NonYOY_stock_density_Nha')] === '0';
+  return row.map((text, c) => {
+    if (columns[c] === 'USL_cm' && Number(text) >= 240) return '';
+    if (c >= 10 && stocked.has(label) && nothingStocked && text === '-1') return '';
+    return text;
+  });
+}
+
 test('every table of a sweep holds the numbers of its result file, as JSON and as CSV', async () => {
   const submitted = await post({});
   assert.equal(submitted.status, 202);
@@ -51,15 +64,19 @@ test('every table of a sweep holds the numbers of its result file, as JSON and a
   assert.ok(files.length > 30);
   for (const name of files) {
     const label = name.match(/_final_output_(.+)_Harv_regsvar/)[1];
-    const expected = readResultFile(`${goldenDir}${name}`);
+    const file = readResultFile(`${goldenDir}${name}`);
+    const expected = { columns: file.columns, rows: file.rows.map((row) => withoutStandIns(label, file.columns, row)) };
     const table = await (await api(`/api/sweeps/${id}/tables/${encodeURIComponent(label)}`)).json();
     assert.deepEqual(table.columns, expected.columns, label);
-    const asNumber = (text) => (/nan/.test(text) ? null : Number(text));
+    const asNumber = (text) => (/nan/.test(text) || text === '' ? null : Number(text));
     assert.deepEqual(table.rows, expected.rows.map((row) => row.map(asNumber)), label);
     const csv = await (await api(`/api/sweeps/${id}/tables/${encodeURIComponent(label)}?format=csv`)).text();
     const csvLines = csv.trimEnd().split('\n').map((line) => line.split(','));
     assert.deepEqual(csvLines, [expected.columns, ...expected.rows], `${label} as CSV`);
   }
+  const stockedBiomass = await (await api(`/api/sweeps/${id}/tables/Bd_stocked`)).json();
+  assert.equal(stockedBiomass.rows[0][10], null, 'nothing stocked is null');
+  assert.equal(stockedBiomass.rows[0][5], null, 'no upper limit is null');
 });
 
 test('identical settings are answered from the cache, with the same id', async () => {

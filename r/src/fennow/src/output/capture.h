@@ -5,7 +5,7 @@
 
 #include "core/lake_state.h"
 #include "output/result_grids.h"
-#include "sweep/simulation_plan.h"
+#include "core/simulation_plan.h"
 
 namespace fennow {
 

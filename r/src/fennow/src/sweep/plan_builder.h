@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/species.h"
-#include "sweep/simulation_plan.h"
+#include "core/simulation_plan.h"
 #include "sweep/sweep_records.h"
 
 namespace fennow {
