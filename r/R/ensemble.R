@@ -58,18 +58,7 @@ fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NUL
       index <- index - 1L
     }
   }
-  bar <- if (progress) {
-    id <- NULL
-    envir <- environment()
-    function(done, total) {
-      if (is.null(id)) id <<- cli::cli_progress_bar("draws", total = total, .envir = envir)
-      cli::cli_progress_update(id = id, set = done, .envir = envir)
-      if (done >= total) cli::cli_progress_done(id = id, .envir = envir)
-      invisible(NULL)
-    }
-  } else {
-    NULL
-  }
+  bar <- if (progress) count_bar("draws", environment()) else NULL
   raw <- .Call(fennow_r_ensemble, settings$engine, columns$names, columns$fields, as.integer(index), spec,
                as.integer(draws), as.double(seed), text, targets, bar, environment())
   if (raw$code != 0L) {

@@ -31,20 +31,20 @@ regulation_columns <- function(regulations, call) {
   list(names = as.character(regulations$name), fields = columns)
 }
 
+# A progress callback(done, total) that draws a bar named `what`, which ends with the frame envir.
+count_bar <- function(what, envir) {
+  id <- NULL
+  function(done, total) {
+    if (is.null(id)) id <<- cli::cli_progress_bar(what, total = total, .envir = envir)
+    cli::cli_progress_update(id = id, set = done, .envir = envir)
+    if (done >= total) cli::cli_progress_done(id = id, .envir = envir)
+    invisible(NULL)
+  }
+}
+
 # Runs one evaluation and turns its table into a fennow_evaluation.
 run_evaluation <- function(settings, names, fields, status_quo, levers, kind, progress, call) {
-  bar <- if (progress) {
-    id <- NULL
-    envir <- environment()
-    function(done, total) {
-      if (is.null(id)) id <<- cli::cli_progress_bar("regulations", total = total, .envir = envir)
-      cli::cli_progress_update(id = id, set = done, .envir = envir)
-      if (done >= total) cli::cli_progress_done(id = id, .envir = envir)
-      invisible(NULL)
-    }
-  } else {
-    NULL
-  }
+  bar <- if (progress) count_bar("regulations", environment()) else NULL
   raw <- .Call(fennow_r_evaluate, settings$engine, names, fields, as.integer(status_quo), levers, bar,
                environment())
   if (raw$code != 0L) {

@@ -3,21 +3,9 @@
  * parameter sets drawn from an uncertainty description, in their own engine, with the draws, the run
  * without uncertainty, the summaries and the probability of each target copied into R vectors.
  */
-#include <math.h>
 #include <string.h>
 
 #include "glue.h"
-
-/* Regulation i of names and fields (one double vector per field in the library's order; NA empty). */
-static void read_regulation(SEXP names, SEXP fields, R_xlen_t i, fennow_regulation* out) {
-  fennow_regulation_init(out, Rf_translateCharUTF8(STRING_ELT(names, i)));
-  for (int f = 0; f < fennow_regulation_field_count(); ++f) {
-    fennow_regulation_field_info info;
-    fennow_regulation_field(f, &info);
-    const double value = REAL(VECTOR_ELT(fields, f))[i];
-    fennow_regulation_set(out, info.name, ISNA(value) || ISNAN(value) ? NAN : value);
-  }
-}
 
 /*
  * Runs an ensemble: as fennow_r_evaluate, with draws, seed (a double holding a whole number),
@@ -32,14 +20,8 @@ SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
   const R_xlen_t n = Rf_xlength(names);
   fennow_regulation* regulations = (fennow_regulation*)R_alloc((size_t)(n > 0 ? n : 1), sizeof(fennow_regulation));
   for (R_xlen_t i = 0; i < n; ++i) read_regulation(names, fields, i, &regulations[i]);
-  const R_xlen_t lever_count = Rf_isNull(levers) ? 0 : Rf_xlength(levers);
   fennow_lever_values lever_values[2];
-  for (R_xlen_t l = 0; l < lever_count && l < 2; ++l) {
-    SEXP lever = VECTOR_ELT(levers, l);
-    lever_values[l].field = Rf_translateCharUTF8(STRING_ELT(VECTOR_ELT(lever, 0), 0));
-    lever_values[l].values = REAL(VECTOR_ELT(lever, 1));
-    lever_values[l].count = (int32_t)Rf_xlength(VECTOR_ELT(lever, 1));
-  }
+  const R_xlen_t lever_count = read_levers(levers, lever_values);
   fennow_ensemble ensemble;
   fennow_ensemble_init(&ensemble);
   ensemble.draws = (int32_t)Rf_asInteger(draws);

@@ -45,6 +45,11 @@ SEXP fennow_r_profile_text(SEXP code, SEXP name, SEXP preference, SEXP values, S
 fennow_profile* settings_profile(SEXP settings);
 
 /* Regulations (regulation_glue.c). */
+/* Regulation i of names (a character vector) and fields (a list of one double vector per field, in the
+   library's field order; NA is empty). */
+void read_regulation(SEXP names, SEXP fields, R_xlen_t i, fennow_regulation* out);
+/* The levers (NULL, or a list of list(field, values)) into out; how many there are. */
+R_xlen_t read_levers(SEXP levers, fennow_lever_values out[2]);
 SEXP fennow_r_regulation_fields(void);
 SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP progress,
                        SEXP env);

@@ -31,9 +31,7 @@ SEXP fennow_r_regulation_fields(void) {
   return out;
 }
 
-/* Regulation i of names (a character vector) and fields (a list of one double vector per field, in the
-   library's field order; NA is empty). */
-static void read_regulation(SEXP names, SEXP fields, R_xlen_t i, fennow_regulation* out) {
+void read_regulation(SEXP names, SEXP fields, R_xlen_t i, fennow_regulation* out) {
   fennow_regulation_init(out, Rf_translateCharUTF8(STRING_ELT(names, i)));
   for (int f = 0; f < fennow_regulation_field_count(); ++f) {
     fennow_regulation_field_info info;
@@ -41,6 +39,17 @@ static void read_regulation(SEXP names, SEXP fields, R_xlen_t i, fennow_regulati
     const double value = REAL(VECTOR_ELT(fields, f))[i];
     fennow_regulation_set(out, info.name, ISNA(value) || ISNAN(value) ? NAN : value);
   }
+}
+
+R_xlen_t read_levers(SEXP levers, fennow_lever_values out[2]) {
+  const R_xlen_t count = Rf_isNull(levers) ? 0 : Rf_xlength(levers);
+  for (R_xlen_t l = 0; l < count && l < 2; ++l) {
+    SEXP lever = VECTOR_ELT(levers, l);
+    out[l].field = Rf_translateCharUTF8(STRING_ELT(VECTOR_ELT(lever, 0), 0));
+    out[l].values = REAL(VECTOR_ELT(lever, 1));
+    out[l].count = (int32_t)Rf_xlength(VECTOR_ELT(lever, 1));
+  }
+  return count;
 }
 
 /*
@@ -56,14 +65,8 @@ SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
   const R_xlen_t n = Rf_xlength(names);
   fennow_regulation* regulations = (fennow_regulation*)R_alloc((size_t)(n > 0 ? n : 1), sizeof(fennow_regulation));
   for (R_xlen_t i = 0; i < n; ++i) read_regulation(names, fields, i, &regulations[i]);
-  const R_xlen_t lever_count = Rf_isNull(levers) ? 0 : Rf_xlength(levers);
   fennow_lever_values lever_values[2];
-  for (R_xlen_t l = 0; l < lever_count && l < 2; ++l) {
-    SEXP lever = VECTOR_ELT(levers, l);
-    lever_values[l].field = Rf_translateCharUTF8(STRING_ELT(VECTOR_ELT(lever, 0), 0));
-    lever_values[l].values = REAL(VECTOR_ELT(lever, 1));
-    lever_values[l].count = (int32_t)Rf_xlength(VECTOR_ELT(lever, 1));
-  }
+  const R_xlen_t lever_count = read_levers(levers, lever_values);
 
   /* The profile is parsed last, after every R error the reading above can raise, and freed on every way out. */
   fennow_profile* profile = settings_profile(settings);
