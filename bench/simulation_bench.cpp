@@ -15,7 +15,7 @@
 namespace fennow {
 namespace {
 
-// The controls a sweep start and a baseline reset leave for a species code, with anglers at 5
+// The management a sweep start and a baseline reset leave for a species code, with anglers at 5
 // licences per ha (one Generic group, or a mix of 50, 30 and 20 %); the benchmarks then switch one
 // kind of stocking on.
 std::unique_ptr<Model> modelFor(int32_t code, bool mixedClasses) {
@@ -33,17 +33,17 @@ std::unique_ptr<Model> modelFor(int32_t code, bool mixedClasses) {
 
 void stockYoungOfYear(Model& model, double length) {
   const SpeciesStocking& s = model.population.currentStocking;
-  Management& c = model.sweep.controls;
+  Management& c = model.sweep.management;
   c.stockYoy = true;
   c.yoyStockingLength = length;
   c.yoyStockingLevel = 100.0 / (s.costCoef * std::pow(length, s.costExponent));
 }
 
 void runSimulations(benchmark::State& state, Model& model, const BurnIn* burnIn = nullptr) {
-  const Management settings = model.sweep.controls;
+  const Management settings = model.sweep.management;
   for (auto _ : state) {
-    model.sweep.controls = settings;  // the simulation lowers a few controls for stocked-only lakes
-    simulateScenario(model.population, model.angling, model.sweep.controls, {}, burnIn);
+    model.sweep.management = settings;  // the simulation lowers a few management for stocked-only lakes
+    simulateScenario(model.population, model.angling, model.sweep.management, {}, burnIn);
     benchmark::DoNotOptimize(model.population.snapshots[kEndOfYear].header.nTotal);
     benchmark::ClobberMemory();
   }
@@ -63,7 +63,7 @@ const bool kOneSimulationFigure = [] {
                            auto model = modelFor(5, false);
                            stockYoungOfYear(*model, model->population.currentStocking.fryLength);
                            return bench::measureFloor([&] {
-                             simulateScenario(model->population, model->angling, model->sweep.controls);
+                             simulateScenario(model->population, model->angling, model->sweep.management);
                            });
                          },
                          ""});
@@ -75,8 +75,8 @@ void BM_PikeWithFryStockingFromKeptBurnIn(benchmark::State& state) {
   auto model = modelFor(5, false);
   stockYoungOfYear(*model, model->population.currentStocking.fryLength);
   auto burnIn = std::make_unique<BurnIn>();
-  Management controls = model->sweep.controls;
-  if (!keepBurnIn(*burnIn, model->population, model->angling, controls)) {
+  Management management = model->sweep.management;
+  if (!keepBurnIn(*burnIn, model->population, model->angling, management)) {
     state.SkipWithError("the simulation has no burn-in to keep");
     return;
   }
@@ -86,7 +86,7 @@ BENCHMARK(BM_PikeWithFryStockingFromKeptBurnIn)->Unit(benchmark::kMillisecond);
 
 void BM_PikeMixedClassesWithAdultStocking(benchmark::State& state) {
   auto model = modelFor(5, true);
-  Management& c = model->sweep.controls;
+  Management& c = model->sweep.management;
   c.stockAdults = true;
   c.adultStockingAge = model->population.currentStocking.adultAge;
   c.adultStockingLength = model->population.currentStocking.adultLength;

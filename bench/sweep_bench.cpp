@@ -114,13 +114,13 @@ void BM_Type4SimulationsOnly(benchmark::State& state) {
       const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(i)];
       for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
         resetForBaseline(sweep, population.currentSpecies, model->settings.licenceDensity, lever);
-        applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
-        simulateScenario(population, model->angling, sweep.controls);
+        applyHabitat(population.currentSpecies, sweep.management, sweep.savedRecruitment);
+        simulateScenario(population, model->angling, sweep.management);
         setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, j);
         for (int32_t k = 0; k < kLevels; ++k) {
-          sweep.controls.baselineRun = false;
+          sweep.management.baselineRun = false;
           setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, k);
-          simulateScenario(population, model->angling, sweep.controls);
+          simulateScenario(population, model->angling, sweep.management);
         }
       }
     }
@@ -162,7 +162,7 @@ std::unique_ptr<Model> simulatedType4Model(const std::string& outputDirectory) {
                    kLeverStkFry);
   setLevelLever(model->sweep, model->population.currentSpecies, model->population.currentStocking,
                 kLeverStkFry, 5);
-  simulateScenario(model->population, model->angling, model->sweep.controls);
+  simulateScenario(model->population, model->angling, model->sweep.management);
   return model;
 }
 

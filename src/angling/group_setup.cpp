@@ -11,13 +11,13 @@ void resetGroup(AnglerGroup& group) {
   group.params = params;
 }
 
-void setUpGroup(AnglerGroup& group, int32_t index, const SpeciesAngling& species, const Management& controls) {
+void setUpGroup(AnglerGroup& group, int32_t index, const SpeciesAngling& species, const Management& management) {
   const SpeciesAnglingSettings& settings = species.settings;
   const AnglerClassTable& classes = anglerClassTable();
 
   int32_t c = 0;
-  if (!controls.mixedClasses) {
-    c = controls.singleClass;
+  if (!management.mixedClasses) {
+    c = management.singleClass;
   } else {
     c = index + 1;
   }

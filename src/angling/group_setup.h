@@ -17,6 +17,6 @@ void resetGroup(AnglerGroup& group);
 // index + 1 when the classes are mixed, singleClass otherwise (the sweep start gives the single-class
 // arrangement the shares 1, 0, 0). A singleClass outside 0..3 gets an empty class name and zero class
 // coefficients instead of a read past the class table.
-void setUpGroup(AnglerGroup& group, int32_t index, const SpeciesAngling& species, const Management& controls);
+void setUpGroup(AnglerGroup& group, int32_t index, const SpeciesAngling& species, const Management& management);
 
 }  // namespace fennow

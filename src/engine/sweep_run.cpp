@@ -425,7 +425,7 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
         population.snapshots = slot.population.snapshots;
         population.currentSpecies = level.species;
         population.currentStocking = level.stocking;
-        model.sweep.controls = level.management;
+        model.sweep.management = level.management;
         model.angling = slot.angling;
         model.angling.baselineUtility = pool.baselineUtility(static_cast<std::size_t>(level.repetitionIndex));
       }

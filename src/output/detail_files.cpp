@@ -37,7 +37,7 @@ bool startsFile(int32_t scenario, int32_t level) { return scenario == 0 && level
 void appendCommonColumns(std::string& out, int32_t years, const LakeState& state, const DetailContext& context) {
   const LakeHeader& h = state.header;
   appendInteger(out, years);
-  for (double value : {context.controls.lakeLicenceDensity, context.controls.licenceCost, h.bagInForce,
+  for (double value : {context.management.lakeLicenceDensity, context.management.licenceCost, h.bagInForce,
                        h.mslLength, h.uslLength, h.aveLStocked, h.densityStocked, h.nTotal}) {
     out += ',';
     appendReal(out, value);
@@ -73,7 +73,7 @@ void appendCommonValues(std::vector<double>& values, int32_t years, const LakeSt
                         const DetailContext& context) {
   const LakeHeader& h = state.header;
   values.push_back(static_cast<double>(years));
-  for (double value : {context.controls.lakeLicenceDensity, context.controls.licenceCost, h.bagInForce,
+  for (double value : {context.management.lakeLicenceDensity, context.management.licenceCost, h.bagInForce,
                        h.mslLength, h.uslLength, h.aveLStocked, h.densityStocked, h.nTotal}) {
     values.push_back(value);
   }

@@ -16,7 +16,7 @@ namespace fennow {
 
 // Everything the detail writers need besides the lake state itself.
 struct DetailContext {
-  const Management& controls;
+  const Management& management;
   const SpeciesBiology& species;
   std::string_view resultSuffix;
   const std::string& outputDirectory;

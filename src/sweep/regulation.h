@@ -80,7 +80,7 @@ struct Regulation {
 std::optional<std::string> regulationProblem(const Regulation& regulation);
 
 // The management the regulation puts in force. `unregulated` is the management of a sweep's
-// baseline (the sweep start's controls after the baseline reset for a lever other than the upper
+// baseline (the sweep start's management after the baseline reset for a lever other than the upper
 // size limit, habitat applied): what every empty field keeps. Lengths become fractions of the
 // species' maximum length whose product with it is the given length.
 Management regulationManagement(const Regulation& regulation, const Management& unregulated,

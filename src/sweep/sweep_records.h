@@ -26,7 +26,7 @@ struct LeverRanges {
 };
 
 struct SweepRecords {
-  Management controls;
+  Management management;
   LeverRanges ranges;
   // The plan of the current sweep.
   int32_t scenarioCount = 3;

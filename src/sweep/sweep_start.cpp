@@ -32,31 +32,31 @@ void applyPlan(SweepRecords& sweep, int32_t scenarioType) {
 
 void resetForBaseline(SweepRecords& sweep, const SpeciesBiology& species, double licenceDensity,
                       int32_t levelLever) {
-  Management& controls = sweep.controls;
+  Management& management = sweep.management;
   const LeverRanges& ranges = sweep.ranges;
-  controls.mslFraction = ranges.baselineMslFraction;
-  controls.uslFraction =
+  management.mslFraction = ranges.baselineMslFraction;
+  management.uslFraction =
       levelLever == kLeverUsl ? 1.0 : ranges.uslCeilingCm / species.lengthMax;
-  controls.fixedMslCm = ranges.defaultMslCm;
-  controls.bagLimit = 10.0;
-  controls.yoyStockingLevel = 0.0;
-  controls.adultStockingLevel = 0.0;
-  controls.lakeLicenceDensity = licenceDensity;
-  controls.licenceCost = 100.0;
-  controls.stockAdults = false;
-  controls.stockYoy = false;
-  controls.baselineRun = true;
+  management.fixedMslCm = ranges.defaultMslCm;
+  management.bagLimit = 10.0;
+  management.yoyStockingLevel = 0.0;
+  management.adultStockingLevel = 0.0;
+  management.lakeLicenceDensity = licenceDensity;
+  management.licenceCost = 100.0;
+  management.stockAdults = false;
+  management.stockYoy = false;
+  management.baselineRun = true;
 }
 
 void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationRecords& population) {
-  Management& controls = sweep.controls;
+  Management& management = sweep.management;
   LeverRanges& ranges = sweep.ranges;
 
-  controls.referenceYear = kReferenceYear;
-  controls.excludeStocked = true;
-  controls.initialDensityScale = 5.0;
-  controls.firstYoyStockingYear = kFirstAnglingYear;
-  controls.firstAdultStockingYear = kFirstAnglingYear;
+  management.referenceYear = kReferenceYear;
+  management.excludeStocked = true;
+  management.initialDensityScale = 5.0;
+  management.firstYoyStockingYear = kFirstAnglingYear;
+  management.firstAdultStockingYear = kFirstAnglingYear;
 
   // A profile given with the settings, else the species code's built-in one; code 10 (and any code
   // without a species) keeps the profile of the previous sweep, in a lake with natural reproduction.
@@ -74,8 +74,8 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
   population.currentSpecies.name = population.fileName;
   population.currentAngling = profile.angling;
   if (!profile.biology.naturalRecruitment) {
-    controls.referenceYear = kStockedOnlyReferenceYear;
-    controls.excludeStocked = false;
+    management.referenceYear = kStockedOnlyReferenceYear;
+    management.excludeStocked = false;
   }
 
   const SpeciesBiology& species = population.currentSpecies;
@@ -87,22 +87,22 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
   ranges.baselineMslFraction = 0 / L;
   ranges.uslStartCm = L;
   ranges.defaultMslCm = 0.42 * L;
-  controls.fixedMslCm = ranges.defaultMslCm;
+  management.fixedMslCm = ranges.defaultMslCm;
   ranges.uslCeilingCm = 2 * L;
 
   if (settings.classMix == 0) {
-    controls.mixedClasses = false;
-    controls.singleClass = settings.anglerClass;
-    controls.groupShares = {1.0, 0.0, 0.0};
+    management.mixedClasses = false;
+    management.singleClass = settings.anglerClass;
+    management.groupShares = {1.0, 0.0, 0.0};
   } else {
-    controls.mixedClasses = true;
-    controls.groupShares = {static_cast<double>(settings.class1Percent) / 100.0,
+    management.mixedClasses = true;
+    management.groupShares = {static_cast<double>(settings.class1Percent) / 100.0,
                             static_cast<double>(settings.class2Percent) / 100.0,
                             static_cast<double>(settings.class3Percent) / 100.0};
   }
 
   if (validIndex(settings.stockingIntervalIndex, kStockingIntervals))
-    controls.stockingInterval = settings.stockingIntervalIndex + 1;
+    management.stockingInterval = settings.stockingIntervalIndex + 1;
 
   SpeciesStocking& stocking = population.currentStocking;
   stocking = profile.stocking;
@@ -113,22 +113,22 @@ void startSweep(const RunSettings& settings, SweepRecords& sweep, PopulationReco
 
   // The index settings are validated by the run entry; an index without a table entry changes nothing.
   if (validIndex(settings.growthIndex, 4)) {
-    controls.growthFactor = kGrowthMultipliers[static_cast<std::size_t>(settings.growthIndex)];
+    management.growthFactor = kGrowthMultipliers[static_cast<std::size_t>(settings.growthIndex)];
   }
 
   if (settings.habitatDdSameIndex != 2) {
-    controls.habitatType = 2;
+    management.habitatType = 2;
     if (validIndex(settings.habitatDdSameIndex, 4)) {
-      controls.habitatFactor = kHabitatMultipliers[static_cast<std::size_t>(settings.habitatDdSameIndex)];
+      management.habitatFactor = kHabitatMultipliers[static_cast<std::size_t>(settings.habitatDdSameIndex)];
     }
   } else if (settings.habitatSlopeSameIndex != 2) {
-    controls.habitatType = 3;
+    management.habitatType = 3;
     if (validIndex(settings.habitatSlopeSameIndex, 4)) {
-      controls.habitatFactor = kHabitatMultipliers[static_cast<std::size_t>(settings.habitatSlopeSameIndex)];
+      management.habitatFactor = kHabitatMultipliers[static_cast<std::size_t>(settings.habitatSlopeSameIndex)];
     }
   } else {
-    controls.habitatType = 0;
-    controls.habitatFactor = 1.0;
+    management.habitatType = 0;
+    management.habitatFactor = 1.0;
   }
 
   if (validIndex(settings.survivalIndex, 4)) {

@@ -69,13 +69,13 @@ TEST(AnglerGroup, SetUpGivesTheClassesOfTheArrangement) {
   };
   for (const Arrangement& c : cases) {
     SCOPED_TRACE(c.what);
-    Management controls;
-    controls.mixedClasses = c.mixedClasses;
-    controls.singleClass = c.singleClass;
+    Management management;
+    management.mixedClasses = c.mixedClasses;
+    management.singleClass = c.singleClass;
     auto groups = std::make_unique<std::array<AnglerGroup, kAnglerGroups>>();
     for (int32_t g = 0; g < kAnglerGroups; ++g) {
       resetGroup((*groups)[static_cast<std::size_t>(g)]);
-      setUpGroup((*groups)[static_cast<std::size_t>(g)], g, builtinProfileForRow(0).angling, controls);
+      setUpGroup((*groups)[static_cast<std::size_t>(g)], g, builtinProfileForRow(0).angling, management);
     }
     for (int32_t g = 0; g < kAnglerGroups; ++g) {
       const AnglerGroup& group = (*groups)[static_cast<std::size_t>(g)];
@@ -93,11 +93,11 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
   const Case cases[] = {{0, 0, 0, 0}, {2, 1, 0, 1}, {4, 1, 0, 2}, {8, 0, 3, 0}, {6, 1, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "species " << c.speciesIndex << " group " << c.index);
-    Management controls;
-    controls.mixedClasses = c.mixedClasses;
-    controls.singleClass = c.singleClass;
+    Management management;
+    management.mixedClasses = c.mixedClasses;
+    management.singleClass = c.singleClass;
     auto group = std::make_unique<AnglerGroup>();
-    setUpGroup(*group, c.index, builtinProfileForRow(c.speciesIndex).angling, controls);
+    setUpGroup(*group, c.index, builtinProfileForRow(c.speciesIndex).angling, management);
     const auto col = static_cast<std::size_t>(group->classIndex);
     const SpeciesPreference& pref =
         kSpeciesPreferences[static_cast<std::size_t>(kPreferenceForSpecies[static_cast<std::size_t>(c.speciesIndex)])];
@@ -155,13 +155,13 @@ TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
 }
 
 TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
-  Management controls;
-  controls.mixedClasses = true;
+  Management management;
+  management.mixedClasses = true;
   auto once = std::make_unique<AnglerGroup>();
   auto twice = std::make_unique<AnglerGroup>();
-  setUpGroup(*once, 2, builtinProfileForRow(3).angling, controls);
-  setUpGroup(*twice, 2, builtinProfileForRow(3).angling, controls);
-  setUpGroup(*twice, 2, builtinProfileForRow(3).angling, controls);
+  setUpGroup(*once, 2, builtinProfileForRow(3).angling, management);
+  setUpGroup(*twice, 2, builtinProfileForRow(3).angling, management);
+  setUpGroup(*twice, 2, builtinProfileForRow(3).angling, management);
   EXPECT_EQ(twice->classIndex, once->classIndex);
   EXPECT_EQ(twice->params.className, once->params.className);
   EXPECT_EQ(twice->params.betaCatch, once->params.betaCatch);
@@ -169,11 +169,11 @@ TEST(AnglerGroup, SetUpTwiceGivesTheSameGroup) {
 
 // A class outside the table cannot come from the driver's settings; it must not read past the table.
 TEST(AnglerGroup, ClassOutsideTheTableGetsNoName) {
-  Management controls;
-  controls.mixedClasses = false;
-  controls.singleClass = 7;
+  Management management;
+  management.mixedClasses = false;
+  management.singleClass = 7;
   auto group = std::make_unique<AnglerGroup>();
-  setUpGroup(*group, 0, builtinProfileForRow(0).angling, controls);
+  setUpGroup(*group, 0, builtinProfileForRow(0).angling, management);
   EXPECT_EQ(group->classIndex, 7);
   EXPECT_TRUE(group->params.className.empty());
   EXPECT_EQ(group->params.siteConstant, 0.0);

@@ -49,18 +49,18 @@ AnglerParams pikeParams(int c) {
 struct ParticipationLake {
   std::unique_ptr<LakeState> current = std::make_unique<LakeState>();
   std::unique_ptr<LakeState> previous = std::make_unique<LakeState>();
-  Management controls;
+  Management management;
   double potentialEffort = 0.0;
 
   ParticipationLake() {
     for (AnglerGroup& g : current->groups) g.params = pikeParams(0);
-    controls.groupShares = {0.6, 0.4, 0.0};
-    controls.lakeLicenceDensity = 2.0;
-    potentialEffort = controls.lakeLicenceDensity * 20.0 * 3.0;
+    management.groupShares = {0.6, 0.4, 0.0};
+    management.lakeLicenceDensity = 2.0;
+    potentialEffort = management.lakeLicenceDensity * 20.0 * 3.0;
     current->header.effortTotal = 5.0;
   }
 
-  void run(int32_t year) { updateParticipation(*current, year, *previous, controls, potentialEffort); }
+  void run(int32_t year) { updateParticipation(*current, year, *previous, management, potentialEffort); }
 };
 
 TEST(Participation, NobodyFishesDuringBurnInOrWithoutLicences) {
@@ -68,7 +68,7 @@ TEST(Participation, NobodyFishesDuringBurnInOrWithoutLicences) {
   for (const Case& c : {Case{1, 2.0}, Case{100, 2.0}, Case{101, 0.0}, Case{130, 0.0}}) {
     SCOPED_TRACE(testing::Message() << "year " << c.year << " licences " << c.licenceDensity);
     ParticipationLake lake;
-    lake.controls.lakeLicenceDensity = c.licenceDensity;
+    lake.management.lakeLicenceDensity = c.licenceDensity;
     for (AnglerGroup& g : lake.current->groups) {
       g.participation = 0.4;
       g.effort = 3.0;
@@ -123,7 +123,7 @@ TEST(Participation, LogitOfLastYearsUtilitySmoothedFromTheThirdYear) {
 struct UtilityCase {
   std::unique_ptr<AnglerGroup> group = std::make_unique<AnglerGroup>();
   SpeciesBiology species = kSpeciesTable[0];
-  Management controls;
+  Management management;
   double msl = 45.0;
   double usl = 90.0;
   double bag = 3.0;
@@ -137,15 +137,15 @@ struct UtilityCase {
     g.meanLength = 55.0;
     g.trophyCatch = 0.1;
     g.wildShare = 0.8;
-    controls.licenceCost = 50.0;
-    controls.stockingInterval = 2;
-    controls.yoyStockingLevel = 130.0;
-    controls.stockYoy = true;
-    controls.excludeStocked = false;
-    controls.baselineRun = false;
+    management.licenceCost = 50.0;
+    management.stockingInterval = 2;
+    management.yoyStockingLevel = 130.0;
+    management.stockYoy = true;
+    management.excludeStocked = false;
+    management.baselineRun = false;
   }
 
-  void run() { computeUtility(*group, msl, usl, bag, species, controls); }
+  void run() { computeUtility(*group, msl, usl, bag, species, management); }
 };
 
 TEST(Utility, TermsFromTheYearsExperienceAndTheRegulations) {
@@ -193,15 +193,15 @@ TEST(Utility, RegulationIndexIsTheProtectedLengthRange) {
 
 TEST(Utility, ExcludingStockingCountsTheCatchAsWild) {
   UtilityCase u;
-  u.controls.excludeStocked = true;
+  u.management.excludeStocked = true;
   u.group->wildShare = 0.3;
   u.run();
   EXPECT_EQ(u.group->termStocking, 0.0);
   EXPECT_EQ(u.group->termWildShare, 0.0567);
 
   UtilityCase none;  // no stocking programme: no stocking term even when it is counted
-  none.controls.yoyStockingLevel = 0.0;
-  none.controls.adultStockingLevel = 0.0;
+  none.management.yoyStockingLevel = 0.0;
+  none.management.adultStockingLevel = 0.0;
   none.run();
   EXPECT_EQ(none.group->termStocking, 0.0);
 }
@@ -216,10 +216,10 @@ TEST(Utility, EmptyLakeWithoutReproductionOrStockingUsesTheFloor) {
     SCOPED_TRACE(testing::Message() << c.natural << c.stockYoy << c.yoyLevel << c.stockAdults << c.adultLevel);
     UtilityCase u;
     u.species.naturalRecruitment = c.natural;
-    u.controls.stockYoy = c.stockYoy;
-    u.controls.yoyStockingLevel = c.yoyLevel;
-    u.controls.stockAdults = c.stockAdults;
-    u.controls.adultStockingLevel = c.adultLevel;
+    u.management.stockYoy = c.stockYoy;
+    u.management.yoyStockingLevel = c.yoyLevel;
+    u.management.stockAdults = c.stockAdults;
+    u.management.adultStockingLevel = c.adultLevel;
     u.group->catchPerDay = 0.0;  // fished, caught nothing
     u.group->meanLength = 0.0;
     u.run();
@@ -250,11 +250,11 @@ TEST(Utility, GroupWithoutEffortKeepsItsValues) {
 
 TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
   auto lake = std::make_unique<LakeState>();
-  Management controls;
-  controls.groupShares = {0.5, 0.5, 0.0};
-  controls.lakeLicenceDensity = 4.0;
-  controls.licenceCost = 50.0;
-  controls.stockingInterval = 1;
+  Management management;
+  management.groupShares = {0.5, 0.5, 0.0};
+  management.lakeLicenceDensity = 4.0;
+  management.licenceCost = 50.0;
+  management.stockingInterval = 1;
   std::array<double, kAnglerGroups> baselineUtility{};
   const SpeciesBiology species = kSpeciesTable[0];
 
@@ -267,14 +267,14 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
       group.catchPerDay = catchPerDay;
       group.meanLength = 50.0;
       group.wildShare = 1.0;
-      computeUtility(group, 0.0, 1000.0, 10.0, species, controls);
+      computeUtility(group, 0.0, 1000.0, 10.0, species, management);
     }
-    accumulateWelfare(*lake, controls, baselineUtility);
+    accumulateWelfare(*lake, management, baselineUtility);
   };
   for (AnglerGroup& g : lake->groups) g.params = pikeParams(1);
   lake->groups[1].params = pikeParams(2);
 
-  controls.baselineRun = true;
+  management.baselineRun = true;
   year(2.0);
   const double u0 = lake->groups[0].utility;
   const double u1 = lake->groups[1].utility;
@@ -287,7 +287,7 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
 
   // A level simulation starts from reset groups: its first year compares against 0.
   for (AnglerGroup& g : lake->groups) g.referenceUtility = 0.0;
-  controls.baselineRun = false;
+  management.baselineRun = false;
   year(4.0);
   const double better = lake->groups[0].utility;
   EXPECT_GT(better, u0);
@@ -311,15 +311,15 @@ TEST(Welfare, BaselineHandsItsUtilityToTheLevelSimulations) {
 
 TEST(Welfare, AddsToTheYearsSums) {
   auto lake = std::make_unique<LakeState>();
-  Management controls;
-  controls.groupShares = {1.0, 0.0, 0.0};
-  controls.lakeLicenceDensity = 3.0;
+  Management management;
+  management.groupShares = {1.0, 0.0, 0.0};
+  management.lakeLicenceDensity = 3.0;
   lake->groups[0].utility = 0.25;
   lake->groups[0].willingnessToPay = -0.5;
   lake->header.tUtility = 1.0;
   lake->header.welfare = 2.0;
   std::array<double, kAnglerGroups> baselineUtility{};
-  accumulateWelfare(*lake, controls, baselineUtility);
+  accumulateWelfare(*lake, management, baselineUtility);
   EXPECT_EQ(lake->groups[0].weightedUtility, 0.75);
   EXPECT_EQ(lake->groups[0].weightedWillingnessToPay, -1.5);
   EXPECT_EQ(lake->header.tUtility, 1.75);

@@ -45,8 +45,8 @@ std::vector<ScenarioTable> typeZeroSweep(int32_t speciesCode) {
       table.settings.push_back({l.levelLicNha[k], l.levelLicCost[k], l.levelBagLimit[k], l.levelPropMsl[k],
                                 l.levelMslCm[k], l.levelUslCm[k], l.levelYoyStockDensity[k],
                                 l.levelNonYoyStockDensity[k],
-                                static_cast<double>(model->sweep.controls.habitatType),
-                                static_cast<double>(model->sweep.controls.excludeStocked)});
+                                static_cast<double>(model->sweep.management.habitatType),
+                                static_cast<double>(model->sweep.management.excludeStocked)});
       auto& lake = table.lake.emplace_back();
       for (int v = 0; v < kLakeVariableCount; ++v) lake[v] = model->output.lakeGrids[v][k][0];
       auto& angler = table.angler.emplace_back();

@@ -46,7 +46,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // other columns hold numbers in every year.
 void expectTrajectoriesMatchTheLastScenario(const Model& model) {
   const SweepRecords& sweep = model.sweep;
-  const int32_t groups = sweep.controls.mixedClasses == 1 ? kAnglerGroups : 1;
+  const int32_t groups = sweep.management.mixedClasses == 1 ? kAnglerGroups : 1;
   ASSERT_EQ(model.trajectories.size(), static_cast<std::size_t>(sweep.scenarioCount * sweep.repetitionCount * kLevels));
   const auto columns = static_cast<std::size_t>(trajectoryColumns(groups));
   for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
@@ -95,7 +95,7 @@ void expectTrajectoriesMatchTheLastScenario(const Model& model) {
 void expectTheLastLevelRunsStraight(Model& model) {
   Trajectory straight;
   startTrajectory(straight, model.trajectories.back().groups);
-  simulateScenario(model.population, model.angling, model.sweep.controls, trajectoryRecorder(straight));
+  simulateScenario(model.population, model.angling, model.sweep.management, trajectoryRecorder(straight));
   const std::vector<double>& kept = model.trajectories.back().values;
   ASSERT_EQ(kept.size(), straight.values.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {

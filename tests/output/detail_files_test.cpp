@@ -28,8 +28,8 @@ std::string printfG(double value) {
 class DetailFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    controls.lakeLicenceDensity = 5.0;
-    controls.licenceCost = 12.5;
+    management.lakeLicenceDensity = 5.0;
+    management.licenceCost = 12.5;
     LakeHeader& h = state->header;
     h.bagInForce = 10.0;
     h.mslLength = 48.0;
@@ -63,7 +63,7 @@ class DetailFileTest : public ::testing::Test {
   }
 
   DetailContext context() const {
-    return DetailContext{controls, species, "_Harv_regsvar0lic5", directoryText};
+    return DetailContext{management, species, "_Harv_regsvar0lic5", directoryText};
   }
   std::optional<std::string> writeAgeSummary(int32_t origin, int32_t scenario, int32_t level,
                                              int32_t repetition = 0) {
@@ -84,7 +84,7 @@ class DetailFileTest : public ::testing::Test {
 
   TempOutputDirectory directory;
   std::string directoryText = directory.withSeparator();
-  Management controls;
+  Management management;
   SpeciesBiology species = kSpeciesTable[0];
   std::unique_ptr<LakeState> state = std::make_unique<LakeState>();
 };

@@ -19,7 +19,7 @@ using testing::setFish;
 struct StockingLake {
   SpeciesBiology species;
   SpeciesStocking stocking;
-  Management controls;
+  Management management;
   StockingLedgers ledgers;
   std::unique_ptr<LakeState> lake;
 };
@@ -43,12 +43,12 @@ StockingLake lakeWithEggs(int speciesIndex, int32_t naturalRecruitment, double e
 }
 
 void stockYoung(StockingLake& s) {
-  stockYoungFish(*s.lake, s.species, s.stocking, s.controls, s.ledgers, kTestGroupWeight,
+  stockYoungFish(*s.lake, s.species, s.stocking, s.management, s.ledgers, kTestGroupWeight,
                  testing::testRelGrowth());
 }
 
 double stockAdults(StockingLake& s) {
-  return stockAdultFish(*s.lake, s.species, s.stocking, s.controls, s.ledgers, kTestGroupWeight,
+  return stockAdultFish(*s.lake, s.species, s.stocking, s.management, s.ledgers, kTestGroupWeight,
                         testing::testRelGrowth());
 }
 
@@ -66,8 +66,8 @@ TEST(YoungFishStocking, WithoutStockedFishPlacesTheNaturalRecruits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "species " << c.speciesIndex << " eggs " << c.eggsWild);
     StockingLake s = lakeWithEggs(c.speciesIndex, 1, c.eggsWild, c.eggsStocked);
-    s.controls.yoyStockingLevel = 0.0;
-    s.controls.yoyStockingLength = c.stockLength;
+    s.management.yoyStockingLevel = 0.0;
+    s.management.yoyStockingLength = c.stockLength;
     const double recruitsWild = s.lake->header.recruitsWild;
     const double recruitsStocked = s.lake->header.recruitsStocked;
     stockYoung(s);
@@ -105,8 +105,8 @@ TEST(YoungFishStocking, WithoutNaturalReproductionOnlyStockedFishSurvive) {
     SCOPED_TRACE(c.speciesIndex);
     StockingLake s = lakeWithEggs(c.speciesIndex, 0, 1.0e5, 3.0e4);
     s.stocking.relRecruitSurvival = c.relSurvival;
-    s.controls.yoyStockingLevel = c.stocked;
-    s.controls.yoyStockingLength = c.stockLength;
+    s.management.yoyStockingLevel = c.stocked;
+    s.management.yoyStockingLength = c.stockLength;
     stockYoung(s);
     const LakeHeader& h = s.lake->header;
     const double l0 = s.species.recruitLength;
@@ -149,8 +149,8 @@ TEST(YoungFishStocking, WithoutNaturalReproductionOnlyStockedFishSurvive) {
 
 TEST(YoungFishStocking, StockedShareAndCostAddToTheYear) {
   StockingLake s = lakeWithEggs(0, 1, 2.0e5, 4.0e4);
-  s.controls.yoyStockingLevel = 130.0;
-  s.controls.yoyStockingLength = 4.0;
+  s.management.yoyStockingLevel = 130.0;
+  s.management.yoyStockingLength = 4.0;
   s.lake->header.stockCostTotal = 2.5;  // an earlier stocking of the same year
   stockYoung(s);
   const LakeHeader& h = s.lake->header;
@@ -169,7 +169,7 @@ TEST(YoungFishStocking, NonPositiveStockingLengthDoesNotStop) {
   for (double length : {0.0, -2.0}) {
     SCOPED_TRACE(length);
     StockingLake s = lakeWithEggs(0, 1, 2.0e5, 0.0);
-    s.controls.yoyStockingLength = length;
+    s.management.yoyStockingLength = length;
     stockYoung(s);
     EXPECT_FALSE(std::isfinite(s.lake->header.fryTerms[1]));  // survival to the stocking length
   }
@@ -180,9 +180,9 @@ class AdultStocking : public ::testing::Test {
  protected:
   void SetUp() override {
     s = lakeWithEggs(0, 1, 0.0, 0.0);
-    s.controls.adultStockingAge = 2;
-    s.controls.adultStockingLength = 38.0;
-    s.controls.adultStockingLevel = 50.0;
+    s.management.adultStockingAge = 2;
+    s.management.adultStockingLength = 38.0;
+    s.management.adultStockingLevel = 50.0;
   }
   Cohort& stockedAt(int i) { return s.lake->stocked[cohortIndex(2, i)]; }
   Cohort& wildAt(int i) { return s.lake->wild[cohortIndex(2, i)]; }

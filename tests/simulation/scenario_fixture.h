@@ -1,6 +1,6 @@
 // A Model set up by the sweep start and a baseline reset for one species code: working copies of the
 // species rows, one Generic angler group, 5 licences per ha, no size limit, bag limit 10, no stocking.
-// Tests change the controls from there to set a lever.
+// Tests change the management from there to set a lever.
 #pragma once
 
 #include <cmath>
@@ -14,7 +14,7 @@
 namespace fennow::fixture {
 
 inline void configureForSpeciesCode(Model& model, int32_t code, int32_t stockingInterval = 1) {
-  // Everything an earlier configuration or simulation left in the settings and controls goes.
+  // Everything an earlier configuration or simulation left in the settings and management goes.
   model.settings = RunSettings{};
   model.sweep = SweepRecords{};
   RunSettings& settings = model.settings;
@@ -35,7 +35,7 @@ inline std::unique_ptr<Model> modelForSpeciesCode(int32_t code, int32_t stocking
 // Young-of-year stocking of the given length bought with `fraction` of a budget of 100 per ha.
 inline void stockYoungOfYear(Model& model, double length, double fraction) {
   const SpeciesStocking& s = model.population.currentStocking;
-  Management& c = model.sweep.controls;
+  Management& c = model.sweep.management;
   c.stockYoy = true;
   c.stockAdults = false;
   c.yoyStockingLength = length;
@@ -53,7 +53,7 @@ inline void stockFingerlings(Model& model, double fraction) {
 // Adult stocking with a budget per ha and event.
 inline void stockAdults(Model& model, double budget) {
   const SpeciesStocking& s = model.population.currentStocking;
-  Management& c = model.sweep.controls;
+  Management& c = model.sweep.management;
   c.stockYoy = false;
   c.stockAdults = true;
   c.adultStockingAge = s.adultAge;

@@ -32,15 +32,15 @@ std::string printed(double value) {
 }
 
 ScenarioRun setUp(Model& model) {
-  return setUpScenario(model.population, model.angling, model.sweep.controls);
+  return setUpScenario(model.population, model.angling, model.sweep.management);
 }
 
 void step(Model& model, ScenarioRun& run, int32_t year) {
-  simulateYear(year, run, model.population, model.angling, model.sweep.controls);
+  simulateYear(year, run, model.population, model.angling, model.sweep.management);
 }
 
 SimulationResult simulate(Model& model) {
-  return simulateScenario(model.population, model.angling, model.sweep.controls);
+  return simulateScenario(model.population, model.angling, model.sweep.management);
 }
 
 // Runs the whole simulation year by year and calls `observe` after every year with current.
@@ -135,8 +135,8 @@ TEST(LengthGroups, SharesFollowTheNormalWeightsAndMirrorAroundTheMedian) {
 
 TEST(ScenarioSetUp, StartsFromOneGrownYearClassOfWildFish) {
   auto model = modelForSpeciesCode(kPikeCode);
-  model->sweep.controls.mslFraction = 0.5;
-  model->sweep.controls.growthFactor = 0.9;
+  model->sweep.management.mslFraction = 0.5;
+  model->sweep.management.growthFactor = 0.9;
   const ScenarioRun run = setUp(*model);
   const LakeState& lake = model->population.current;
   const SpeciesBiology& pike = model->population.currentSpecies;
@@ -184,15 +184,15 @@ TEST(ScenarioSetUp, StartsFromOneGrownYearClassOfWildFish) {
 TEST(ScenarioSetUp, LakeWithoutReproductionStartsEmptyAndIsStockedFromYearOne) {
   auto model = modelForSpeciesCode(kStockedCarpCode);
   fixture::stockFry(*model, 1.0);
-  const Management before = model->sweep.controls;
+  const Management before = model->sweep.management;
   ScenarioRun run = setUp(*model);
   EXPECT_EQ(run.initialDensityScale, 0.0);
   EXPECT_EQ(run.firstYoyYear, 1);
   EXPECT_EQ(run.firstAdultYear, 1);
   EXPECT_EQ(run.nextYoyYear, 1);
   // The management in force is left as it was.
-  EXPECT_EQ(model->sweep.controls.initialDensityScale, before.initialDensityScale);
-  EXPECT_EQ(model->sweep.controls.firstYoyStockingYear, before.firstYoyStockingYear);
+  EXPECT_EQ(model->sweep.management.initialDensityScale, before.initialDensityScale);
+  EXPECT_EQ(model->sweep.management.firstYoyStockingYear, before.firstYoyStockingYear);
   EXPECT_EQ(model->population.current.header.nTotal, 0.0);
   EXPECT_EQ(model->population.current.header.srAlpha, model->population.currentSpecies.rickerAlpha);
 
@@ -319,7 +319,7 @@ TEST(StockingEconomics, CostsRelateTheYearsCostToTheSurvivingStockedFish) {
     simulate(*model);
     const LakeState& end = model->population.snapshots[kEndOfYear];
     const LakeHeader& h = end.header;
-    const Management& controls = model->sweep.controls;
+    const Management& management = model->sweep.management;
     const StockingLedgers& ledgers = model->population.ledgers;
     EXPECT_EQ(h.netBenefit, h.welfare - h.stockCostTotal);
     if (!c.stockedInYear150) {
@@ -329,7 +329,7 @@ TEST(StockingEconomics, CostsRelateTheYearsCostToTheSurvivingStockedFish) {
       continue;
     }
     ASSERT_GT(h.stockCostTotal, 0.0);
-    const int32_t survivorAge = controls.stockYoy == 1 ? 0 : controls.adultStockingAge;
+    const int32_t survivorAge = management.stockYoy == 1 ? 0 : management.adultStockingAge;
     EXPECT_EQ(h.costPerSurvivor, h.stockCostTotal / (h.stockedShare * stockedN(end, survivorAge)));
     const int32_t mature = model->population.currentSpecies.ageMaturation;
     const double denominator = ledgers.shareLedger[mature] * stockedN(end, mature);
@@ -340,17 +340,17 @@ TEST(StockingEconomics, CostsRelateTheYearsCostToTheSurvivingStockedFish) {
 
 TEST(Welfare, LevelRepeatingTheBaselineEndsWithZeroWillingnessToPay) {
   auto model = modelForSpeciesCode(kPikeCode, 2);
-  Management& controls = model->sweep.controls;
-  controls.mixedClasses = true;
-  controls.groupShares = {0.5, 0.3, 0.2};
-  controls.mslFraction = 0.4;
+  Management& management = model->sweep.management;
+  management.mixedClasses = true;
+  management.groupShares = {0.5, 0.3, 0.2};
+  management.mslFraction = 0.4;
   fixture::stockFry(*model, 0.6);
-  const Management settings = controls;
+  const Management settings = management;
 
   simulate(*model);
   const auto baseline = std::make_unique<LakeState>(model->population.snapshots[kEndOfYear]);
-  controls = settings;
-  controls.baselineRun = false;
+  management = settings;
+  management.baselineRun = false;
   simulate(*model);
   const LakeState& level = model->population.snapshots[kEndOfYear];
   for (int g = 0; g < kAnglerGroups; ++g) {
@@ -368,9 +368,9 @@ TEST(Simulation, RepeatedRunsInOneModelGiveIdenticalBits) {
   auto model = modelForSpeciesCode(kPikeCode, 2);
   const auto configureFirst = [&] {
     fixture::configureForSpeciesCode(*model, kPikeCode, 2);
-    model->sweep.controls.mixedClasses = true;
-    model->sweep.controls.groupShares = {0.6, 0.4, 0.0};
-    model->sweep.controls.mslFraction = 0.3;
+    model->sweep.management.mixedClasses = true;
+    model->sweep.management.groupShares = {0.6, 0.4, 0.0};
+    model->sweep.management.mslFraction = 0.3;
     fixture::stockFingerlings(*model, 0.5);
   };
   configureFirst();
@@ -381,7 +381,7 @@ TEST(Simulation, RepeatedRunsInOneModelGiveIdenticalBits) {
   // A different simulation in between: another species, adult stocking, a bag limit.
   fixture::configureForSpeciesCode(*model, kStockedCarpCode, 3);
   fixture::stockAdults(*model, 80.0);
-  model->sweep.controls.bagLimit = 2.0;
+  model->sweep.management.bagLimit = 2.0;
   simulate(*model);
 
   configureFirst();
@@ -421,25 +421,25 @@ TEST(Simulation, EverySpeciesAndLeverReachesYear150) {
   };
   const std::vector<Lever> levers{
       {"baseline", [](Model&) {}},
-      {"minimum size limit", [](Model& m) { m.sweep.controls.mslFraction = 0.6; }},
+      {"minimum size limit", [](Model& m) { m.sweep.management.mslFraction = 0.6; }},
       {"upper size limit",
        [](Model& m) {
-         m.sweep.controls.mslFraction = 0.42;
-         m.sweep.controls.uslFraction = 0.7;
+         m.sweep.management.mslFraction = 0.42;
+         m.sweep.management.uslFraction = 0.7;
        }},
-      {"bag limit 0", [](Model& m) { m.sweep.controls.bagLimit = 0.0; }},
+      {"bag limit 0", [](Model& m) { m.sweep.management.bagLimit = 0.0; }},
       {"fry", [](Model& m) { fixture::stockFry(m, 1.0); }},
       {"fingerlings every 3rd year",
        [](Model& m) {
-         m.sweep.controls.stockingInterval = 3;
+         m.sweep.management.stockingInterval = 3;
          fixture::stockFingerlings(m, 0.5);
        }},
       {"adults, mixed classes, level simulation",
        [](Model& m) {
          fixture::stockAdults(m, 100.0);
-         m.sweep.controls.mixedClasses = true;
-         m.sweep.controls.groupShares = {0.5, 0.3, 0.2};
-         m.sweep.controls.baselineRun = false;
+         m.sweep.management.mixedClasses = true;
+         m.sweep.management.groupShares = {0.5, 0.3, 0.2};
+         m.sweep.management.baselineRun = false;
        }},
   };
   for (int32_t code = 1; code <= 13; ++code) {

@@ -92,15 +92,15 @@ void runLevel(Model& model, const LevelCase& c) {
   const int32_t lever = sweep.levelLevers[static_cast<std::size_t>(c.scenario)];
   const int32_t axis = sweep.repetitionAxes[static_cast<std::size_t>(c.scenario)];
   resetForBaseline(model.sweep, model.population.currentSpecies, model.settings.licenceDensity, lever);
-  applyHabitat(population.currentSpecies, sweep.controls, sweep.savedRecruitment);
-  sweep.controls.baselineRun = true;
-  simulateScenario(population, model.angling, sweep.controls);
+  applyHabitat(population.currentSpecies, sweep.management, sweep.savedRecruitment);
+  sweep.management.baselineRun = true;
+  simulateScenario(population, model.angling, sweep.management);
   if (sweep.repetitionCount > 1) {
     setRepetitionAxis(sweep, population.currentSpecies, population.currentStocking, axis, c.repetition);
   }
-  sweep.controls.baselineRun = false;
+  sweep.management.baselineRun = false;
   setLevelLever(sweep, population.currentSpecies, population.currentStocking, lever, c.level);
-  simulateScenario(population, model.angling, sweep.controls);
+  simulateScenario(population, model.angling, sweep.management);
 }
 
 // The expected values: data/level_values.txt, one line per case (its description, a tab, the values

@@ -1,4 +1,4 @@
-// The management levers: level and repetition positions turned into the controls the simulation reads.
+// The management levers: level and repetition positions turned into the management the simulation reads.
 #include "core/exact_math.h"
 #include "sweep/levers.h"
 
@@ -29,16 +29,16 @@ struct PikeLevers : ::testing::Test {
     setRepetitionAxis(model->sweep, model->population.currentSpecies, model->population.currentStocking,
                       lever, j);
   }
-  Management& controls() { return model->sweep.controls; }
+  Management& management() { return model->sweep.management; }
   std::unique_ptr<Model> model = std::make_unique<Model>();
 };
 
 TEST_F(PikeLevers, MinimumSizeLimitRisesInTenths) {
   for (int32_t k = 0; k <= 10; ++k) {
     level(kLeverMsl, k);
-    EXPECT_EQ(controls().mslFraction, k / 10.0) << k;
+    EXPECT_EQ(management().mslFraction, k / 10.0) << k;
   }
-  EXPECT_EQ(controls().mslFraction, 1.0);
+  EXPECT_EQ(management().mslFraction, 1.0);
 }
 
 TEST_F(PikeLevers, UpperSizeLimitFallsToTheFixedMinimum) {
@@ -56,8 +56,8 @@ TEST_F(PikeLevers, UpperSizeLimitFallsToTheFixedMinimum) {
                              0.41999999999999993};
   for (int32_t k = 0; k <= 10; ++k) {
     level(kLeverUsl, k);
-    EXPECT_EQ(controls().mslFraction, 50.4 / 120.0) << k;
-    EXPECT_EQ(controls().uslFraction, expected[k]) << k;
+    EXPECT_EQ(management().mslFraction, 50.4 / 120.0) << k;
+    EXPECT_EQ(management().uslFraction, expected[k]) << k;
   }
   EXPECT_EQ(model->sweep.ranges.uslStartCm, 120.0);
 }
@@ -67,16 +67,16 @@ TEST_F(PikeLevers, BagLimitFallsWithTheRoundingOfItsFormula) {
       10.0, 9.0, 8.0, 7.0, 6.0, 5.0, 4.0, 3.0000000000000004, 1.9999999999999996, 0.9999999999999998, 0.0};
   for (int32_t k = 0; k <= 10; ++k) {
     level(kLeverBag, k);
-    EXPECT_EQ(controls().bagLimit, expected[k]) << k;
+    EXPECT_EQ(management().bagLimit, expected[k]) << k;
   }
 }
 
 TEST_F(PikeLevers, NonUslLeverRestoresTheDefaultMinimumAndTheCeiling) {
-  controls().fixedMslCm = 7.0;
+  management().fixedMslCm = 7.0;
   level(kLeverUsl, 3);
-  EXPECT_EQ(controls().fixedMslCm, 7.0);  // held while the upper limit sweeps
+  EXPECT_EQ(management().fixedMslCm, 7.0);  // held while the upper limit sweeps
   level(kLeverBag, 3);
-  EXPECT_EQ(controls().fixedMslCm, 0.42 * 120.0);
+  EXPECT_EQ(management().fixedMslCm, 0.42 * 120.0);
   EXPECT_EQ(model->sweep.ranges.uslStartCm, 240.0);
 }
 
@@ -84,33 +84,33 @@ TEST_F(PikeLevers, FryLevelsBuyTenthsOfTheBudget) {
   const double u = 0.009459 * fennow::math::pow(2.0, 1.736);
   for (int32_t k = 0; k <= 10; ++k) {
     level(kLeverStkFry, k);
-    EXPECT_EQ(controls().yoyStockingLevel, (k / 10.0) * (100.0 / u)) << k;
+    EXPECT_EQ(management().yoyStockingLevel, (k / 10.0) * (100.0 / u)) << k;
   }
-  EXPECT_EQ(controls().stockYoy, 1);
-  EXPECT_EQ(controls().stockAdults, 0);
-  EXPECT_EQ(controls().yoyStockingLength, 2.0);
-  EXPECT_NEAR(controls().yoyStockingLevel, 3174.0, 1.0);  // about 3,174 fry per ha at level 10
+  EXPECT_EQ(management().stockYoy, 1);
+  EXPECT_EQ(management().stockAdults, 0);
+  EXPECT_EQ(management().yoyStockingLength, 2.0);
+  EXPECT_NEAR(management().yoyStockingLevel, 3174.0, 1.0);  // about 3,174 fry per ha at level 10
   EXPECT_EQ(model->sweep.ranges.stockingTop, 100.0 / u);
 
   level(kLeverStkFinger, 10);
-  EXPECT_EQ(controls().yoyStockingLength, 20.0);
-  EXPECT_EQ(controls().yoyStockingLevel, 100.0 / (0.009459 * fennow::math::pow(20.0, 1.736)));
+  EXPECT_EQ(management().yoyStockingLength, 20.0);
+  EXPECT_EQ(management().yoyStockingLevel, 100.0 / (0.009459 * fennow::math::pow(20.0, 1.736)));
 }
 
 TEST_F(PikeLevers, AdultLevelsAreTheBudgetItself) {
-  controls().stockYoy = true;
+  management().stockYoy = true;
   level(kLeverStkAdult, 7);
-  EXPECT_EQ(controls().stockAdults, 1);
-  EXPECT_EQ(controls().stockYoy, 0);
-  EXPECT_EQ(controls().adultStockingLevel, 0.7 * 100.0);
-  EXPECT_EQ(controls().adultStockingAge, kStockingTable[kPike].adultAge);
-  EXPECT_EQ(controls().adultStockingLength, kStockingTable[kPike].adultLength);
+  EXPECT_EQ(management().stockAdults, 1);
+  EXPECT_EQ(management().stockYoy, 0);
+  EXPECT_EQ(management().adultStockingLevel, 0.7 * 100.0);
+  EXPECT_EQ(management().adultStockingAge, kStockingTable[kPike].adultAge);
+  EXPECT_EQ(management().adultStockingLength, kStockingTable[kPike].adultLength);
 }
 
 TEST_F(PikeLevers, AYoyKindOtherThanFryOrFingerlingKeepsTheLength) {
-  controls().yoyStockingLength = 9.0;
+  management().yoyStockingLength = 9.0;
   prepareYoyStocking(model->sweep, model->population.currentStocking, 5);
-  EXPECT_EQ(controls().yoyStockingLength, 9.0);
+  EXPECT_EQ(management().yoyStockingLength, 9.0);
   EXPECT_EQ(model->sweep.ranges.stockingTop, 100.0 / (0.009459 * fennow::math::pow(9.0, 1.736)));
 }
 
@@ -119,7 +119,7 @@ TEST_F(PikeLevers, RepetitionAxesTakeTheirValuesFromTheRepetitionLevels) {
   const double bags[] = {10.0, 3.0000000000000004, 0.9999999999999998, 0.0};
   for (int32_t j = 0; j < 4; ++j) {
     axis(kLeverBag, j);
-    EXPECT_EQ(controls().bagLimit, bags[j]) << j;
+    EXPECT_EQ(management().bagLimit, bags[j]) << j;
     EXPECT_EQ(model->sweep.repetitionAxisValues[static_cast<std::size_t>(j)], bags[j]) << j;
   }
   EXPECT_EQ(model->sweep.repetitionAxisName, "Bag");
@@ -128,8 +128,8 @@ TEST_F(PikeLevers, RepetitionAxesTakeTheirValuesFromTheRepetitionLevels) {
   const double usl[] = {1.0, 0.855, 0.71, 0.565};
   for (int32_t j = 0; j < 4; ++j) {
     axis(kLeverUsl, j);
-    EXPECT_EQ(controls().uslFraction, usl[j]) << j;
-    EXPECT_EQ(controls().mslFraction, 50.4 / 120.0) << j;
+    EXPECT_EQ(management().uslFraction, usl[j]) << j;
+    EXPECT_EQ(management().mslFraction, 50.4 / 120.0) << j;
     EXPECT_EQ(model->sweep.repetitionAxisValues[static_cast<std::size_t>(j)], usl[j] * 120.0) << j;
   }
   EXPECT_EQ(model->sweep.repetitionAxisName, "USL");
@@ -138,8 +138,8 @@ TEST_F(PikeLevers, RepetitionAxesTakeTheirValuesFromTheRepetitionLevels) {
   for (int32_t j = 0; j < 4; ++j) {
     const double q = model->sweep.repetitionLevels[static_cast<std::size_t>(j)];
     axis(kLeverMsl, j);
-    EXPECT_EQ(controls().mslFraction, q) << j;
-    EXPECT_EQ(model->sweep.repetitionAxisValues[static_cast<std::size_t>(j)], controls().mslFraction * 120.0);
+    EXPECT_EQ(management().mslFraction, q) << j;
+    EXPECT_EQ(model->sweep.repetitionAxisValues[static_cast<std::size_t>(j)], management().mslFraction * 120.0);
   }
   EXPECT_EQ(model->sweep.repetitionAxisName, "MSL");
 }
@@ -149,32 +149,32 @@ TEST_F(PikeLevers, StockingAxesCoverNothingAPartAndAllOfTheRange) {
   const double adults[] = {0.0, 5.0, 100.0};
   for (int32_t j = 0; j < 3; ++j) {
     axis(kLeverStkAdult, j);
-    EXPECT_EQ(controls().adultStockingLevel, adults[j]) << j;
+    EXPECT_EQ(management().adultStockingLevel, adults[j]) << j;
     EXPECT_EQ(model->sweep.repetitionAxisValues[static_cast<std::size_t>(j)], adults[j]);
   }
   EXPECT_EQ(model->sweep.repetitionAxisName, "Stk_adult");
   const double u = 0.009459 * fennow::math::pow(20.0, 1.736);
   axis(kLeverStkFinger, 1);
-  EXPECT_EQ(controls().yoyStockingLevel, 0.05 * (100.0 / u));
-  EXPECT_EQ(controls().stockYoy, 1);
-  EXPECT_EQ(controls().stockAdults, 0);
+  EXPECT_EQ(management().yoyStockingLevel, 0.05 * (100.0 / u));
+  EXPECT_EQ(management().stockYoy, 1);
+  EXPECT_EQ(management().stockAdults, 0);
   EXPECT_EQ(model->sweep.repetitionAxisName, "Stk_finger");
 }
 
 TEST_F(PikeLevers, AStockingAxisStaysInForceThroughTheLevelsOfAnotherLever) {
   model->sweep.repetitionLevels = {0.0, 0.05, 1.0, 0.0};
   axis(kLeverStkFry, 2);
-  const double stocked = controls().yoyStockingLevel;
+  const double stocked = management().yoyStockingLevel;
   for (int32_t k = 0; k <= 10; ++k) {
     level(kLeverMsl, k);
-    EXPECT_EQ(controls().stockYoy, 1);
-    EXPECT_EQ(controls().yoyStockingLevel, stocked);
+    EXPECT_EQ(management().stockYoy, 1);
+    EXPECT_EQ(management().yoyStockingLevel, stocked);
   }
   // Likewise a bag axis under the stocking lever.
   model->sweep.repetitionLevels = {0.0, 0.7, 0.9, 1.0};
   axis(kLeverBag, 1);
   level(kLeverStkAdult, 4);
-  EXPECT_EQ(controls().bagLimit, 3.0000000000000004);
+  EXPECT_EQ(management().bagLimit, 3.0000000000000004);
 }
 
 TEST(ApplyHabitat, RescalesOnlyTheActivePairFromTheSavedValues) {
@@ -191,12 +191,12 @@ TEST(ApplyHabitat, RescalesOnlyTheActivePairFromTheSavedValues) {
       SpeciesBiology species = kSpeciesTable[row];
       const SpeciesBiology& table = kSpeciesTable[row];
       const std::array<double, 4> saved{table.bhAlpha, table.bhBeta, table.rickerAlpha, table.rickerBeta};
-      Management controls;
-      controls.habitatType = c.habitatType;
-      controls.habitatFactor = c.m;
+      Management management;
+      management.habitatType = c.habitatType;
+      management.habitatFactor = c.m;
       // Calls do not compound: each starts from the saved values.
-      applyHabitat(species, controls, saved);
-      applyHabitat(species, controls, saved);
+      applyHabitat(species, management, saved);
+      applyHabitat(species, management, saved);
       const bool ricker = table.rickerRecruitment == 1;
       const double alpha0 = ricker ? table.rickerAlpha : table.bhAlpha;
       const double beta0 = ricker ? table.rickerBeta : table.bhBeta;
@@ -204,7 +204,7 @@ TEST(ApplyHabitat, RescalesOnlyTheActivePairFromTheSavedValues) {
       EXPECT_EQ(ricker ? species.rickerBeta : species.bhBeta, c.betaDivided ? beta0 / c.m : beta0);
       EXPECT_EQ(ricker ? species.bhAlpha : species.rickerAlpha, ricker ? table.bhAlpha : table.rickerAlpha);
       EXPECT_EQ(ricker ? species.bhBeta : species.rickerBeta, ricker ? table.bhBeta : table.rickerBeta);
-      EXPECT_EQ(controls.habitatFactor, c.habitatType == 0 ? 1.0 : c.m);
+      EXPECT_EQ(management.habitatFactor, c.habitatType == 0 ? 1.0 : c.m);
     }
   }
 }
@@ -212,13 +212,13 @@ TEST(ApplyHabitat, RescalesOnlyTheActivePairFromTheSavedValues) {
 TEST(ApplyHabitat, AnUnknownTypeChangesNothing) {
   SpeciesBiology species = kSpeciesTable[0];
   species.rickerAlpha = 1.5;
-  Management controls;
-  controls.habitatType = 1;
-  controls.habitatFactor = 2.0;
-  applyHabitat(species, controls, {9.0, 9.0, 9.0, 9.0});
+  Management management;
+  management.habitatType = 1;
+  management.habitatFactor = 2.0;
+  applyHabitat(species, management, {9.0, 9.0, 9.0, 9.0});
   EXPECT_EQ(species.rickerAlpha, 1.5);
   EXPECT_EQ(species.rickerBeta, kSpeciesTable[0].rickerBeta);
-  EXPECT_EQ(controls.habitatFactor, 2.0);
+  EXPECT_EQ(management.habitatFactor, 2.0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The sweep start: the species, the derived controls and the plan that a sweep takes from the settings.
+// The sweep start: the species, the derived management and the plan that a sweep takes from the settings.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,14 +35,14 @@ TEST_F(SweepStart, SelectsTheSpeciesRowAndTheReproductionMode) {
     EXPECT_EQ(population.currentSpecies.name, kSpeciesTable[row].name);
     EXPECT_EQ(population.currentSpecies.naturalRecruitment, c.naturalRecruitment);
     EXPECT_EQ(population.currentStocking.name, kStockingTable[row].name);
-    EXPECT_EQ(model->sweep.controls.referenceYear, c.referenceYear);
-    EXPECT_EQ(model->sweep.controls.excludeStocked, c.excludeStocked);
+    EXPECT_EQ(model->sweep.management.referenceYear, c.referenceYear);
+    EXPECT_EQ(model->sweep.management.excludeStocked, c.excludeStocked);
     const SpeciesBiology& table = kSpeciesTable[row];
     EXPECT_EQ(model->sweep.savedRecruitment,
               (std::array<double, 4>{table.bhAlpha, table.bhBeta, table.rickerAlpha, table.rickerBeta}));
     const double L = table.lengthMax;
     EXPECT_EQ(model->sweep.ranges.defaultMslCm, 0.42 * L);
-    EXPECT_EQ(model->sweep.controls.fixedMslCm, 0.42 * L);
+    EXPECT_EQ(model->sweep.management.fixedMslCm, 0.42 * L);
     EXPECT_EQ(model->sweep.ranges.uslCeilingCm, 2 * L);
     EXPECT_EQ(model->sweep.ranges.uslStartCm, L);
     EXPECT_EQ(model->sweep.ranges.mslTopCm, L);
@@ -65,7 +65,7 @@ TEST_F(SweepStart, TakesTheSpeciesFromAProfile) {
   EXPECT_EQ(population.currentSpecies.name, "Carp_of_Lake____2");  // "Ö" is two bytes
   EXPECT_EQ(population.currentSpecies.growthIncrement, 19.5);
   EXPECT_EQ(population.currentSpecies.naturalRecruitment, 0);
-  EXPECT_EQ(model->sweep.controls.referenceYear, 50);
+  EXPECT_EQ(model->sweep.management.referenceYear, 50);
   EXPECT_EQ(population.currentStocking.relSurvivalMature, 0.8 * 0.75);
   EXPECT_EQ(population.currentStocking.relSurvivalImmature, 0.75);
   EXPECT_EQ(population.currentAngling.catchability, 0.01);
@@ -77,21 +77,21 @@ TEST_F(SweepStart, TakesTheSpeciesFromAProfile) {
   startSweep(model->settings, model->sweep, model->population);
   EXPECT_EQ(population.currentSpecies.growthIncrement, 19.5);
   EXPECT_EQ(population.currentSpecies.naturalRecruitment, 1);
-  EXPECT_EQ(model->sweep.controls.referenceYear, 90);
+  EXPECT_EQ(model->sweep.management.referenceYear, 90);
 }
 
 TEST_F(SweepStart, ResetsWhatTheSimulationsOfAnEarlierSweepChanged) {
-  Management& controls = model->sweep.controls;
-  controls.initialDensityScale = 0.0;
-  controls.firstYoyStockingYear = 1;
-  controls.firstAdultStockingYear = 1;
+  Management& management = model->sweep.management;
+  management.initialDensityScale = 0.0;
+  management.firstYoyStockingYear = 1;
+  management.firstAdultStockingYear = 1;
   model->sweep.simulationCounter = 40;
   model->sweep.repetitionAxisName = "Stk_adult";
   settings().speciesCode = 5;
   startSweep(model->settings, model->sweep, model->population);
-  EXPECT_EQ(controls.initialDensityScale, 5.0);
-  EXPECT_EQ(controls.firstYoyStockingYear, 101);
-  EXPECT_EQ(controls.firstAdultStockingYear, 101);
+  EXPECT_EQ(management.initialDensityScale, 5.0);
+  EXPECT_EQ(management.firstYoyStockingYear, 101);
+  EXPECT_EQ(management.firstAdultStockingYear, 101);
   EXPECT_EQ(model->sweep.simulationCounter, 0);
   // An earlier sweep's axis name would otherwise end up in every header of a type 0 sweep.
   EXPECT_EQ(model->sweep.repetitionAxisName, "");
@@ -103,18 +103,18 @@ TEST_F(SweepStart, DerivesTheAnglerGroupsFromTheClassSettings) {
   settings().anglerClass = 2;
   settings().class1Percent = 30;
   startSweep(model->settings, model->sweep, model->population);
-  EXPECT_EQ(model->sweep.controls.mixedClasses, 0);
-  EXPECT_EQ(model->sweep.controls.singleClass, 2);
-  EXPECT_EQ(model->sweep.controls.groupShares, (std::array<double, 3>{1.0, 0.0, 0.0}));
+  EXPECT_EQ(model->sweep.management.mixedClasses, 0);
+  EXPECT_EQ(model->sweep.management.singleClass, 2);
+  EXPECT_EQ(model->sweep.management.groupShares, (std::array<double, 3>{1.0, 0.0, 0.0}));
 
   settings().classMix = 7;
   settings().class1Percent = 30;
   settings().class2Percent = 55;
   settings().class3Percent = 33;
   startSweep(model->settings, model->sweep, model->population);
-  EXPECT_EQ(model->sweep.controls.mixedClasses, 1);
+  EXPECT_EQ(model->sweep.management.mixedClasses, 1);
   // Not normalised: the shares need not add up to one.
-  EXPECT_EQ(model->sweep.controls.groupShares, (std::array<double, 3>{30 / 100.0, 55 / 100.0, 33 / 100.0}));
+  EXPECT_EQ(model->sweep.management.groupShares, (std::array<double, 3>{30 / 100.0, 55 / 100.0, 33 / 100.0}));
 }
 
 TEST_F(SweepStart, TakesTheIndexSettingsFromTheirTables) {
@@ -123,10 +123,10 @@ TEST_F(SweepStart, TakesTheIndexSettingsFromTheirTables) {
   settings().growthIndex = 0;
   settings().survivalIndex = 1;
   startSweep(model->settings, model->sweep, model->population);
-  const Management& controls = model->sweep.controls;
+  const Management& management = model->sweep.management;
   const SpeciesStocking& stocking = model->population.currentStocking;
-  EXPECT_EQ(controls.stockingInterval, 3);
-  EXPECT_EQ(controls.growthFactor, 0.6);
+  EXPECT_EQ(management.stockingInterval, 3);
+  EXPECT_EQ(management.growthFactor, 0.6);
   EXPECT_EQ(stocking.relEggSurvival, 0.75);
   EXPECT_EQ(stocking.relRecruitSurvival, 0.75);
   EXPECT_EQ(stocking.relSurvivalImmature, 0.75);
@@ -136,7 +136,7 @@ TEST_F(SweepStart, TakesTheIndexSettingsFromTheirTables) {
   // An interval index outside 0..4 keeps the interval of the sweep before.
   settings().stockingIntervalIndex = 5;
   startSweep(model->settings, model->sweep, model->population);
-  EXPECT_EQ(controls.stockingInterval, 3);
+  EXPECT_EQ(management.stockingInterval, 3);
 }
 
 TEST_F(SweepStart, ChoosesTheHabitatVariant) {
@@ -153,8 +153,8 @@ TEST_F(SweepStart, ChoosesTheHabitatVariant) {
     settings().habitatDdSameIndex = c.ddSame;
     settings().habitatSlopeSameIndex = c.slopeSame;
     startSweep(model->settings, model->sweep, model->population);
-    EXPECT_EQ(model->sweep.controls.habitatType, c.type);
-    EXPECT_EQ(model->sweep.controls.habitatFactor, c.factor);
+    EXPECT_EQ(model->sweep.management.habitatType, c.type);
+    EXPECT_EQ(model->sweep.management.habitatFactor, c.factor);
   }
 }
 
@@ -201,26 +201,26 @@ TEST_F(SweepStart, TheBaselineStartsWithoutManagement) {
   settings().speciesCode = 5;
   settings().licenceDensity = 2.5;
   startSweep(model->settings, model->sweep, model->population);
-  Management& controls = model->sweep.controls;
+  Management& management = model->sweep.management;
   for (const int32_t lever : {kLeverUsl, kLeverMsl, kLeverStkAdult}) {
     SCOPED_TRACE(lever);
-    controls.stockYoy = true;
-    controls.stockAdults = true;
-    controls.bagLimit = 3.0;
-    controls.fixedMslCm = 1.0;
+    management.stockYoy = true;
+    management.stockAdults = true;
+    management.bagLimit = 3.0;
+    management.fixedMslCm = 1.0;
     resetForBaseline(model->sweep, model->population.currentSpecies, model->settings.licenceDensity, lever);
-    EXPECT_EQ(controls.mslFraction, 0.0);
+    EXPECT_EQ(management.mslFraction, 0.0);
     // Only a repetition whose lever is the upper size limit starts it at the maximum length.
-    EXPECT_EQ(controls.uslFraction, lever == kLeverUsl ? 1.0 : 2.0);
-    EXPECT_EQ(controls.fixedMslCm, 50.4);
-    EXPECT_EQ(controls.bagLimit, 10.0);
-    EXPECT_EQ(controls.yoyStockingLevel, 0.0);
-    EXPECT_EQ(controls.adultStockingLevel, 0.0);
-    EXPECT_EQ(controls.lakeLicenceDensity, 2.5);
-    EXPECT_EQ(controls.licenceCost, 100.0);
-    EXPECT_EQ(controls.stockYoy, 0);
-    EXPECT_EQ(controls.stockAdults, 0);
-    EXPECT_EQ(controls.baselineRun, 1);
+    EXPECT_EQ(management.uslFraction, lever == kLeverUsl ? 1.0 : 2.0);
+    EXPECT_EQ(management.fixedMslCm, 50.4);
+    EXPECT_EQ(management.bagLimit, 10.0);
+    EXPECT_EQ(management.yoyStockingLevel, 0.0);
+    EXPECT_EQ(management.adultStockingLevel, 0.0);
+    EXPECT_EQ(management.lakeLicenceDensity, 2.5);
+    EXPECT_EQ(management.licenceCost, 100.0);
+    EXPECT_EQ(management.stockYoy, 0);
+    EXPECT_EQ(management.stockAdults, 0);
+    EXPECT_EQ(management.baselineRun, 1);
   }
 }
 

@@ -8,14 +8,14 @@
 namespace fennow {
 
 void updateParticipation(LakeState& current, int32_t year, const LakeState& previous,
-                         const Management& controls, double potentialEffort) {
+                         const Management& management, double potentialEffort) {
   LakeHeader& header = current.header;
   header.effortTotal = 0.0;
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];
     const AnglerParams& params = group.params;
-    const double share = controls.groupShares[g];
-    if (year < kFirstAnglingYear || controls.lakeLicenceDensity <= 0.0) {
+    const double share = management.groupShares[g];
+    if (year < kFirstAnglingYear || management.lakeLicenceDensity <= 0.0) {
       group.participation = 0.0;
       group.effort = 0.0;
     } else if (year == kFirstAnglingYear) {
@@ -43,7 +43,7 @@ void updateParticipation(LakeState& current, int32_t year, const LakeState& prev
 }
 
 void computeUtility(AnglerGroup& group, double mslLength, double uslLength, double bagInForce,
-                    const SpeciesBiology& species, const Management& controls) {
+                    const SpeciesBiology& species, const Management& management) {
   // A group that did not fish this year keeps the utility of the last year it did.
   if (!(group.effort > 0.0)) return;
   const AnglerParams& params = group.params;
@@ -56,8 +56,8 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   const double R =
       (species.lengthMax + mslLength - std::min(uslLength, species.lengthMax)) / params.regulationDivisor;
   const double bagAttribute = bagInForce / params.bagDivisor;
-  const double costAttribute = controls.licenceCost / params.costDivisor;
-  const bool stocking = controls.yoyStockingLevel > 0.0 || controls.adultStockingLevel > 0.0;
+  const double costAttribute = management.licenceCost / params.costDivisor;
+  const bool stocking = management.yoyStockingLevel > 0.0 || management.adultStockingLevel > 0.0;
 
   group.termCrowding = params.betaCrowding * crowdingAttribute;
   group.termCatch = params.betaCatch * catchAttribute;
@@ -67,10 +67,10 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   group.termBag = params.betaBag * bagAttribute;
   group.termCost = params.costCoefficient * costAttribute;
   group.termWildShare = group.wildShare * params.betaWildShare;
-  group.termStocking = stocking ? params.betaStocking / static_cast<double>(controls.stockingInterval) : 0.0;
+  group.termStocking = stocking ? params.betaStocking / static_cast<double>(management.stockingInterval) : 0.0;
   group.termExtraConstant = params.extraConstant;
 
-  if (controls.excludeStocked) {
+  if (management.excludeStocked) {
     // The catch counts as all wild and stocking is not valued.
     group.termStocking = 0.0;
     group.termWildShare = params.betaWildShare;
@@ -78,9 +78,9 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
 
   // Without reproduction and without stocking the lake holds no fish: the logarithms of the empty
   // catch are replaced by the floor log10(0.00001) = -5.
-  const bool noStocking = (!controls.stockYoy && !controls.stockAdults) ||
-                          (controls.stockYoy && controls.yoyStockingLevel == 0.0) ||
-                          (controls.stockAdults && controls.adultStockingLevel == 0.0);
+  const bool noStocking = (!management.stockYoy && !management.stockAdults) ||
+                          (management.stockYoy && management.yoyStockingLevel == 0.0) ||
+                          (management.stockAdults && management.adultStockingLevel == 0.0);
   if (!species.naturalRecruitment && noStocking) {
     group.termCatch = -5.0 * params.betaCatch;
     group.termSize = -5.0 * params.betaSize;
@@ -90,7 +90,7 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
                   group.termTrophy + group.termRegulation + group.termBag + group.termCost +
                   group.termExtraConstant + group.termWildShare + group.termStocking;
 
-  if (controls.baselineRun) {
+  if (management.baselineRun) {
     group.willingnessToPay = 0.0;
     group.referenceUtility = group.utility;
   } else {
@@ -98,17 +98,17 @@ void computeUtility(AnglerGroup& group, double mslLength, double uslLength, doub
   }
 }
 
-void accumulateWelfare(LakeState& current, const Management& controls,
+void accumulateWelfare(LakeState& current, const Management& management,
                        std::array<double, kAnglerGroups>& baselineUtility) {
   LakeHeader& header = current.header;
   for (int g = 0; g < kAnglerGroups; ++g) {
     AnglerGroup& group = current.groups[g];
-    if (controls.baselineRun) {
+    if (management.baselineRun) {
       baselineUtility[g] = group.referenceUtility;
     } else {
       group.referenceUtility = baselineUtility[g];
     }
-    const double w = controls.groupShares[g] * controls.lakeLicenceDensity;
+    const double w = management.groupShares[g] * management.lakeLicenceDensity;
     group.weightedUtility = w * group.utility;
     group.weightedWillingnessToPay = w * group.willingnessToPay;
     header.tUtility += group.weightedUtility;

@@ -123,17 +123,17 @@ std::optional<std::string> dryRunProblem(const SpeciesProfile& profile) {
   model->settings.licenceDensity = 0.0;
   startSweep(model->settings, model->sweep, model->population);
   resetForBaseline(model->sweep, model->population.currentSpecies, 0.0, kLeverMsl);
-  Management& controls = model->sweep.controls;
+  Management& management = model->sweep.management;
   const bool stockedOnly = !profile.biology.naturalRecruitment;
   if (stockedOnly) {
     // A budget of 100 money units per ha of fingerlings every year.
     prepareYoyStocking(model->sweep, model->population.currentStocking, 4);
-    controls.stockYoy = true;
-    controls.yoyStockingLevel = model->sweep.ranges.stockingTop;
+    management.stockYoy = true;
+    management.yoyStockingLevel = model->sweep.ranges.stockingTop;
   }
   DryRunWatch watch;
   watch.maxAge = std::min<int32_t>(profile.biology.maxAge, kAges - 1);
-  simulateScenario(model->population, model->angling, controls, YearRecorder{&watchYear, &watch});
+  simulateScenario(model->population, model->angling, management, YearRecorder{&watchYear, &watch});
   const std::string run = stockedOnly ? "the dry run (150 years without anglers, fingerlings stocked every year)"
                                       : "the dry run (150 years without anglers or stocking)";
   if (watch.notFinite != 0) {

@@ -218,7 +218,7 @@ SweepIndicators::SweepIndicators() = default;
 SweepIndicators::~SweepIndicators() = default;
 
 ReferenceIndicators SweepIndicators::level(const Model& model, const LakeState& endOfYear) {
-  const Management& management = model.sweep.controls;
+  const Management& management = model.sweep.management;
   const SpeciesBiology& species = model.population.currentSpecies;
   const auto [biomass, eggs] = stockAtEnd(endOfYear, species, management.referenceYear);
   std::pair<double, double> unfished{};
@@ -278,18 +278,18 @@ std::optional<std::string> evaluationProblem(const EvaluationRequest& request) {
 }
 
 bool evaluateRegulations(Model& model, const EvaluationRequest& request, Evaluation& evaluation) {
-  // The sweep start selects the species and derives the controls; the baseline reset (for a lever
+  // The sweep start selects the species and derives the management; the baseline reset (for a lever
   // other than the upper size limit) and the habitat give the management of the unregulated lake.
   startSweep(model.settings, model.sweep, model.population);
   resetForBaseline(model.sweep, model.population.currentSpecies, model.settings.licenceDensity, kLeverMsl);
-  applyHabitat(model.population.currentSpecies, model.sweep.controls, model.sweep.savedRecruitment);
+  applyHabitat(model.population.currentSpecies, model.sweep.management, model.sweep.savedRecruitment);
 
   EvaluationInputs inputs;
   inputs.speciesIndex = model.population.speciesIndex;
   inputs.species = model.population.currentSpecies;
   inputs.stocking = model.population.currentStocking;
   inputs.angling = model.population.currentAngling;
-  inputs.unregulated = model.sweep.controls;
+  inputs.unregulated = model.sweep.management;
   inputs.trajectories = request.trajectories;
   inputs.recruitmentDeviations = request.recruitmentDeviations;
   inputs.groups = inputs.unregulated.mixedClasses ? kAnglerGroups : 1;

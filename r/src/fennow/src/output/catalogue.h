@@ -185,7 +185,7 @@ constexpr int anglerVariableIndex(std::string_view name) {
   return -1;
 }
 
-// The columns of a final output table before the repetition cell: the lever values and controls in
+// The columns of a final output table before the repetition cell: the lever values and management in
 // force at each level.
 struct SettingsColumn {
   std::string_view label;

@@ -7,11 +7,11 @@
 namespace fennow {
 
 void stockYoungFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                    const Management& controls, StockingLedgers& ledgers,
+                    const Management& management, StockingLedgers& ledgers,
                     const GroupValues& groupWeight, const GroupValues& relGrowth) {
   LakeHeader& hd = current.header;
-  const double stockLength = controls.yoyStockingLength;  // Ls
-  const double stocked = controls.yoyStockingLevel;       // Ns
+  const double stockLength = management.yoyStockingLength;  // Ls
+  const double stocked = management.yoyStockingLevel;       // Ns
   const double l0 = species.recruitLength;
   const double h = species.growthIncrement;
   const double alpha = hd.srAlpha;
@@ -107,10 +107,10 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
 }
 
 double stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                      const Management& controls, StockingLedgers& ledgers,
+                      const Management& management, StockingLedgers& ledgers,
                       const GroupValues& groupWeight, const GroupValues& relGrowth) {
   LakeHeader& hd = current.header;
-  const int32_t stockAge = controls.adultStockingAge;  // A
+  const int32_t stockAge = management.adultStockingAge;  // A
 
   hd.stockedShare = 0.0;
   double before = 0.0;  // S: stocked fish of that age before stocking
@@ -128,7 +128,7 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
         c.length = wild.length;
         lengthSet = true;
       } else if (!species.naturalRecruitment) {
-        c.length = relGrowth[i] * controls.adultStockingLength;
+        c.length = relGrowth[i] * management.adultStockingLength;
         lengthSet = true;
       }
       if (lengthSet) c.weight = species.weightA * math::pow(c.length, species.weightB);
@@ -139,9 +139,9 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
   }
 
   // The level is a budget, spent at the price of a fish of mean length, or the number of fish itself.
-  const double n = controls.adultStockingInFish
-                       ? controls.adultStockingLevel
-                       : controls.adultStockingLevel / (stocking.costCoef * math::pow(meanLength, stocking.costExponent));
+  const double n = management.adultStockingInFish
+                       ? management.adultStockingLevel
+                       : management.adultStockingLevel / (stocking.costCoef * math::pow(meanLength, stocking.costExponent));
   hd.densityStocked = n;
 
   double sumLength = 0.0;  // numbers x lengths of the newcomers
@@ -159,7 +159,7 @@ double stockAdultFish(LakeState& current, const SpeciesBiology& species, const S
   hd.aveWStocked = sumWeight / n;
   hd.bStockedIn = sumWeight / 1000.0;
   hd.stockedShare = n / (n + before);
-  hd.stockCostPerFish = controls.adultStockingLevel > 0.0
+  hd.stockCostPerFish = management.adultStockingLevel > 0.0
                             ? stocking.costCoef * math::pow(hd.aveLStocked, stocking.costExponent)
                             : 0.0;
   hd.stockCostTotal += hd.stockCostPerFish * n;

@@ -15,7 +15,7 @@ namespace fennow {
 // powers of it give infinities or NaN that flow into the records. With no fish stocked the mean
 // weight aveWStocked is 0 / 0.
 void stockYoungFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                    const Management& controls, StockingLedgers& ledgers,
+                    const Management& management, StockingLedgers& ledgers,
                     const GroupValues& groupWeight, const GroupValues& relGrowth);
 
 // Spends adultStockingLevel on adults of adultStockingAge at the price of a fish of their mean length
@@ -23,7 +23,7 @@ void stockYoungFish(LakeState& current, const SpeciesBiology& species, const Spe
 // A mean length of 0 or below is not guarded: the price becomes 0, infinite or NaN and the number of
 // fish stocked follows from it unchanged.
 double stockAdultFish(LakeState& current, const SpeciesBiology& species, const SpeciesStocking& stocking,
-                      const Management& controls, StockingLedgers& ledgers,
+                      const Management& management, StockingLedgers& ledgers,
                       const GroupValues& groupWeight, const GroupValues& relGrowth);
 
 }  // namespace fennow

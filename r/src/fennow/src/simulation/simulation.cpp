@@ -28,7 +28,7 @@ double stockedNumberAtAge(const LakeState& lake, int32_t age) {
 // recruitment), every other record empty. The wild young-of-year then grow through their first year
 // as in the annual growth step, with the lake's biomass taken as 0.
 void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBiology& species,
-                         const LengthGroups& groups, double scale, const Management& controls) {
+                         const LengthGroups& groups, double scale, const Management& management) {
   for (int32_t a = 0; a <= species.maxAge; ++a) {
     for (int g = 0; g < kLengthGroups; ++g) {
       Cohort& wild = lake.wild[cohortIndex(a, g)];
@@ -76,7 +76,7 @@ void placeInitialCohorts(LakeState& lake, int32_t speciesIndex, const SpeciesBio
       }
 
       if (a == 0) {
-        const double hMax = controls.growthFactor * species.growthIncrement * groups.relGrowth[g];
+        const double hMax = management.growthFactor * species.growthIncrement * groups.relGrowth[g];
         recordGrowthRate(wild, 0, hMax, species);
         growRecord(wild, species);
       }
@@ -95,13 +95,13 @@ void keepStartOfYear(LakeState& previous, const LakeState& current) {
 
 // Stocking cost per stocked fish alive at the end of the year and per stocked fish alive at the age of
 // maturation, from the per-age ledgers; netBenefit is the welfare less the cost of the year.
-void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const Management& controls,
+void stockingEconomics(LakeState& lake, const SpeciesBiology& species, const Management& management,
                        const StockingLedgers& ledgers) {
   LakeHeader& h = lake.header;
   if (h.stockCostTotal > 0.0) {
-    const double survivors = controls.stockYoy
+    const double survivors = management.stockYoy
                                  ? stockedNumberAtAge(lake, 0)
-                                 : stockedNumberAtAge(lake, controls.adultStockingAge);
+                                 : stockedNumberAtAge(lake, management.adultStockingAge);
     h.costPerSurvivor = h.stockCostTotal / (h.stockedShare * survivors);
     const auto mature = static_cast<std::size_t>(species.ageMaturation);
     const double adults = stockedNumberAtAge(lake, species.ageMaturation);
@@ -137,12 +137,12 @@ LengthGroups lengthGroupsFor(double growthIncrement) {
 }
 
 ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
-                          const Management& controls) {
+                          const Management& management) {
   const SpeciesBiology& species = population.currentSpecies;
   LakeState& current = population.current;
   ScenarioRun run;
 
-  angling.potentialEffort = controls.lakeLicenceDensity * 20.0 * 3.0;
+  angling.potentialEffort = management.lakeLicenceDensity * 20.0 * 3.0;
   run.lengthGroups = lengthGroupsFor(species.growthIncrement);
 
   resetHeader(current);
@@ -150,10 +150,10 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   for (AnglerGroup& group : current.groups) resetGroup(group);
 
   LakeHeader& h = current.header;
-  h.mslLength = species.lengthMax * controls.mslFraction;
-  h.uslLength = species.lengthMax * controls.uslFraction;
+  h.mslLength = species.lengthMax * management.mslFraction;
+  h.uslLength = species.lengthMax * management.uslFraction;
   population.ledgers = StockingLedgers{};
-  h.bagInForce = controls.bagLimit;
+  h.bagInForce = management.bagLimit;
 
   if (species.rickerRecruitment) {
     h.srAlpha = species.rickerAlpha;
@@ -164,27 +164,27 @@ ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling
   }
 
   for (int32_t g = 0; g < kAnglerGroups; ++g) {
-    setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.currentAngling, controls);
+    setUpGroup(current.groups[static_cast<std::size_t>(g)], g, population.currentAngling, management);
   }
 
   // A lake without natural recruitment starts empty and is stocked from the first year.
   const bool stockedOnly = !species.naturalRecruitment;
-  run.initialDensityScale = stockedOnly ? 0.0 : controls.initialDensityScale;
+  run.initialDensityScale = stockedOnly ? 0.0 : management.initialDensityScale;
   placeInitialCohorts(current, population.speciesIndex, species, run.lengthGroups, run.initialDensityScale,
-                      controls);
+                      management);
 
   // The snapshots are read only after the run, which takes them in its last year.
   summarize(current, species.maxAge, species.ageMaturation, true);
 
-  run.firstYoyYear = stockedOnly ? 1 : controls.firstYoyStockingYear;
-  run.firstAdultYear = stockedOnly ? 1 : controls.firstAdultStockingYear;
+  run.firstYoyYear = stockedOnly ? 1 : management.firstYoyStockingYear;
+  run.firstAdultYear = stockedOnly ? 1 : management.firstAdultStockingYear;
   run.nextYoyYear = run.firstYoyYear;
   run.nextAdultYear = run.firstAdultYear;
   return run;
 }
 
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
-                  AnglingRecords& angling, const Management& controls) {
+                  AnglingRecords& angling, const Management& management) {
   const SpeciesBiology& species = population.currentSpecies;
   const SpeciesStocking& stocking = population.currentStocking;
   const LengthGroups& groups = run.lengthGroups;
@@ -194,13 +194,13 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
 
   keepStartOfYear(population.previous, current);
   // The eggs of the fish of the start of the year, then ageing; the egg sums are spawning's.
-  spawn(current, year, controls.referenceYear, species);
+  spawn(current, year, management.referenceYear, species);
   age(current, species, population.speciesIndex, population.ledgers);
   // Of the sums of the aged lake only the reference year's age-1 sums and, from the reference year
   // on, the total of squared lengths are read before the summary after stocking rewrites them all.
-  if (year == controls.referenceYear) {
+  if (year == management.referenceYear) {
     summarize(current, species.maxAge, species.ageMaturation, false);
-  } else if (year > controls.referenceYear) {
+  } else if (year > management.referenceYear) {
     h.l2Total = lakeTotal(current, species.maxAge, &Cohort::L2);
   }
   recruit(current, species, stocking);
@@ -212,7 +212,7 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
     h.addedRecruitsStocked = h.recruitsStocked;
   }
 
-  if (year == controls.referenceYear) {
+  if (year == management.referenceYear) {
     placeRecruits(current, species, groups.groupWeight);
     h.refNAge1 = h.nAge1;
     h.refBAge1 = h.bAge1;
@@ -222,29 +222,29 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   }
 
   h.mortLengthRef = species.lengthMax;
-  h.mInf = controls.growthFactor * species.growthIncrement / species.lengthMax;
-  if (year < controls.referenceYear) {
+  h.mInf = management.growthFactor * species.growthIncrement / species.lengthMax;
+  if (year < management.referenceYear) {
     h.mExponent = -1.0;
   } else {
     h.mExponent = math::log(1.0 + 0.73 * (h.l2Total - h.refL2) / h.refL2) / math::log(h.mInf) - 1.0;
   }
 
-  if (controls.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {
-    stockYoungFish(current, species, stocking, controls, population.ledgers, groups.groupWeight,
+  if (management.stockYoy && year >= run.firstYoyYear && year == run.nextYoyYear) {
+    stockYoungFish(current, species, stocking, management, population.ledgers, groups.groupWeight,
                    groups.relGrowth);
-    run.nextYoyYear += controls.stockingInterval;
+    run.nextYoyYear += management.stockingInterval;
   } else {
     placeRecruits(current, species, groups.groupWeight);
   }
 
   // The adult stocking year advances whether or not the level buys any fish.
-  if (controls.stockAdults && year >= run.firstAdultYear && year == run.nextAdultYear) {
-    if (controls.adultStockingLevel > 0.0) {
-      run.result.adultStockedDensity = stockAdultFish(current, species, stocking, controls,
+  if (management.stockAdults && year >= run.firstAdultYear && year == run.nextAdultYear) {
+    if (management.adultStockingLevel > 0.0) {
+      run.result.adultStockedDensity = stockAdultFish(current, species, stocking, management,
                                                       population.ledgers, groups.groupWeight,
                                                       groups.relGrowth);
     }
-    run.nextAdultYear += controls.stockingInterval;
+    run.nextAdultYear += management.stockingInterval;
   }
 
   // The growth rates read the lake's biomass; the last year's start-of-year snapshot holds all sums.
@@ -253,8 +253,8 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   } else {
     h.bTotal = lakeTotal(current, species.maxAge, &Cohort::B);
   }
-  growthRates(current, species, stocking, controls.growthFactor, groups.relGrowth);
-  updateParticipation(current, year, population.previous, controls, angling.potentialEffort);
+  growthRates(current, species, stocking, management.growthFactor, groups.relGrowth);
+  updateParticipation(current, year, population.previous, management, angling.potentialEffort);
   if (lastYear) population.snapshots[kStartOfYear] = current;
 
   anglingStep(current, species, stocking);
@@ -273,15 +273,15 @@ void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
   if (year >= kFirstAnglingYear) {
     for (std::size_t g = 0; g < kAnglerGroups; ++g) {
       catchStatistics(current.groups[g], h.effortGroup, h.mslLength, h.uslLength);
-      addGroupSums(h.groupSums, current.groups[g], controls.groupShares[g]);
+      addGroupSums(h.groupSums, current.groups[g], management.groupShares[g]);
     }
     for (AnglerGroup& group : current.groups) {
-      computeUtility(group, h.mslLength, h.uslLength, h.bagInForce, species, controls);
+      computeUtility(group, h.mslLength, h.uslLength, h.bagInForce, species, management);
     }
-    accumulateWelfare(current, controls, angling.baselineUtility);
+    accumulateWelfare(current, management, angling.baselineUtility);
   }
 
-  stockingEconomics(current, species, controls, population.ledgers);
+  stockingEconomics(current, species, management, population.ledgers);
   if (lastYear) population.snapshots[kEndOfYear] = current;
 }
 
@@ -292,10 +292,10 @@ bool hasBurnIn(const PopulationRecords& population, const ScenarioRun& run) {
          run.firstAdultYear >= kFirstAnglingYear;
 }
 
-BurnInKey burnInKeyOf(const PopulationRecords& population, const ScenarioRun& run, const Management& controls) {
+BurnInKey burnInKeyOf(const PopulationRecords& population, const ScenarioRun& run, const Management& management) {
   return BurnInKey{population.currentSpecies, population.currentStocking, population.currentAngling,
-                   population.speciesIndex,   controls.referenceYear,      run.initialDensityScale,
-                   controls.growthFactor};
+                   population.speciesIndex,   management.referenceYear,      run.initialDensityScale,
+                   management.growthFactor};
 }
 
 // The set-up's lake becomes the burn-in's, with this simulation's size limits and bag in force; the
@@ -324,11 +324,11 @@ void resumeFromBurnIn(PopulationRecords& population, const BurnIn& burnIn, const
 }
 
 void simulateYears(int32_t first, int32_t last, ScenarioRun& run, PopulationRecords& population,
-                   AnglingRecords& angling, const Management& controls, const YearRecorder& recorder,
+                   AnglingRecords& angling, const Management& management, const YearRecorder& recorder,
                    BurnIn* keep) {
   run.everyYearRead = keep != nullptr || recorder.record != nullptr;
   for (int32_t year = first; year <= last; ++year) {
-    simulateYear(year, run, population, angling, controls);
+    simulateYear(year, run, population, angling, management);
     if (keep != nullptr) keep->yearHeaders[static_cast<std::size_t>(year - 1)] = population.current.header;
     if (recorder.record != nullptr) recorder.record(recorder.context, year, population.current);
   }
@@ -337,16 +337,16 @@ void simulateYears(int32_t first, int32_t last, ScenarioRun& run, PopulationReco
 }  // namespace
 
 SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
-                                  const Management& controls, const YearRecorder& recorder,
+                                  const Management& management, const YearRecorder& recorder,
                                   const BurnIn* burnIn) {
-  ScenarioRun run = setUpScenario(population, angling, controls);
+  ScenarioRun run = setUpScenario(population, angling, management);
   int32_t first = 1;
   if (burnIn != nullptr && burnIn->kept && hasBurnIn(population, run) &&
-      burnIn->key == burnInKeyOf(population, run, controls)) {
+      burnIn->key == burnInKeyOf(population, run, management)) {
     resumeFromBurnIn(population, *burnIn, recorder);
     first = kFirstAnglingYear;
   }
-  simulateYears(first, kSimulationYears, run, population, angling, controls, recorder, nullptr);
+  simulateYears(first, kSimulationYears, run, population, angling, management, recorder, nullptr);
   return run.result;
 }
 
@@ -354,9 +354,9 @@ namespace {
 
 // The burn-in years of the run, kept in burnIn.
 void simulateBurnIn(BurnIn& burnIn, const BurnInKey& key, ScenarioRun& run, PopulationRecords& population,
-                    AnglingRecords& angling, const Management& controls, const YearRecorder& recorder) {
+                    AnglingRecords& angling, const Management& management, const YearRecorder& recorder) {
   burnIn.kept = false;
-  simulateYears(1, kFirstAnglingYear - 1, run, population, angling, controls, recorder, &burnIn);
+  simulateYears(1, kFirstAnglingYear - 1, run, population, angling, management, recorder, &burnIn);
   burnIn.kept = true;
   burnIn.key = key;
   burnIn.header = population.current.header;
@@ -368,28 +368,28 @@ void simulateBurnIn(BurnIn& burnIn, const BurnInKey& key, ScenarioRun& run, Popu
 }  // namespace
 
 bool keepBurnIn(BurnIn& burnIn, PopulationRecords& population, AnglingRecords& angling,
-                const Management& controls) {
-  ScenarioRun run = setUpScenario(population, angling, controls);
+                const Management& management) {
+  ScenarioRun run = setUpScenario(population, angling, management);
   burnIn.kept = false;
   if (!hasBurnIn(population, run)) return false;
-  simulateBurnIn(burnIn, burnInKeyOf(population, run, controls), run, population, angling, controls, {});
+  simulateBurnIn(burnIn, burnInKeyOf(population, run, management), run, population, angling, management, {});
   return true;
 }
 
 SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
-                                               const Management& controls, BurnIn& burnIn,
+                                               const Management& management, BurnIn& burnIn,
                                                const YearRecorder& recorder) {
-  ScenarioRun run = setUpScenario(population, angling, controls);
+  ScenarioRun run = setUpScenario(population, angling, management);
   if (hasBurnIn(population, run)) {
-    const BurnInKey key = burnInKeyOf(population, run, controls);
+    const BurnInKey key = burnInKeyOf(population, run, management);
     if (burnIn.kept && burnIn.key == key) {
       resumeFromBurnIn(population, burnIn, recorder);
     } else {
-      simulateBurnIn(burnIn, key, run, population, angling, controls, recorder);
+      simulateBurnIn(burnIn, key, run, population, angling, management, recorder);
     }
-    simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, controls, recorder, nullptr);
+    simulateYears(kFirstAnglingYear, kSimulationYears, run, population, angling, management, recorder, nullptr);
   } else {
-    simulateYears(1, kSimulationYears, run, population, angling, controls, recorder, nullptr);
+    simulateYears(1, kSimulationYears, run, population, angling, management, recorder, nullptr);
   }
   return run.result;
 }

@@ -53,14 +53,14 @@ struct ScenarioRun {
 // The run takes the initial density and first stocking years of the management, except that a species
 // without natural recruitment starts empty (initial density 0) and is stocked from year 1.
 ScenarioRun setUpScenario(PopulationRecords& population, AnglingRecords& angling,
-                          const Management& controls);
+                          const Management& management);
 
 // Year `year` (1..150) of the loop on population.current. The snapshots are read only after the run,
 // so they are taken in the last year alone (kSimulationYears); in earlier years current is left as the
 // end-of-year snapshot would hold it. Spawning and ageing work on current in place; previous keeps
 // only what the participation step reads of the start of the year (the groups' participation).
 void simulateYear(int32_t year, ScenarioRun& run, PopulationRecords& population,
-                  AnglingRecords& angling, const Management& controls);
+                  AnglingRecords& angling, const Management& management);
 
 // The seam through which the yearly trajectories are recorded: after each simulated year the
 // recorder sees population.current, which then holds what the end-of-year snapshot holds in year 150
@@ -108,7 +108,7 @@ struct BurnIn {
 // year's header and the groups (the burn-in does not change them), while the cohorts stay those at
 // the end of the burn-in. A recorder that reads cohorts must not be combined with a burn-in.
 SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords& angling,
-                                  const Management& controls, const YearRecorder& recorder = {},
+                                  const Management& management, const YearRecorder& recorder = {},
                                   const BurnIn* burnIn = nullptr);
 
 // The set-up and the burn-in years of the simulation of these records and management, kept in burnIn
@@ -116,12 +116,12 @@ SimulationResult simulateScenario(PopulationRecords& population, AnglingRecords&
 // left at the end of the years simulated; simulations that share the burn-in may then run on other
 // threads with it, read-only.
 bool keepBurnIn(BurnIn& burnIn, PopulationRecords& population, AnglingRecords& angling,
-                const Management& controls);
+                const Management& management);
 
 // simulateScenario that also keeps its burn-in in burnIn when it has one and burnIn holds none that
 // matches.
 SimulationResult simulateScenarioKeepingBurnIn(PopulationRecords& population, AnglingRecords& angling,
-                                               const Management& controls, BurnIn& burnIn,
+                                               const Management& management, BurnIn& burnIn,
                                                const YearRecorder& recorder = {});
 
 }  // namespace fennow

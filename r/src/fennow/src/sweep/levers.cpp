@@ -20,7 +20,7 @@ bool isStockingLever(int32_t lever) {
 
 void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                    int32_t lever, int32_t k) {
-  Management& controls = sweep.controls;
+  Management& management = sweep.management;
   LeverRanges& ranges = sweep.ranges;
   const double L = species.lengthMax;
   const double t = static_cast<double>(k);
@@ -31,7 +31,7 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
   if (lever == kLeverUsl) {
     ranges.uslStartCm = L;
   } else {
-    controls.fixedMslCm = ranges.defaultMslCm;
+    management.fixedMslCm = ranges.defaultMslCm;
     ranges.uslStartCm = ranges.uslCeilingCm;
   }
   ranges.bagTop = 10.0;
@@ -39,32 +39,32 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
 
   switch (lever) {
     case kLeverMsl:
-      controls.mslFraction =
+      management.mslFraction =
           ((ranges.mslTopCm / L - ranges.mslBottomCm / L) * t) / 10 + ranges.mslBottomCm / L;
       break;
     case kLeverUsl:
-      controls.mslFraction = controls.fixedMslCm / L;
-      controls.uslFraction =
-          ranges.uslStartCm / L - ((ranges.uslStartCm / L - controls.fixedMslCm / L) * t) / 10;
+      management.mslFraction = management.fixedMslCm / L;
+      management.uslFraction =
+          ranges.uslStartCm / L - ((ranges.uslStartCm / L - management.fixedMslCm / L) * t) / 10;
       break;
     case kLeverBag:
-      controls.bagLimit = (1 - ((1 - ranges.bagBottom / ranges.bagTop) * t) / 10) * ranges.bagTop;
+      management.bagLimit = (1 - ((1 - ranges.bagBottom / ranges.bagTop) * t) / 10) * ranges.bagTop;
       break;
     case kLeverStkFry:
     case kLeverStkFinger: {
-      controls.stockYoy = true;
-      controls.stockAdults = false;
+      management.stockYoy = true;
+      management.stockAdults = false;
       prepareYoyStocking(sweep, stocking, lever == kLeverStkFry ? 3 : 4);
       const double r = ranges.stockingBottom / ranges.stockingTop;
-      controls.yoyStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
+      management.yoyStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
       break;
     }
     case kLeverStkAdult: {
-      controls.stockAdults = true;
-      controls.stockYoy = false;
+      management.stockAdults = true;
+      management.stockYoy = false;
       prepareAdultStocking(sweep, stocking);
       const double r = ranges.stockingBottom / ranges.stockingTop;
-      controls.adultStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
+      management.adultStockingLevel = (((1 - r) * t) / 10 + r) * ranges.stockingTop;
       break;
     }
     default:
@@ -75,7 +75,7 @@ void setLevelLever(SweepRecords& sweep, const SpeciesBiology& species, const Spe
 void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const SpeciesStocking& stocking,
                        int32_t axis, int32_t j) {
   if (axis < kLeverMsl || axis > kLeverStkAdult || j < 0 || j >= kMaxRepetitions) return;
-  Management& controls = sweep.controls;
+  Management& management = sweep.management;
   LeverRanges& ranges = sweep.ranges;
   const double L = species.lengthMax;
   const auto rep = static_cast<std::size_t>(j);
@@ -88,39 +88,39 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
   // The ranges are those of the last level lever or of the sweep start, which hold the same values.
   if (isStockingLever(axis)) {
     if (axis == kLeverStkAdult) {
-      controls.stockAdults = true;
-      controls.stockYoy = false;
+      management.stockAdults = true;
+      management.stockYoy = false;
       prepareAdultStocking(sweep, stocking);
     } else {
-      controls.stockYoy = true;
-      controls.stockAdults = false;
+      management.stockYoy = true;
+      management.stockAdults = false;
       prepareYoyStocking(sweep, stocking, axis == kLeverStkFry ? 3 : 4);
     }
     const double r = ranges.stockingBottom / ranges.stockingTop;
     const double level = ((1 - r) * q + r) * ranges.stockingTop;
     if (axis == kLeverStkAdult) {
-      controls.adultStockingLevel = level;
+      management.adultStockingLevel = level;
       // The level capture later replaces this with the adult density actually stocked.
-      axisValue = controls.adultStockingLevel;
+      axisValue = management.adultStockingLevel;
     } else {
-      controls.yoyStockingLevel = level;
-      axisValue = controls.yoyStockingLevel;
+      management.yoyStockingLevel = level;
+      axisValue = management.yoyStockingLevel;
     }
     return;
   }
   switch (axis) {
     case kLeverMsl:
-      controls.mslFraction = (ranges.mslTopCm / L - ranges.mslBottomCm / L) * q + ranges.mslBottomCm / L;
-      axisValue = controls.mslFraction * L;
+      management.mslFraction = (ranges.mslTopCm / L - ranges.mslBottomCm / L) * q + ranges.mslBottomCm / L;
+      axisValue = management.mslFraction * L;
       break;
     case kLeverUsl:
-      controls.mslFraction = controls.fixedMslCm / L;
-      controls.uslFraction = ranges.uslStartCm / L - (ranges.uslStartCm / L - controls.fixedMslCm / L) * q;
-      axisValue = controls.uslFraction * L;
+      management.mslFraction = management.fixedMslCm / L;
+      management.uslFraction = ranges.uslStartCm / L - (ranges.uslStartCm / L - management.fixedMslCm / L) * q;
+      axisValue = management.uslFraction * L;
       break;
     case kLeverBag:
-      controls.bagLimit = (1 - (1 - ranges.bagBottom / ranges.bagTop) * q) * ranges.bagTop;
-      axisValue = controls.bagLimit;
+      management.bagLimit = (1 - (1 - ranges.bagBottom / ranges.bagTop) * q) * ranges.bagTop;
+      axisValue = management.bagLimit;
       break;
     default:
       break;
@@ -128,40 +128,40 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
 }
 
 void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, int32_t kind) {
-  Management& controls = sweep.controls;
+  Management& management = sweep.management;
   if (kind == 3) {
-    controls.yoyStockingLength = stocking.fryLength;
+    management.yoyStockingLength = stocking.fryLength;
   } else if (kind == 4) {
-    controls.yoyStockingLength = stocking.fingerlingLength;
+    management.yoyStockingLength = stocking.fingerlingLength;
   }
   // Cost of one stocked fish of that length; the range is what a budget of 0..100 per ha buys.
-  const double u = stocking.costCoef * math::pow(controls.yoyStockingLength, stocking.costExponent);
+  const double u = stocking.costCoef * math::pow(management.yoyStockingLength, stocking.costExponent);
   sweep.ranges.stockingBottom = 0.0 / u;
   sweep.ranges.stockingTop = 100.0 / u;
 }
 
 void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking) {
-  Management& controls = sweep.controls;
-  controls.adultStockingAge = stocking.adultAge;
-  controls.adultStockingLength = stocking.adultLength;
+  Management& management = sweep.management;
+  management.adultStockingAge = stocking.adultAge;
+  management.adultStockingLength = stocking.adultLength;
   // For adults the level is the budget itself; the stocking step turns it into fish.
   sweep.ranges.stockingBottom = 0.0;
   sweep.ranges.stockingTop = 100.0;
 }
 
-void applyHabitat(SpeciesBiology& species, Management& controls, const std::array<double, 4>& saved) {
+void applyHabitat(SpeciesBiology& species, Management& management, const std::array<double, 4>& saved) {
   // saved holds bhAlpha, bhBeta, rickerAlpha, rickerBeta as selected; the inactive pair is left alone.
   const bool ricker = species.rickerRecruitment;
   double& alpha = ricker ? species.rickerAlpha : species.bhAlpha;
   double& beta = ricker ? species.rickerBeta : species.bhBeta;
   const double alpha0 = ricker ? saved[2] : saved[0];
   const double beta0 = ricker ? saved[3] : saved[1];
-  const double m = controls.habitatFactor;
-  switch (controls.habitatType) {
+  const double m = management.habitatFactor;
+  switch (management.habitatType) {
     case 0:
       alpha = alpha0;
       beta = beta0;
-      controls.habitatFactor = 1.0;
+      management.habitatFactor = 1.0;
       break;
     case 2:
       alpha = m * alpha0;

@@ -20,6 +20,6 @@ void setRepetitionAxis(SweepRecords& sweep, const SpeciesBiology& species, const
 void prepareYoyStocking(SweepRecords& sweep, const SpeciesStocking& stocking, int32_t kind);
 void prepareAdultStocking(SweepRecords& sweep, const SpeciesStocking& stocking);
 // Rescales the active stock-recruitment pair of the working species from the saved values.
-void applyHabitat(SpeciesBiology& species, Management& controls, const std::array<double, 4>& saved);
+void applyHabitat(SpeciesBiology& species, Management& management, const std::array<double, 4>& saved);
 
 }  // namespace fennow

@@ -23,18 +23,18 @@ SimulationPlan planSweep(const SweepRecords& started, const SpeciesBiology& spec
     scenario.stockedAxis = scenario.repetitionAxis == kLeverStkAdult;
     for (int32_t j = 0; j < sweep.repetitionCount; ++j) {
       resetForBaseline(sweep, working, licenceDensity, scenario.levelLever);
-      applyHabitat(working, sweep.controls, sweep.savedRecruitment);
+      applyHabitat(working, sweep.management, sweep.savedRecruitment);
       const int32_t repetitionIndex = i * sweep.repetitionCount + j;
-      plan.simulations.push_back({i, j, -1, repetitionIndex, -1, sweep.controls, working, stocking});
+      plan.simulations.push_back({i, j, -1, repetitionIndex, -1, sweep.management, working, stocking});
       if (sweep.repetitionCount > 1) {
         setRepetitionAxis(sweep, working, stocking, scenario.repetitionAxis, j);
       } else {
         sweep.repetitionAxisValues[static_cast<std::size_t>(j)] = -1.0;
       }
       for (int32_t k = 0; k < kLevels; ++k) {
-        sweep.controls.baselineRun = false;
+        sweep.management.baselineRun = false;
         setLevelLever(sweep, working, stocking, scenario.levelLever, k);
-        plan.simulations.push_back({i, j, k, repetitionIndex, levelIndex++, sweep.controls, working, stocking});
+        plan.simulations.push_back({i, j, k, repetitionIndex, levelIndex++, sweep.management, working, stocking});
       }
     }
     // As the scenario's tables print them: the name and the values its repetitions set.
