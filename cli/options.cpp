@@ -27,15 +27,22 @@ std::optional<long> parseInteger(const std::string& text) {
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 
 // A validator that replaces the value by what `lookup` returns, or fails with `rejection`.
+// names: the words a user may have meant, for a "did you mean" hint before the rejection's list.
 CLI::Validator mapping(std::function<std::optional<std::string>(const std::string&)> lookup,
-                       std::string rejection) {
+                       std::string rejection, std::vector<std::string> names = {}) {
   return CLI::Validator(
-      [lookup = std::move(lookup), rejection = std::move(rejection)](std::string& value) -> std::string {
+      [lookup = std::move(lookup), rejection = std::move(rejection), names = std::move(names)](std::string& value) -> std::string {
         if (const std::optional<std::string> mapped = lookup(value)) {
           value = *mapped;
           return "";
         }
-        return inQuotes(value) + " " + rejection;
+        std::vector<const char*> words;
+        for (const std::string& name : names) words.push_back(name.c_str());
+        const int32_t near = fennow_nearest_name(value.c_str(), words.data(), static_cast<int32_t>(words.size()));
+        if (near < 0) return inQuotes(value) + " " + rejection;
+        const std::size_t end = std::min(rejection.find(';'), rejection.size());
+        return inQuotes(value) + " " + rejection.substr(0, end) + " (did you mean " + names[static_cast<std::size_t>(near)] +
+               "?)" + rejection.substr(end);
       },
       "");
 }
@@ -68,8 +75,10 @@ std::string speciesCodes() {
 
 CLI::Validator variableValidator() {
   std::string accepted;
+  std::vector<std::string> keys;
   for (const VariableChoice& v : variableChoices()) {
     accepted += (accepted.empty() ? "" : ", ") + v.key + (v.number > 0 ? " (" + std::to_string(v.number) + ")" : "");
+    keys.push_back(v.key);
   }
   // The value becomes the variable's position in variableChoices().
   return mapping(
@@ -82,7 +91,7 @@ CLI::Validator variableValidator() {
         }
         return std::nullopt;
       },
-      "is not an output variable; accepted values: " + accepted);
+      "is not an output variable; accepted values: " + accepted, keys);
 }
 
 

@@ -847,6 +847,10 @@ FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engin
 FENNOW_API int32_t fennow_value_is_missing(const char* label, double value, const double* row_settings,
                                            double max_length_cm);
 
+/* The name of names[0..count-1] nearest to a mistyped word (case-insensitive edit distance), for a
+   "did you mean" hint: its index, or -1 when none differs in at most a third of its letters. */
+FENNOW_API int32_t fennow_nearest_name(const char* word, const char* const* names, int32_t count);
+
 #ifdef __cplusplus
 }
 #endif

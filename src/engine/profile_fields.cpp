@@ -246,7 +246,9 @@ std::vector<ProfileField> allFields(std::index_sequence<N...>) {
   return fields;
 }
 
-// Levenshtein distance, case-insensitive: how many letters to change to get from one key to another.
+
+}  // namespace
+
 std::size_t editDistance(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   std::vector<std::size_t> row(b.size() + 1);
@@ -262,8 +264,6 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   }
   return row[b.size()];
 }
-
-}  // namespace
 
 std::span<const ProfileField> profileFields() {
   static const std::vector<ProfileField> fields = allFields(std::make_index_sequence<kPreferenceFieldCount>{});

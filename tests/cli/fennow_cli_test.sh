@@ -311,6 +311,7 @@ run --stocking-interval 6|stocking_interval is 6, accepted 1, 2, 3, 4 or 5
 run --growth 0.7|growth is 0.7, accepted 0.6, 0.8, 1 or 1.2
 run --licences nan|licence_density is nan, accepted 0 or more
 read --variable 5|--variable: '5' is not an output variable; accepted values: Nd_lake (1)
+read --variable biomassd2|--variable: 'biomassd2' is not an output variable (did you mean BiomassD?); accepted values: Nd_lake (1)
 run --columns 4,12|--columns: '12' is not a result-table column
 run --scenario-type 1 --series 4|--series: scenario type 1 has 3 scenarios
 run --class-mix 50,30,120|class_mix is '50,30,120', accepted three whole numbers, each 0..100

@@ -40,6 +40,8 @@ const ProfileField* findProfileField(std::string_view key);
 
 // The known key nearest to an unknown one (for "did you mean"), or "" when none is near.
 std::string nearestProfileKey(std::string_view key);
+// Levenshtein distance, case-insensitive: how many letters to change to get from one word to another.
+std::size_t editDistance(std::string_view a, std::string_view b);
 
 // The accepted range in words: "1 to 20", "above 0", "0 or more", "any number", "0 or 1".
 std::string acceptedRange(const ProfileField& field);
