@@ -309,7 +309,7 @@ run --scenario-type 8|scenario_type is 8, accepted 0..7
 run --jobs -1|threads is -1, accepted 0 (all cores) or more
 run --stocking-interval 6|stocking_interval is 6, accepted 1, 2, 3, 4 or 5
 run --growth 0.7|growth is 0.7, accepted 0.6, 0.8, 1 or 1.2
-run --licences nan|licence_density is nan, accepted 0 or more
+run --licences nan|licence_density is nan, accepted 0, or 1e-09 to 1000
 read --variable 5|--variable: '5' is not an output variable; accepted values: Nd_lake (1)
 read --variable biomassd2|--variable: 'biomassd2' is not an output variable (did you mean BiomassD?); accepted values: Nd_lake (1)
 run --columns 4,12|--columns: '12' is not a result-table column
@@ -333,8 +333,8 @@ compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
 |A subcommand is required; the subcommands are: run, read, species, trajectory
 runn --species pike|fennow: 'runn' is not a subcommand; the subcommands are: run, read, species, trajectory
-run --licences 1e300|licence_density is 1e+300, accepted a number whose result file names fit in 255 bytes (this one gives 373)
-trajectory --licences 1e300|licence_density is 1e+300, accepted a number whose result file names fit
+run --licences 1e300|licence_density is 1e+300, accepted 0, or 1e-09 to 1000
+trajectory --licences 1e300|licence_density is 1e+300, accepted 0, or 1e-09 to 1000
 CASES
   leftovers=$(ls -A)
   [ -z "$leftovers" ] || fail "a rejected command wrote files: $leftovers"

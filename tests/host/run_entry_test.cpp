@@ -737,7 +737,7 @@ TEST(DesktopSettings, TakeWhatTheEngineRefuses) {
   };
   const Case cases[] = {
       {"a negative licence density", [](RunSettings& s) { s.licenceDensity = -1.0; },
-       "licence_density is -1, accepted 0 or more"},
+       "licence_density is -1, accepted 0, or 1e-09 to 1000"},
       {"two habitat changes", [](RunSettings& s) { s.habitatDdSameIndex = 0; s.habitatSlopeSameIndex = 0; },
        "habitat_slope_index is 0, accepted 2 (no change) while habitat_dd_index is not 2 (one habitat change at a time)"},
   };

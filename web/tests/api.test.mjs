@@ -136,7 +136,7 @@ test('the default comparison holds the variables and values of `fennow compare`,
 test('bad requests get 400 naming the setting and its accepted values', async () => {
   const cases = [
     [{ species_code: 10 }, 'species_code', /^species_code is 10, accepted 1\.\.9 or 11\.\.13$/],
-    [{ licence_density: 'many' }, 'licence_density', /^licence_density is 'many', accepted 0 or more$/],
+    [{ licence_density: 'many' }, 'licence_density', /^licence_density is 'many', accepted 0, or 1e-09 to 1000$/],
     [{ growth_index: 1.5 }, 'growth_index', /^growth_index is 1.5, accepted 0\.\.3$/],
     [{ class_percent: [50, 50] }, 'class_percent', /three whole numbers, each 0\.\.100/],
     [{ class_percent: { a: 1 } }, 'class_percent', /three whole numbers, each 0\.\.100/],

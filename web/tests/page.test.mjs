@@ -141,7 +141,7 @@ test('a bad value in the API gets 400 with the setting and its accepted values',
   await setLicences('-1');
   await page.waitForFunction(() => window.fennowExplorer.error, { polling: 'raf' });
   assert.match(await page.$eval('#field-licence_density.bad .field-message', (e) => e.textContent),
-    /licence_density is -1, accepted 0 or more/);
+    /licence_density is -1, accepted 0, or 1e-09 to 1000/);
   assert.equal(await page.evaluate(() => window.fennowExplorer.draws), draws);
   await setLicences('2.75');
   await waitForDraw(page, draws);
@@ -209,7 +209,7 @@ test('a failed sweep dims the charts with its reason; an extreme value runs with
   await page.waitForFunction(() => window.fennowExplorer.error, { polling: 'raf' });
   assert.ok(await page.$eval('body', (b) => b.classList.contains('stale')));
   assert.match(await page.$eval('#stale', (e) => e.textContent), /last sweep that ran.*licence/i);
-  await setLicences('1000000');
+  await setLicences('900');
   await waitForDraw(page, draws);
   assert.equal(await page.$eval('body', (b) => b.classList.contains('stale')), false);
   assert.match(await page.$eval('#field-licence_density .plausibility', (e) => e.textContent), /far beyond/);

@@ -270,9 +270,10 @@ TEST(Engines, RejectionsMissingDirectoriesAndCancelsSayWhyAndChangeNothingElse) 
        "threads is -2, accepted 0 (all cores) or more; nothing was run"},
       {"record", [](fennow_settings& s) { s.struct_size = 0; }, FENNOW_E_SETTING,
        "settings->struct_size is 0; fill the record with fennow_settings_init first"},
-      {"file names", [](fennow_settings& s) { s.licence_density = 1e300; }, FENNOW_E_SETTING,
-       "licence_density is 1e+300, accepted a number whose result file names fit in 255 bytes (this one gives "
-       "373); nothing was run"},
+      {"licence density the arithmetic cannot carry", [](fennow_settings& s) { s.licence_density = 1e300; },
+       FENNOW_E_SETTING, "licence_density is 1e+300, accepted 0, or 1e-09 to 1000; nothing was run"},
+      {"tiny licence density", [](fennow_settings& s) { s.licence_density = 5e-324; }, FENNOW_E_SETTING,
+       "licence_density is 5e-324, accepted 0, or 1e-09 to 1000; nothing was run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -116,12 +116,20 @@ constexpr double kInt32Max = 2147483647.0;
 constexpr std::string_view kOneHabitatChange =
     "one habitat change at a time: habitat_slope_index is 2 (no change) while habitat_dd_index is not 2";
 
+// The licence densities the arithmetic carries: none, or a density between these two.
+constexpr double kMinPositiveLicenceDensity = 1e-9;
+constexpr double kMaxLicenceDensity = 1000.0;
+constexpr std::string_view kLicenceDensityWords = "0, or 1e-09 to 1000";
+
 constexpr std::array<SettingRule, 13> kSweepSettingRules{{
     // The desktop calls also take code 10, which keeps the species of the previous sweep.
     {"species_code", "speciesCode", "species", SettingKind::Choice, 1, 1, 13, kSpeciesSettingChoices, "",
      "fish species", "", "", Scope::EngineOnly, true},
-    {"licence_density", "licenceDensity", "licences", SettingKind::Number, 1, 0.0, kNoLimit, {}, "licences per ha",
-     "angling licences issued per hectare, the same in every simulation of the sweep", "",
+    // Beyond 1000 licences per ha, and for positive densities below 1e-9, the angling arithmetic
+    // overflows or underflows into infinite results (found by sweeps of every species code).
+    {"licence_density", "licenceDensity", "licences", SettingKind::Number, 1, 0.0, kMaxLicenceDensity, {},
+     "licences per ha", "angling licences issued per hectare, the same in every simulation of the sweep",
+     kLicenceDensityWords,
      "the result file names, which hold it, fit in 255 bytes", Scope::EngineOnly, true},
     {"scenario_type", "scenarioType", "", SettingKind::Choice, 1, 0, 0, kPlanChoices, "", "sweep plan", "", "",
      Scope::Everywhere, true},
@@ -395,6 +403,12 @@ std::optional<std::string> sweepRecordProblem(const fennow_settings& settings, S
                              std::to_string(unchanged) + " (no change) while " + valueName(productivity, 0, names) +
                                  " is not " + std::to_string(unchanged) + " (one habitat change at a time)");
     }
+  }
+
+  if (scope == Scope::EngineOnly && settings.licence_density > 0.0 &&
+      settings.licence_density < kMinPositiveLicenceDensity) {
+    return settingSentence(valueName(ruleNamed("licence_density"), 0, names), settings.licence_density,
+                           std::string(kLicenceDensityWords));
   }
 
   // The density is part of every file name; file systems hold names of at most 255 bytes.
