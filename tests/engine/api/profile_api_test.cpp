@@ -72,9 +72,21 @@ std::vector<std::string> run(fennow_engine* engine, fennow_settings settings) {
 // One scenario type per test, so that the types run side by side.
 class BuiltInAsProfile : public ::testing::TestWithParam<int32_t> {};
 
+// The codes of one scenario type: all of them, or under the sanitizers (where each sweep takes many
+// times longer) one per type, taking turns, so that the types together still cover every code.
+std::vector<int32_t> codesFor([[maybe_unused]] int32_t scenarioType) {
+#ifdef FENNOW_SANITIZED_BUILD
+  std::vector<int32_t> codes;
+  for (std::size_t i = static_cast<std::size_t>(scenarioType); i < std::size(kCodes); i += 8) codes.push_back(kCodes[i]);
+  return codes;
+#else
+  return std::vector<int32_t>(std::begin(kCodes), std::end(kCodes));
+#endif
+}
+
 TEST_P(BuiltInAsProfile, JsonAndCsvReadBacksGiveTheSpeciesCodesResultsBitForBit) {
   fennow_engine* engine = fennow_engine_new(nullptr);
-  for (const int32_t code : kCodes) {
+  for (const int32_t code : codesFor(GetParam())) {
     SCOPED_TRACE(code);
     fennow_settings settings;
     fennow_settings_init(&settings);
