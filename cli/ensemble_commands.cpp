@@ -97,7 +97,9 @@ void writeCsv(const ValueTable& central, const ValueTable& summary, const std::v
 // thick whiskers over the middle 50 % of the draws, thin ones over 10-90 %, and the run without
 // uncertainty marked.
 chart::Page bandedPage(const ValueTable& summary, const ValueTable& central, const std::vector<int>& columns,
-                       int xColumn, bool levers, const std::string& title, const std::string& context) {
+                       int xColumn, const std::vector<double>& leverValues, const std::string& xLabel,
+                       const std::string& title, const std::string& context) {
+  const bool levers = !leverValues.empty();
   chart::Page page;
   page.title = title;
   page.notes = {context, "median of the draws with whiskers over the middle 50 % (thick) and 10-90 % (thin) of "
@@ -107,15 +109,18 @@ chart::Page bandedPage(const ValueTable& summary, const ValueTable& central, con
             q90 = statistic("q90");
   const int count = static_cast<int>(view.names.size());
   for (int c : columns) {
-    if (c == xColumn || (!levers && std::string(view.table.column_labels[c]) == "BiomassD")) continue;
+    if ((!levers && c == xColumn) || (!levers && std::string(view.table.column_labels[c]) == "BiomassD")) continue;
     const std::string label = view.table.column_labels[c];
     chart::Panel panel;
     const std::optional<ColumnMeaning> meaning = meaningOf(label);
     panel.title = headerLabel(label) + (meaning ? ": " + meaning->words : "");
-    panel.xTitle = axisTitle(view.table.column_labels[xColumn]);
+    panel.xTitle = axisTitle(xLabel);
     panel.yTitle = axisTitle(label);
     panel.yFromZero = levers;
-    const auto x = [&](int r, int s) { return levers ? central.at(r, 0, xColumn) : summary.at(r, s, xColumn); };
+    // With levers, x is the lever's value of the row (the ensemble's columns hold no regulation fields).
+    const auto x = [&](int r, int s) {
+      return levers ? leverValues[static_cast<std::size_t>(r)] : summary.at(r, s, xColumn);
+    };
     for (int r = 0; r < count; ++r) {
       for (const auto& [low, high, width, name] : {std::tuple{q10, q90, 1.5, "10-90 % of draws"},
                                                    std::tuple{q25, q75, 5.0, "50 % of draws"}}) {
@@ -148,7 +153,7 @@ chart::Page bandedPage(const ValueTable& summary, const ValueTable& central, con
       medians.x.push_back(x(r, q50));
       medians.y.push_back(summary.at(r, q50, c));
       if (!levers) medians.pointLabels.push_back(view.names[static_cast<std::size_t>(r)]);
-      deterministic.x.push_back(central.at(r, 0, xColumn));
+      deterministic.x.push_back(levers ? leverValues[static_cast<std::size_t>(r)] : central.at(r, 0, xColumn));
       deterministic.y.push_back(central.at(r, 0, c));
     }
     if (!levers && view.statusQuo >= 0) {
@@ -398,8 +403,11 @@ int runEnsemble(const EnsembleOptions& options) {
     if (given.levers.size() == 2) {
       std::cerr << "fennow: --plot: a grid's ensemble has no chart; see the table or --csv\n";
     } else {
-      const int x = levers ? summary.view.column(given.levers[0]) : summary.view.column("B_B0");
-      if (!writeChart(bandedPage(summary, central, *columns, x, levers, title, contextWords(choice)), options.plotPath)) {
+      const int x = summary.view.column("B_B0");
+      const std::vector<double> xValues = levers ? values[0] : std::vector<double>();
+      const std::string xLabel = levers ? given.levers[0] : "B_B0";
+      if (!writeChart(bandedPage(summary, central, *columns, x, xValues, xLabel, title, contextWords(choice)),
+                      options.plotPath)) {
         return kExitFailed;
       }
     }

@@ -32,6 +32,11 @@ grep -q 'class="panel"' bands.svg && grep -qF 'without uncertainty' bands.svg ||
 "$fennow" ensemble --uncertainty u.json --draws 20 --seed 8 "${regulations[@]}" --csv seed8.csv >/dev/null 2>&1
 cmp -s j1.csv seed8.csv && fail "another seed gives the same draws"
 
+# A lever's values: the chart's x axis is the lever (its values, not a column of the results).
+"$fennow" ensemble --uncertainty u.json --draws 4 --lever min_size_cm --values 30:70:20 --plot lever.svg >/dev/null 2>&1 ||
+  fail "ensemble --lever exited $?"
+grep -qE 'class="x-title"[^>]*>min_size_cm' lever.svg || fail "the lever chart's x axis is not the lever"
+
 # One draw without spread: the central run and the median are the evaluation's values.
 echo '{"biology.growthIncrement": {"dist": "lognormal", "cv": 0}, "recruitment": {"sd": 0}}' >zero.json
 "$fennow" ensemble --uncertainty zero.json --draws 1 "${regulations[@]}" --csv zero.csv >/dev/null 2>&1 ||
