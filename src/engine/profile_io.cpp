@@ -1,4 +1,5 @@
 #include "engine/profile_io.h"
+#include "engine/uncertainty.h"
 
 #include <charconv>
 #include <cmath>
@@ -605,6 +606,10 @@ std::optional<SpeciesProfile> readProfile(std::string_view text, std::string& pr
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // the byte-order mark spreadsheets write
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   const bool json = first != std::string_view::npos && text[first] == '{';
+  // The uncertainty description beside the fields is read by the ensembles, not as part of the profile.
+  const std::string withoutDescription =
+      json && text.find("\"uncertainty\"") != std::string_view::npos ? withoutUncertainty(text) : std::string();
+  if (!withoutDescription.empty()) text = withoutDescription;
   const std::optional<std::vector<Entry>> entries = json ? jsonEntries(text, problem) : csvEntries(text, problem);
   if (!entries) return std::nullopt;
   return profileFromEntries(*entries, problem);

@@ -66,6 +66,17 @@ TEST(ProfileForms, NumbersAndOwnRowsRoundTripBitForBit) {
   EXPECT_NE(profileJson(profile).find("\"growthIncrement\": 0.30000000000000004"), std::string::npos);
 }
 
+TEST(ProfileForms, AnUncertaintyDescriptionBesideTheFieldsLeavesTheProfileAsItIs) {
+  for (const int32_t code : kCodes) {
+    SCOPED_TRACE(code);
+    const SpeciesProfile builtin = *builtinProfile(code);
+    std::string json = profileJson(builtin);
+    json.insert(json.rfind('}'), R"(, "uncertainty": {"biology.growthIncrement": {"dist": "lognormal", "cv": 0.1},
+                                    "recruitment": {"sd": 0.3}})");
+    expectSameBits(readBack(json), builtin);
+  }
+}
+
 TEST(ProfileForms, FieldsLeftOutComeFromBasedOn) {
   const SpeciesProfile json = readBack(R"({"format": "fennow-profile/1", "based_on": "perch",
       "biology": {"maxAge": 12, "naturalReproduction": false}, "angling": {"preference": "Pike"}})");
