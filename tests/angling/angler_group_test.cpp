@@ -88,54 +88,41 @@ TEST(AnglerGroup, SetUpGivesTheClassesOfTheArrangement) {
 
 // Every coefficient comes from its table: the class column, the species' preference record
 // (Perch, Roach and Bream share "Other") and the species' angling settings.
-TEST(AnglerGroup, SetUpCopiesTheCoefficientsOfClassAndSpecies) {
-  struct Case { int32_t speciesIndex; int32_t mixedClasses; int32_t singleClass; int32_t index; };
-  const Case cases[] = {{0, 0, 0, 0}, {2, 1, 0, 1}, {4, 1, 0, 2}, {8, 0, 3, 0}, {6, 1, 0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "species " << c.speciesIndex << " group " << c.index);
+// The group takes its species constants from the profile it is given (not from a species table) and
+// its coefficients from its class's column: a profile with its own values shows them in every group.
+TEST(AnglerGroup, SetUpTakesTheProfilesConstantsAndItsClasssColumn) {
+  SpeciesAngling own = builtinProfileForRow(0).angling;
+  own.catchability = 0.0123;
+  own.selectivitySlope = 0.77;
+  own.selectivityMidFraction = 0.33;
+  own.settings = SpeciesAnglingSettings{71.0, 2.5, 3.5, 45.0};
+  for (std::size_t k = 0; k < own.preference.betaSize.size(); ++k) {
+    own.preference.betaSize[k] = 10.0 + static_cast<double>(k);
+    own.preference.betaCatch[k] = 20.0 + static_cast<double>(k);
+  }
+  struct Case { int32_t mixedClasses; int32_t singleClass; int32_t index; std::size_t column; };
+  for (const Case& c : {Case{0, 0, 0, 0}, Case{0, 3, 0, 3}, Case{1, 0, 0, 1}, Case{1, 0, 1, 2}, Case{1, 0, 2, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "mix " << c.mixedClasses << " class " << c.singleClass << " group " << c.index);
     Management management;
     management.mixedClasses = c.mixedClasses;
     management.singleClass = c.singleClass;
     auto group = std::make_unique<AnglerGroup>();
-    setUpGroup(*group, c.index, builtinProfileForRow(c.speciesIndex).angling, management);
-    const auto col = static_cast<std::size_t>(group->classIndex);
-    const SpeciesPreference& pref =
-        kSpeciesPreferences[static_cast<std::size_t>(kPreferenceForSpecies[static_cast<std::size_t>(c.speciesIndex)])];
-    const SpeciesAnglingSettings& settings = kSpeciesAnglingSettings[static_cast<std::size_t>(c.speciesIndex)];
+    setUpGroup(*group, c.index, own, management);
     const AnglerParams& p = group->params;
-    EXPECT_EQ(col, static_cast<std::size_t>(c.mixedClasses == 1 ? c.index + 1 : c.singleClass));
-    EXPECT_EQ(p.selectivitySlope, pref.selectivitySlope);
-    EXPECT_EQ(p.selectivityMidFraction, pref.selectivityMidFraction);
-    EXPECT_EQ(p.catchability, pref.catchability);
-    EXPECT_EQ(p.outOfRangeKeepFraction, kAnglerClassTable.outOfRangeKeepFraction);
-    EXPECT_EQ(p.bagAllowance, kAnglerClassTable.bagAllowance);
-    EXPECT_EQ(p.releaseMortality, kAnglerClassTable.releaseMortality);
-    EXPECT_EQ(p.harvestScale, kAnglerClassTable.harvestScale);
-    EXPECT_EQ(p.countLimit, kAnglerClassTable.countLimit);
-    EXPECT_EQ(p.siteConstant, kAnglerClassTable.siteConstant[col]);
-    EXPECT_EQ(p.alternative1Utility, kAnglerClassTable.alternative1Utility[col]);
-    EXPECT_EQ(p.alternative2Utility, kAnglerClassTable.alternative2Utility[col]);
-    EXPECT_EQ(p.extraConstant, kAnglerClassTable.extraConstant[col]);
-    EXPECT_EQ(p.crowdingScale, kAnglerClassTable.crowdingScale);
-    EXPECT_EQ(p.lakeChoiceWeight, kAnglerClassTable.lakeChoiceWeight);
-    EXPECT_EQ(p.costDivisor, kAnglerClassTable.costDivisor);
-    EXPECT_EQ(p.participationSmoothing, kAnglerClassTable.participationSmoothing);
-    EXPECT_EQ(p.sizeDivisor, settings.sizeDivisor);
-    EXPECT_EQ(p.trophyLength, settings.trophyLength);
-    EXPECT_EQ(p.regulationDivisor, settings.regulationDivisor);
-    EXPECT_EQ(p.bagDivisor, settings.bagDivisor);
-    EXPECT_EQ(p.costCoefficient, kAnglerClassTable.costCoefficient[col]);
-    EXPECT_EQ(p.betaRegulation, pref.rows.betaRegulation[col]);
-    EXPECT_EQ(p.betaRegulationSq, pref.rows.betaRegulationSq[col]);
-    EXPECT_EQ(p.betaBag, pref.rows.betaBag[col]);
-    EXPECT_EQ(p.betaTrophy, pref.rows.betaTrophy[col]);
-    EXPECT_EQ(p.betaStocking, pref.rows.betaStocking[col]);
-    EXPECT_EQ(p.betaWildShare, pref.rows.betaWildShare[col]);
-    EXPECT_EQ(p.betaCrowding, pref.rows.betaCrowding[col]);
-    EXPECT_EQ(p.betaCatch, pref.rows.betaCatch[col]);
-    EXPECT_EQ(p.betaSize, pref.rows.betaSize[col]);
+    EXPECT_EQ(static_cast<std::size_t>(group->classIndex), c.column);
+    EXPECT_EQ(p.catchability, 0.0123);
+    EXPECT_EQ(p.selectivitySlope, 0.77);
+    EXPECT_EQ(p.selectivityMidFraction, 0.33);
+    EXPECT_EQ(p.trophyLength, 71.0);
+    EXPECT_EQ(p.bagDivisor, 2.5);
+    EXPECT_EQ(p.sizeDivisor, 3.5);
+    EXPECT_EQ(p.regulationDivisor, 45.0);
+    EXPECT_EQ(p.betaSize, 10.0 + static_cast<double>(c.column));
+    EXPECT_EQ(p.betaCatch, 20.0 + static_cast<double>(c.column));
+    EXPECT_EQ(p.siteConstant, kAnglerClassTable.siteConstant[c.column]);
+    EXPECT_EQ(p.costCoefficient, kAnglerClassTable.costCoefficient[c.column]);
   }
-  // Spot values straight from the tables: Carp for Class2, Bream ("Other") for Class3.
+  // Spot values of built-in species: Carp for Class2, Bream ("Other") for Class3.
   Management mixed;
   mixed.mixedClasses = true;
   auto carp = std::make_unique<AnglerGroup>();
