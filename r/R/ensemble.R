@@ -36,14 +36,14 @@ fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NUL
   if (!is_flag(progress)) fennow_abort("progress", progress, "TRUE or FALSE", call = call)
 
   fields <- fennow_regulation_fields()$name
-  spec <- NULL
+  lever_values <- NULL
   index <- 0L
   if (!is.null(levers)) {
     if (!is.list(levers) || is.null(names(levers)) || !all(names(levers) %in% fields) || length(levers) > 2L) {
       fennow_abort("levers", names(levers), paste0("a named list of one or two fields of ",
                                                    paste(fields, collapse = ", "), " with their values"), call = call)
     }
-    spec <- lapply(names(levers), function(field) list(field, as.double(levers[[field]])))
+    lever_values <- lapply(names(levers), function(field) list(field, as.double(levers[[field]])))
     columns <- if (is.null(regulations)) list(names = character(), fields = lapply(fields, function(f) double()))
                else regulation_columns(regulations, call)
     index <- -1L
@@ -59,7 +59,7 @@ fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NUL
     }
   }
   bar <- if (progress) count_bar("draws", environment()) else NULL
-  raw <- .Call(fennow_r_ensemble, settings$engine, columns$names, columns$fields, as.integer(index), spec,
+  raw <- .Call(fennow_r_ensemble, settings$engine, columns$names, columns$fields, as.integer(index), lever_values,
                as.integer(draws), as.double(seed), text, targets, bar, environment())
   if (raw$code != 0L) {
     stop(fennow_error(paste0("the ensemble did not run: ", raw$message), call = call, class = "fennow_run_error"))

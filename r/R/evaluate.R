@@ -113,9 +113,9 @@ evaluate_levers <- function(levers, settings, progress, call) {
                                                ", each with numeric values"), call = call)
   }
   if (!is_flag(progress)) fennow_abort("progress", progress, "TRUE or FALSE", call = call)
-  spec <- lapply(names(levers), function(field) list(field, as.double(levers[[field]])))
+  lever_values <- lapply(names(levers), function(field) list(field, as.double(levers[[field]])))
   empty <- lapply(fields, function(f) double())
-  run_evaluation(settings, character(), empty, -1L, spec, if (length(levers) == 1L) "lever" else "grid",
+  run_evaluation(settings, character(), empty, -1L, lever_values, if (length(levers) == 1L) "lever" else "grid",
                  progress, call)
 }
 
