@@ -19,12 +19,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "core/float_environment.h"
+#include "core/worker_threads.h"
 #include "engine/background_writer.h"
 #include "output/capture.h"
 #include "output/catalogue.h"
@@ -98,7 +98,7 @@ struct SharedInputs {
 // thread only captures and writes, so writing overlaps the simulations.
 class SimulationPool {
  public:
-  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads)
+  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads, WorkerThreads& workers)
       : shared_(std::move(shared)), jobs_(jobs) {
     std::size_t levels = 0;
     // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
@@ -133,8 +133,7 @@ class SimulationPool {
     // The records are large: each slot is made by the first worker that uses it, so that the workers
     // set them up in parallel rather than the sweep's thread before the first simulation.
     slots_.resize(slotCount);
-    if (threads > 1) startWorkers(threads);
-
+    if (threads > 1) startWorkers(threads, workers);
   }
 
   ~SimulationPool() { stop(); }
@@ -146,7 +145,7 @@ class SimulationPool {
     std::unique_lock<std::mutex> lock(mutex_);
     awaited_ = n;
     while (!levelDone_[n] && !failure_) {
-      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
+      if (workers_ > 0 || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return *slots_[n % slots_.size()];
@@ -166,7 +165,7 @@ class SimulationPool {
     const std::size_t r = baselineOf_[repetition];
     std::unique_lock<std::mutex> lock(mutex_);
     while (!baselineDone_[r] && !failure_) {
-      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
+      if (workers_ > 0 || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return baselineUtility_[r];
@@ -177,24 +176,33 @@ class SimulationPool {
 
   // Stops starting simulations and waits for the running ones.
   void stop() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopping_ = true;
     jobReady_.notify_all();
-    for (std::thread& worker : workers_) {
-      if (worker.joinable()) worker.join();
-    }
-    workers_.clear();
+    workersDone_.wait(lock, [this] { return running_ == 0; });
   }
 
  private:
   // Up to `threads` workers: a system that gives fewer threads runs the sweep on those, one that gives
   // none on the sweep's own thread.
-  void startWorkers(int32_t threads) {
-    try {
-      for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+  void startWorkers(int32_t threads, WorkerThreads& workers) {
+    for (int32_t t = 0; t < threads; ++t) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++running_;
+        ++workers_;
+      }
+      const bool started = workers.run([this] {
+        work();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (--running_ == 0) workersDone_.notify_all();
+      });
+      if (!started) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        --workers_;
+        break;
+      }
     }
   }
 
@@ -314,11 +322,13 @@ class SimulationPool {
   std::vector<std::size_t> baselineOf_;
   std::vector<std::unique_ptr<LevelSlot>> slots_;
   std::unique_ptr<Scratch> ownScratch_;
-  std::vector<std::thread> workers_;
 
   std::mutex mutex_;
   std::condition_variable jobReady_;     // workers: the next job may start, or the pool stops
   std::condition_variable resultReady_;  // the sweep's thread: the result it waits for is there
+  std::condition_variable workersDone_;  // stop(): every worker has returned
+  std::size_t workers_ = 0;              // workers started
+  std::size_t running_ = 0;              // workers that have not returned yet
   std::size_t next_ = 0;                 // the next job of order_ to start
   std::size_t taken_ = 0;                // levels the sweep's thread is done with
   std::size_t awaited_ = 0;              // the level the sweep's thread waits for
@@ -328,6 +338,9 @@ class SimulationPool {
   bool stopping_ = false;
   std::exception_ptr failure_;
 };
+
+// Threads beyond which syncing and removing files in parallel gains little.
+constexpr std::size_t kCommitThreads = 8;
 
 int32_t threadsFor(int32_t requested, std::size_t jobs) {
   int32_t threads = requested;
@@ -390,11 +403,14 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   shared.observer = &observer;
   if (observer.planned) observer.planned(plan);
   const int32_t threads = threadsFor(model.threads, plan.simulations.size());
-  SimulationPool pool(std::move(shared), plan.simulations, threads);
+  // An engine keeps its threads from one sweep to the next; a model without any has them for this one.
+  std::optional<WorkerThreads> ownThreads;
+  WorkerThreads& workers = model.workers != nullptr ? *model.workers : ownThreads.emplace();
+  SimulationPool pool(std::move(shared), plan.simulations, threads, workers);
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
   // With workers, the files are written on a thread of their own: the sweep's thread then only
   // captures and hands over, and the problems come back to it in the order of the writes.
-  BackgroundWriter writer(model.output.files, model.output.writeFiles && threads > 1);
+  BackgroundWriter writer(model.output.files, model.output.writeFiles && threads > 1 ? &workers : nullptr);
 
   for (int32_t n = 0; n < plan.levelCount(); ++n) {
     const Job& level = plan.level(static_cast<std::size_t>(n));
@@ -470,6 +486,11 @@ bool runSweep(Model& model, const SweepObserver& observer) {
   }
   if (!sweepLevels(model, observer)) return false;
   const bool writeFailed = !files.failure.empty();
+  // The commit waits for the disk once per file: with threads of the engine, those waits overlap.
+  if (model.workers != nullptr) {
+    files.workers = model.workers;
+    files.helpers = static_cast<std::size_t>(threadsFor(model.threads, kCommitThreads) - 1);
+  }
   if (commitResultFiles(files)) return true;
   // The failed writes were reported as they happened; a failed move is new, and either way the files
   // of an earlier sweep are still those in place.
