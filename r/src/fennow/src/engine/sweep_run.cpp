@@ -64,6 +64,13 @@ struct LevelSlot {
   std::array<std::vector<double>, kDetailKinds> detailValues;
 };
 
+// What a level simulation leaves for a later level with the same inputs, which takes it instead of
+// simulating again.
+struct KeptLevel {
+  std::array<LakeState, 2> snapshots;
+  SimulationResult result;
+};
+
 // Records a thread simulates baselines in.
 struct Scratch {
   PopulationRecords population;
@@ -117,10 +124,32 @@ class SimulationPool {
       if (baselineOf_[r] == r) order_.push_back(n);
     }
     baselineJobs_ = order_.size();
+    std::vector<std::size_t> levelJobs;
     for (std::size_t n = 0; n < jobs_.size(); ++n) {
       if (jobs_[n].level >= 0) {
         order_.push_back(n);
+        levelJobs.push_back(n);
         ++levels;
+      }
+    }
+    // A level with the same inputs and the same baseline as an earlier one takes that one's results;
+    // the sweep's last level is always simulated, as the records it leaves are the model's at the end.
+    sourceOf_.assign(levels, kSimulated);
+    usesLeft_.assign(levels, 0);
+    kept_.resize(levels);
+    for (std::size_t n = 0; n + 1 < levels; ++n) {
+      const Job& job = jobs_[levelJobs[n]];
+      for (std::size_t m = 0; m < n; ++m) {
+        const Job& earlier = jobs_[levelJobs[m]];
+        if (sourceOf_[m] == kSimulated && earlier.level == job.level &&
+            baselineOf_[static_cast<std::size_t>(earlier.repetitionIndex)] ==
+                baselineOf_[static_cast<std::size_t>(job.repetitionIndex)] &&
+            sameInputs(earlier, job)) {
+          sourceOf_[n] = m;
+          ++usesLeft_[m];
+          ++repeatedLevels_;
+          break;
+        }
       }
     }
     baselineDone_.assign(baselineOf_.size(), false);
@@ -172,7 +201,7 @@ class SimulationPool {
   }
 
   // The simulations the pool runs when it is not stopped.
-  std::size_t distinctSimulations() const { return order_.size(); }
+  std::size_t distinctSimulations() const { return order_.size() - repeatedLevels_; }
 
   // Stops starting simulations and waits for the running ones.
   void stop() {
@@ -233,8 +262,9 @@ class SimulationPool {
     if (stopping_ || failure_ || next_ >= order_.size()) return false;
     const Job& job = jobs_[order_[next_]];
     if (job.level < 0) return true;
-    return static_cast<std::size_t>(job.levelIndex) < taken_ + slots_.size() &&
-           baselineDone_[baselineOf_[static_cast<std::size_t>(job.repetitionIndex)]];
+    const auto n = static_cast<std::size_t>(job.levelIndex);
+    return n < taken_ + slots_.size() && baselineDone_[baselineOf_[static_cast<std::size_t>(job.repetitionIndex)]] &&
+           (sourceOf_[n] == kSimulated || levelDone_[sourceOf_[n]]);
   }
 
   // Runs the next job in order when it may start; false when there is none to run now. Called and
@@ -248,13 +278,29 @@ class SimulationPool {
     const std::size_t baseline = baselineOf_[static_cast<std::size_t>(job.repetitionIndex)];
     const std::array<double, kAnglerGroups> utility =
         job.level >= 0 ? baselineUtility_[baseline] : std::array<double, kAnglerGroups>{};
+    // A level another one repeats keeps its results until that one has taken them.
+    std::unique_ptr<KeptLevel> taken;
+    bool keep = false;
+    if (job.level >= 0) {
+      const auto n = static_cast<std::size_t>(job.levelIndex);
+      if (sourceOf_[n] != kSimulated) {
+        const std::size_t source = sourceOf_[n];
+        if (--usesLeft_[source] == 0) {
+          taken = std::move(kept_[source]);
+        } else {
+          taken = std::make_unique<KeptLevel>(*kept_[source]);
+        }
+      } else {
+        keep = usesLeft_[n] > 0;
+      }
+    }
     lock.unlock();
     try {
       if (job.level < 0) {
         if (!scratch) scratch = std::make_unique<Scratch>();
         runBaseline(job, *scratch);
       } else {
-        runLevel(job, utility);
+        runLevel(job, utility, taken.get(), keep);
       }
     } catch (...) {
       lock.lock();
@@ -282,18 +328,28 @@ class SimulationPool {
     simulateScenario(scratch.population, scratch.angling, job.management, {}, shared_.burnIn);
   }
 
-  void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
+  // Simulates the level, or takes the results of the earlier level it repeats (from); with keep, also
+  // keeps its results for later ones (published with the level's being done).
+  void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility, const KeptLevel* from,
+                bool keep) {
+    const auto n = static_cast<std::size_t>(job.levelIndex);
     // Only this level's worker touches its slot until the sweep's thread takes the result.
-    std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    std::unique_ptr<LevelSlot>& owned = slots_[n % slots_.size()];
     if (!owned) owned = std::make_unique<LevelSlot>();
     LevelSlot& slot = *owned;
     setSpecies(slot.population, shared_.speciesIndex, shared_.angling, job);
     slot.angling.baselineUtility = utility;
-    YearRecorder recorder;
-    if (shared_.trajectories != nullptr) {
-      recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
+    if (from != nullptr) {
+      slot.population.snapshots = from->snapshots;
+      slot.result = from->result;
+      // The earlier level's trajectory was complete when it was done, and stays as it is.
+      if (shared_.trajectories != nullptr) shared_.trajectories[n] = shared_.trajectories[sourceOf_[n]];
+    } else {
+      YearRecorder recorder;
+      if (shared_.trajectories != nullptr) recorder = trajectoryRecorder(shared_.trajectories[n]);
+      slot.result = simulateScenario(slot.population, slot.angling, job.management, recorder, shared_.burnIn);
+      if (keep) kept_[n] = std::make_unique<KeptLevel>(KeptLevel{slot.population.snapshots, slot.result});
     }
-    slot.result = simulateScenario(slot.population, slot.angling, job.management, recorder, shared_.burnIn);
     const DetailContext context{job.management, job.species, shared_.resultSuffix, shared_.outputDirectory};
     const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
     const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
@@ -320,6 +376,13 @@ class SimulationPool {
   std::size_t baselineJobs_ = 0;    // the baselines at the start of order_
   // By repetition: the repetition whose baseline run gives its reference utilities.
   std::vector<std::size_t> baselineOf_;
+  // By level: the earlier level whose results it takes, or kSimulated; how many later levels still
+  // take a level's results, and those results until they have.
+  static constexpr std::size_t kSimulated = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> sourceOf_;
+  std::vector<std::size_t> usesLeft_;
+  std::vector<std::unique_ptr<KeptLevel>> kept_;
+  std::size_t repeatedLevels_ = 0;
   std::vector<std::unique_ptr<LevelSlot>> slots_;
   std::unique_ptr<Scratch> ownScratch_;
 
