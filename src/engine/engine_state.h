@@ -100,6 +100,10 @@ struct EnsembleResults {
   ResultTable convergence;
   // With a kept trajectory: the run without uncertainty's, then one per statistic.
   std::vector<ResultTable> trajectories;
+  // The lines of a block's text that say which ensemble its draws belong to (seed, uncertainty), and
+  // the block text of these results once asked for.
+  std::string origin;
+  std::string block;
 };
 
 }  // namespace fennow

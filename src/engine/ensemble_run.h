@@ -34,6 +34,7 @@ struct EnsembleRequest {
   Uncertainty uncertainty;
   uint64_t seed = kDefaultSeed;
   int32_t draws = kDefaultDraws;
+  int32_t firstDraw = 1;  // runs draws firstDraw .. firstDraw + draws - 1 of the ensemble of the seed
   EvaluationRequest evaluation;  // regulations and status quo; its threads and progress are not used
   int32_t threads = 0;           // 0: one per core; the draws are spread over them
   // The regulation whose yearly trajectory every draw keeps; -1 for none.
@@ -69,6 +70,7 @@ struct Ensemble {
   std::vector<std::string> rowNames;      // a regulation's name; "scenario 0, repetition 1, level 3"
   std::vector<SweepRow> sweepRows;        // a sweep's rows; empty for regulations
   std::vector<double> central;            // the run without uncertainty, laid out as a draw's values
+  int32_t firstDraw = 1;                  // the number of draws[0]
   std::vector<EnsembleDraw> draws;
   // With a kept trajectory: its row, its columns (without the year) and the run without uncertainty's.
   int32_t trajectoryRow = -1;
@@ -89,9 +91,11 @@ bool runDraws(std::size_t total, int32_t threads,
 // The threads runDraws uses for `total` draws when asked for `requested` (0: one per core).
 int32_t drawThreads(int32_t requested, std::size_t total);
 
-// Draw d's parameter set and recruitment deviations: false (with the draw's problem set) when no value
-// lies within a truncation. withDeviations says whether the deviations apply.
-bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, std::size_t draw,
+// The generator's draw index of draws[draw] in an ensemble whose first draw is numbered firstDraw.
+uint32_t drawIndex(int32_t firstDraw, std::size_t draw);
+// The parameter set and recruitment deviations of the draw with that index: false (with the draw's
+// problem set) when no value lies within a truncation. withDeviations says whether the deviations apply.
+bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, uint32_t index,
                 SpeciesProfile& profile, std::array<double, kSimulationYears>& deviations, bool& withDeviations,
                 EnsembleDraw& out);
 // Leaves out a draw whose value is not finite where the run without uncertainty's is, with the
@@ -100,6 +104,9 @@ void checkFinite(const Ensemble& ensemble, std::size_t draw, EnsembleDraw& out);
 
 // Why the request cannot run (draws outside 1..kMaxDraws, the regulations); nothing when it can.
 std::optional<std::string> ensembleProblem(const EnsembleRequest& request);
+
+// Why draws firstDraw .. firstDraw + draws - 1 cannot be numbered (past the largest draw number).
+std::optional<std::string> firstDrawProblem(int32_t firstDraw, int32_t draws);
 
 // Runs the run without uncertainty and then every draw; false when the progress callback stopped it.
 bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble);

@@ -121,6 +121,7 @@ std::optional<std::string> sweepEnsembleProblem(const SweepEnsembleRequest& requ
   if (request.draws < 1 || request.draws > kMaxDraws) {
     return "draws is " + std::to_string(request.draws) + ", accepted 1 to " + std::to_string(kMaxDraws);
   }
+  if (auto problem = firstDrawProblem(request.firstDraw, request.draws)) return problem;
   const int32_t levels = sweepLevelCount(request.settings.scenarioType);
   if (static_cast<double>(request.draws) * levels > kMaxSweepSimulations) {
     return std::to_string(request.draws) + " draws of the " + std::to_string(levels) +
@@ -142,6 +143,7 @@ bool runSweepEnsemble(const SweepEnsembleRequest& request, Ensemble& ensemble) {
   ensemble = Ensemble{};
   for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
   ensemble.trajectoryRow = request.trajectoryRow;
+  ensemble.firstDraw = request.firstDraw;
   const int64_t levels = sweepLevelCount(request.settings.scenarioType);
   const int64_t total = (static_cast<int64_t>(request.draws) + 1) * levels;
   const auto report = [&](int64_t done) { return !request.progress || request.progress(done, total); };
@@ -169,7 +171,8 @@ bool runSweepEnsemble(const SweepEnsembleRequest& request, Ensemble& ensemble) {
         SpeciesProfile profile;
         std::array<double, kSimulationYears> deviations{};
         bool withDeviations = false;
-        if (!drawInputs(base, request.uncertainty, request.seed, draw, profile, deviations, withDeviations, out)) {
+        if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), profile, deviations,
+                        withDeviations, out)) {
           // A draw left out still counts its level simulations as done.
           for (int64_t n = 0; n < levels; ++n) tick();
           return;

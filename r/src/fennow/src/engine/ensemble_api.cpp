@@ -12,6 +12,7 @@
 #include "engine/api_support.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/ensemble_block.h"
 #include "engine/ensemble_run.h"
 #include "engine/profile_check.h"
 #include "engine/regulation_requests.h"
@@ -67,6 +68,7 @@ std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, co
     if (auto error = profileError(*request.settings.profile)) return "profile '" + request.settings.profile->name + "': " + *error;
   }
   request.draws = ensemble.draws;
+  request.firstDraw = ensemble.first_draw;
   request.seed = ensemble.seed;
   request.threads = full.threads;
   const std::optional<Uncertainty> uncertainty = uncertaintyOf(ensemble.uncertainty, profileOf(request.settings), problem);
@@ -75,7 +77,7 @@ std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, co
   if (request.draws < 1 || request.draws > kMaxDraws) {
     return "draws is " + std::to_string(request.draws) + ", accepted 1 to " + std::to_string(kMaxDraws);
   }
-  return std::nullopt;
+  return firstDrawProblem(request.firstDraw, request.draws);
 }
 
 // The value columns of a draw, after the leading columns of a table.
@@ -120,7 +122,9 @@ void buildTrajectories(EnsembleResults& results) {
   }
 }
 
-void buildTables(EnsembleResults& results) {
+}  // namespace
+
+void fennow::buildEnsembleTables(EnsembleResults& results) {
   const Ensemble& e = results.ensemble;
   const std::size_t columns = e.columnLabels.size();
   const std::size_t rows = e.rowNames.size();
@@ -137,7 +141,7 @@ void buildTables(EnsembleResults& results) {
   for (std::size_t d = 0; d < e.draws.size(); ++d) {
     const EnsembleDraw& draw = e.draws[d];
     for (std::size_t r = 0; r < rows; ++r) {
-      draws.values.push_back(static_cast<double>(d + 1));
+      draws.values.push_back(static_cast<double>(d) + static_cast<double>(e.firstDraw));
       appendRow(draws, e, r);
       draws.values.push_back(draw.problem.empty() ? 1.0 : 0.0);
       for (std::size_t f = 0; f < e.fieldNames.size(); ++f) {
@@ -194,11 +198,13 @@ void buildTables(EnsembleResults& results) {
   buildTrajectories(results);
 }
 
+namespace {
+
 // Runs an ensemble on the engine: run(goOn, ensemble), where goOn(done) reports `unit`s done of total
 // and answers false on a cancel; the results replace the engine's last ensemble when it finishes.
 template <typename Run>
 int runOnEngine(fennow_engine& engine, int32_t total, const char* unit, int32_t statusQuoRow, int32_t scenarioType,
-                const Run& run) {
+                const std::string& origin, const Run& run) {
   engine.levelsTotal.store(total);
   engine.levelsDone.store(0);
   engine.ensemble.reset();
@@ -217,7 +223,8 @@ int runOnEngine(fennow_engine& engine, int32_t total, const char* unit, int32_t 
   results->names = results->ensemble.rowNames;
   results->statusQuo = statusQuoRow;
   results->scenarioType = scenarioType;
-  buildTables(*results);
+  results->origin = origin;
+  buildEnsembleTables(*results);
   engine.ensemble = std::move(results);
   engine.error.clear();
   return FENNOW_OK;
@@ -238,7 +245,8 @@ int ensembleOnEngine(fennow_engine& engine, const fennow_settings& settings, con
       engine.error = *problem + "; nothing was run";
       return FENNOW_E_SETTING;
     }
-    return runOnEngine(engine, request.draws, "draws", statusQuoRow, -1, [&](const auto& goOn, Ensemble& ensemble) {
+    return runOnEngine(engine, request.draws, "draws", statusQuoRow, -1, ensembleOrigin(request.seed, request.uncertainty),
+                       [&](const auto& goOn, Ensemble& ensemble) {
       request.progress = [&](int32_t done, int32_t) { return goOn(done); };
       return runEnsemble(request, ensemble);
     });
@@ -259,13 +267,15 @@ int sweepEnsembleOnEngine(fennow_engine& engine, const fennow_settings& settings
     request.seed = common.seed;
     request.draws = common.draws;
     request.threads = common.threads;
+    request.firstDraw = common.firstDraw;
     request.trajectoryRow = engine.ensembleTrajectoryRow;
     if (auto problem = sweepEnsembleProblem(request)) {
       engine.error = *problem + "; nothing was run";
       return FENNOW_E_SETTING;
     }
     const int32_t total = (request.draws + 1) * sweepLevelCount(request.settings.scenarioType);
-    return runOnEngine(engine, total, "level simulations", -1, request.settings.scenarioType, [&](const auto& goOn, Ensemble& ensemble) {
+    return runOnEngine(engine, total, "level simulations", -1, request.settings.scenarioType,
+                       ensembleOrigin(request.seed, request.uncertainty), [&](const auto& goOn, Ensemble& ensemble) {
       request.progress = [&](int64_t done, int64_t) { return goOn(static_cast<int32_t>(done)); };
       return runSweepEnsemble(request, ensemble);
     });
@@ -311,6 +321,7 @@ FENNOW_API void fennow_ensemble_init(fennow_ensemble* ensemble) {
   ensemble->draws = kDefaultDraws;
   ensemble->seed = kDefaultSeed;
   ensemble->uncertainty = nullptr;
+  ensemble->first_draw = 1;
 }
 
 FENNOW_API int fennow_ensemble_check(const fennow_settings* settings, const fennow_ensemble* ensemble, char* message,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -46,7 +47,7 @@ std::vector<double> keptTrajectory(const EnsembleRequest& request, Evaluation& e
 }
 
 std::string describeDraw(const Ensemble& ensemble, std::size_t draw, const std::vector<double>& fieldValues) {
-  std::string text = "draw " + std::to_string(draw + 1);
+  std::string text = "draw " + std::to_string(static_cast<int64_t>(draw) + ensemble.firstDraw);
   if (!fieldValues.empty()) {
     text += " (";
     for (std::size_t f = 0; f < fieldValues.size(); ++f) {
@@ -63,7 +64,10 @@ void runDraw(const EnsembleRequest& request, const SpeciesProfile& base, Ensembl
   SpeciesProfile profile;
   std::array<double, kSimulationYears> deviations{};
   bool withDeviations = false;
-  if (!drawInputs(base, request.uncertainty, request.seed, draw, profile, deviations, withDeviations, out)) return;
+  if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), profile, deviations,
+                  withDeviations, out)) {
+    return;
+  }
   Evaluation evaluation;
   evaluateDraw(request, profile, withDeviations ? &deviations : nullptr, model, evaluation);
   out.values = valuesOf(evaluation);
@@ -73,11 +77,14 @@ void runDraw(const EnsembleRequest& request, const SpeciesProfile& base, Ensembl
 
 }  // namespace
 
-bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, std::size_t draw,
+uint32_t drawIndex(int32_t firstDraw, std::size_t draw) {
+  return static_cast<uint32_t>(firstDraw - 1) + static_cast<uint32_t>(draw);
+}
+
+bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, uint32_t index,
                 SpeciesProfile& profile, std::array<double, kSimulationYears>& deviations, bool& withDeviations,
                 EnsembleDraw& out) {
   std::string problem;
-  const auto index = static_cast<uint32_t>(draw);
   if (!drawProfile(base, uncertainty, seed, index, profile, out.fieldValues, problem)) {
     out.problem = problem;
     return false;
@@ -203,6 +210,7 @@ std::optional<std::string> ensembleProblem(const EnsembleRequest& request) {
   if (request.draws < 1 || request.draws > kMaxDraws) {
     return "draws is " + std::to_string(request.draws) + ", accepted 1 to " + std::to_string(kMaxDraws);
   }
+  if (auto problem = firstDrawProblem(request.firstDraw, request.draws)) return problem;
   const double simulations = static_cast<double>(request.draws) * static_cast<double>(request.evaluation.regulations.size());
   if (simulations > 1e7) {
     return std::to_string(request.draws) + " draws of " + std::to_string(request.evaluation.regulations.size()) +
@@ -215,6 +223,15 @@ std::optional<std::string> ensembleProblem(const EnsembleRequest& request) {
   return evaluationProblem(request.evaluation);
 }
 
+std::optional<std::string> firstDrawProblem(int32_t firstDraw, int32_t draws) {
+  if (firstDraw < 1 || firstDraw > std::numeric_limits<int32_t>::max() - draws + 1) {
+    return "first_draw is " + std::to_string(firstDraw) + ", accepted 1 to " +
+           std::to_string(std::numeric_limits<int32_t>::max() - draws + 1) + " with " + std::to_string(draws) +
+           " draws";
+  }
+  return std::nullopt;
+}
+
 bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
   const SpeciesProfile base = request.settings.profile
                                   ? *request.settings.profile
@@ -222,6 +239,7 @@ bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
   ensemble = Ensemble{};
   for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
   for (const Regulation& regulation : request.evaluation.regulations) ensemble.rowNames.push_back(regulation.name);
+  ensemble.firstDraw = request.firstDraw;
   {
     auto model = std::make_unique<Model>();
     Evaluation evaluation;

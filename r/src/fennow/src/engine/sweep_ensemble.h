@@ -18,6 +18,7 @@ struct SweepEnsembleRequest {
   Uncertainty uncertainty;
   uint64_t seed = kDefaultSeed;
   int32_t draws = kDefaultDraws;
+  int32_t firstDraw = 1;  // runs draws firstDraw .. firstDraw + draws - 1 of the ensemble of the seed
   int32_t threads = 0;  // 0: one per core
   // The level simulation (plan order) whose yearly trajectory every draw keeps; -1 for none.
   int32_t trajectoryRow = -1;
