@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "output_options.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -25,7 +26,7 @@ struct SettingsOptions {
   RunChoice choice = choiceAtLoad();
   GivenSettings settings;
   std::string plotPath;
-  bool csv = false;
+  CsvChoice csv;
   bool verbose = false;
 };
 
@@ -56,6 +57,9 @@ CLI::Validator integerRange(int low, int high, const std::string& what);
 
 // The species option's validator: a name or a code, turned into the code.
 CLI::Validator speciesValidator();
+
+// How the command line counts scenarios, repetitions and levels, for the help texts.
+std::string countingNote();
 
 // The help text after the options: scenario types, species, output variables and columns.
 std::string settingsFooter();

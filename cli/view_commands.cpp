@@ -205,11 +205,11 @@ std::string headingOf(const views::SweepShape& shape, int s, int r) {
 
 std::string leverColumnTitle(const views::ScenarioShape& scenario) { return scenario.lever.column_label; }
 
-// The CSV fields that place a row: scenario (1-based), repetition, level, lever, lever value, axis, axis value.
+// The CSV fields that place a row: scenario, repetition, level (each from 0), lever, lever value, axis, axis value.
 std::string placeFields(const views::SweepShape& shape, int s, int r, int k) {
   const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
   const bool axis = sc.axis.name[0] != '\0';
-  return std::to_string(s + 1) + "," + std::to_string(r) + "," + std::to_string(k) + "," + sc.lever.name + "," +
+  return std::to_string(s) + "," + std::to_string(r) + "," + std::to_string(k) + "," + sc.lever.name + "," +
          views::csvNumber(sc.leverValues[static_cast<std::size_t>(k)]) + "," + sc.axis.name + "," +
          (axis ? views::csvNumber(sc.axis.values[r]) : "");
 }
@@ -246,142 +246,124 @@ ViewContext contextOf(const RunChoice& choice) {
 
 int trajectoryView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string label = *views::resolveTrajectoryLabel(shape, options.variable);
-  const int scenario = options.scenario > 0 ? options.scenario - 1 : 0;
-  int status = 0;
-  if (!options.csvPath.empty()) {
-    if (options.csvPath == "-") {
-      views::writeTrajectoryCsv(engine, shape, std::cout);
-    } else {
-      std::ostringstream text;
-      std::optional<std::string> reason;
-      if (!views::writeTrajectoryCsv(engine, shape, text)) {
-        reason = "the engine kept no trajectories";
-      } else {
-        reason = chart::writeFile(options.csvPath, text.str());
-      }
-      if (reason) {
-        std::cerr << "fennow: cannot write the trajectories " << options.csvPath << ": " << *reason << "\n";
-        status = kExitFailed;
-      } else {
-        std::cerr << "fennow: trajectories written to " << options.csvPath << "\n";
-      }
+  const int scenario = std::max(options.scenario, 0);
+  // The CSV holds every trajectory of the sweep; the table a few years of the chosen scenario.
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      if (!views::writeTrajectoryCsv(engine, shape, out)) std::cerr << "fennow: the engine kept no trajectories\n";
+      return;
     }
-  }
-  if (!options.plotPath.empty() &&
-      !writeChart(trajectoryPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath)) {
-    status = kExitFailed;
-  }
-  if (options.csvPath == "-") return status;
-
-  // On the screen: the chosen variable at a few years of the chosen scenario.
-  constexpr std::array<int, 8> kYears{1, 50, 100, 101, 105, 110, 125, 150};
-  std::cout << contextOf(options.choice).species << ": " << variableTitle(label) << " year by year\n"
-            << contextOf(options.choice).settings << "\n";
-  for (int r = 0; r < shape.repetitions; ++r) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(scenario)];
-    std::cout << "\n" << headingOf(shape, scenario, r) << "\n";
-    std::vector<std::string> titles{"level", leverColumnTitle(sc)};
-    for (const int year : kYears) titles.push_back("year " + std::to_string(year));
-    TextTable table(titles);
-    for (int k = 0; k < views::kLevelCount; ++k) {
-      const std::vector<double> values = views::trajectoryValues(engine, scenario, r, k, label);
-      std::vector<std::string> row{std::to_string(k), cellText(sc.leverValues[static_cast<std::size_t>(k)])};
-      for (const int year : kYears) row.push_back(cellText(values[static_cast<std::size_t>(year - 1)]));
-      table.add(row);
+    constexpr std::array<int, 8> kYears{1, 50, 100, 101, 105, 110, 125, 150};
+    out << contextOf(options.choice).species << ": " << variableTitle(label) << " year by year\n"
+        << contextOf(options.choice).settings << "\n";
+    for (int r = 0; r < shape.repetitions; ++r) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(scenario)];
+      out << "\n" << headingOf(shape, scenario, r) << "\n";
+      std::vector<std::string> titles{"level", leverColumnTitle(sc)};
+      for (const int year : kYears) titles.push_back("year " + std::to_string(year));
+      TextTable table(titles);
+      for (int k = 0; k < views::kLevelCount; ++k) {
+        const std::vector<double> values = views::trajectoryValues(engine, scenario, r, k, label);
+        std::vector<std::string> row{std::to_string(k), cellText(sc.leverValues[static_cast<std::size_t>(k)])};
+        for (const int year : kYears) row.push_back(cellText(values[static_cast<std::size_t>(year - 1)]));
+        table.add(row);
+      }
+      table.print(out);
     }
-    table.print(std::cout);
-  }
-  std::cout << "\nYears 1-100 are the burn-in without anglers; the anglers arrive in year 101. "
-               "\"-\": not computed in that year.\n";
-  return status;
+    out << "\nYears 1-100 are the burn-in without anglers; the anglers arrive in year 101. "
+           "\"-\": not computed in that year.\n";
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(trajectoryPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 int tradeoffView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string x = *views::resolveTableLabel(engine, shape, options.xLabel);
   const std::string y = *views::resolveTableLabel(engine, shape, options.yLabel);
-  const int scenario = options.scenario - 1;
-  if (options.csv) {
-    std::cout << kPlaceHeader << ",status_quo," << x << "," << y << "\n";
-  } else {
-    std::cout << contextOf(options.choice).species << ": " << y << " against " << x << "\n"
-              << contextOf(options.choice).settings << "\n";
-  }
-  for (const int s : chosenScenarios(shape, scenario)) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
-    for (int r = 0; r < shape.repetitions; ++r) {
-      const views::LevelArray xs = views::levelValues(engine, x, s, r);
-      const views::LevelArray ys = views::levelValues(engine, y, s, r);
-      if (options.csv) {
+  const int scenario = options.scenario;
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      out << kPlaceHeader << ",status_quo," << x << "," << y << "\n";
+    } else {
+      out << contextOf(options.choice).species << ": " << y << " against " << x << "\n"
+          << contextOf(options.choice).settings << "\n";
+    }
+    for (const int s : chosenScenarios(shape, scenario)) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+      for (int r = 0; r < shape.repetitions; ++r) {
+        const views::LevelArray xs = views::levelValues(engine, x, s, r);
+        const views::LevelArray ys = views::levelValues(engine, y, s, r);
+        if (csv) {
+          for (int k = 0; k < views::kLevelCount; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            out << placeFields(shape, s, r, k) << "," << (k == options.statusQuo ? 1 : 0) << ","
+                << views::csvNumber(xs[i]) << "," << views::csvNumber(ys[i]) << "\n";
+          }
+          continue;
+        }
+        out << "\n" << headingOf(shape, s, r) << "\n";
+        TextTable table({"level", leverColumnTitle(sc), x, y});
         for (int k = 0; k < views::kLevelCount; ++k) {
           const auto i = static_cast<std::size_t>(k);
-          std::cout << placeFields(shape, s, r, k) << "," << (k == options.statusQuo ? 1 : 0) << ","
-                    << views::csvNumber(xs[i]) << "," << views::csvNumber(ys[i]) << "\n";
+          table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), cellText(sc.leverValues[i]),
+                     cellText(xs[i]), cellText(ys[i])});
         }
-        continue;
+        table.print(out);
       }
-      std::cout << "\n" << headingOf(shape, s, r) << "\n";
-      TextTable table({"level", leverColumnTitle(sc), x, y});
-      for (int k = 0; k < views::kLevelCount; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), cellText(sc.leverValues[i]),
-                   cellText(xs[i]), cellText(ys[i])});
-      }
-      table.print(std::cout);
     }
-  }
-  if (!options.csv) std::cout << "\n* status quo\n";
-  std::cout.flush();
-  if (!options.plotPath.empty() &&
-      !writeChart(tradeoffPage(engine, shape, contextOf(options.choice), x, y, scenario, options.statusQuo),
-                  options.plotPath)) {
-    return kExitFailed;
-  }
-  return 0;
+    if (!csv) out << "\n* status quo\n";
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(tradeoffPage(engine, shape, contextOf(options.choice), x, y, scenario, options.statusQuo),
+                 options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 int gridView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string label = *views::resolveTableLabel(engine, shape, options.variable);
-  const int scenario = options.scenario - 1;
-  if (options.csv) {
-    std::cout << kPlaceHeader << "," << label << "\n";
-  } else {
-    std::cout << contextOf(options.choice).species << ": " << variableTitle(label) << " by level and repetition\n"
-              << contextOf(options.choice).settings << "\n";
-  }
-  for (const int s : chosenScenarios(shape, scenario)) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
-    if (options.csv) {
+  const int scenario = options.scenario;
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      out << kPlaceHeader << "," << label << "\n";
+    } else {
+      out << contextOf(options.choice).species << ": " << variableTitle(label) << " by level and repetition\n"
+          << contextOf(options.choice).settings << "\n";
+    }
+    for (const int s : chosenScenarios(shape, scenario)) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+      if (csv) {
+        for (int r = 0; r < shape.repetitions; ++r) {
+          const views::LevelArray values = views::levelValues(engine, label, s, r);
+          for (int k = 0; k < views::kLevelCount; ++k) {
+            out << placeFields(shape, s, r, k) << "," << views::csvNumber(values[static_cast<std::size_t>(k)]) << "\n";
+          }
+        }
+        continue;
+      }
+      out << "\n" << scenarioTitle(shape, s) << "; rows: " << sc.axis.name << " (" << sc.axisUnit
+          << "), columns: " << leverColumnTitle(sc) << "\n";
+      std::vector<std::string> titles{std::string(sc.axis.name) + " \\ level"};
+      for (int k = 0; k < views::kLevelCount; ++k) titles.push_back(std::to_string(k));
+      TextTable table(titles);
+      std::vector<std::string> levers{leverColumnTitle(sc)};
+      for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(cellText(sc.leverValues[static_cast<std::size_t>(k)]));
+      table.add(levers);
       for (int r = 0; r < shape.repetitions; ++r) {
         const views::LevelArray values = views::levelValues(engine, label, s, r);
-        for (int k = 0; k < views::kLevelCount; ++k) {
-          std::cout << placeFields(shape, s, r, k) << "," << views::csvNumber(values[static_cast<std::size_t>(k)])
-                    << "\n";
-        }
+        std::vector<std::string> row{cellText(sc.axis.values[r])};
+        for (const double v : values) row.push_back(cellText(v));
+        table.add(row);
       }
-      continue;
+      table.print(out);
     }
-    std::cout << "\n" << scenarioTitle(shape, s) << "; rows: " << sc.axis.name << " (" << sc.axisUnit
-              << "), columns: " << leverColumnTitle(sc) << "\n";
-    std::vector<std::string> titles{std::string(sc.axis.name) + " \\ level"};
-    for (int k = 0; k < views::kLevelCount; ++k) titles.push_back(std::to_string(k));
-    TextTable table(titles);
-    std::vector<std::string> levers{leverColumnTitle(sc)};
-    for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(cellText(sc.leverValues[static_cast<std::size_t>(k)]));
-    table.add(levers);
-    for (int r = 0; r < shape.repetitions; ++r) {
-      const views::LevelArray values = views::levelValues(engine, label, s, r);
-      std::vector<std::string> row{cellText(sc.axis.values[r])};
-      for (const double v : values) row.push_back(cellText(v));
-      table.add(row);
-    }
-    table.print(std::cout);
-  }
-  std::cout.flush();
-  if (!options.plotPath.empty() &&
-      !writeChart(gridPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath)) {
-    return kExitFailed;
-  }
-  return 0;
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(gridPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 int compareView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
@@ -392,64 +374,61 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
     for (const std::string& v : options.variables) labels.push_back(*views::resolveTableLabel(engine, shape, v));
   }
   const std::vector<views::ComparisonBlock> blocks =
-      views::compareSweep(engine, shape, labels, options.statusQuo, options.scenario - 1);
-  if (options.csv) {
-    std::cout << kPlaceHeader << ",variable,value,status_quo_value,percent_difference\n";
-    for (const views::ComparisonBlock& block : blocks) {
-      for (const views::ComparedVariable& v : block.variables) {
-        for (int k = 0; k < views::kLevelCount; ++k) {
-          const auto i = static_cast<std::size_t>(k);
-          std::cout << placeFields(shape, block.scenario, block.repetition, k) << "," << v.label << ","
-                    << views::csvNumber(v.values[i]) << ","
-                    << views::csvNumber(v.values[static_cast<std::size_t>(options.statusQuo)]) << ","
-                    << views::csvNumber(v.percent[i]) << "\n";
+      views::compareSweep(engine, shape, labels, options.statusQuo, options.scenario);
+  const auto statusQuo = static_cast<std::size_t>(options.statusQuo);
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      out << kPlaceHeader << ",variable,value,status_quo_value,percent_difference\n";
+      for (const views::ComparisonBlock& block : blocks) {
+        for (const views::ComparedVariable& v : block.variables) {
+          for (int k = 0; k < views::kLevelCount; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            out << placeFields(shape, block.scenario, block.repetition, k) << "," << v.label << ","
+                << views::csvNumber(v.values[i]) << "," << views::csvNumber(v.values[statusQuo]) << ","
+                << views::csvNumber(v.percent[i]) << "\n";
+          }
         }
       }
+      return;
     }
-    return 0;
-  }
-  std::cout << contextOf(options.choice).species << ": each level against the status quo, level "
-            << options.statusQuo << "\n"
-            << contextOf(options.choice).settings << "\n";
-  for (const views::ComparisonBlock& block : blocks) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(block.scenario)];
-    std::cout << "\n" << headingOf(shape, block.scenario, block.repetition) << "\n";
-    std::vector<std::string> titles{"level", leverColumnTitle(sc)};
-    for (const views::ComparedVariable& v : block.variables) {
-      titles.push_back(v.label);
-      titles.push_back("change");
-    }
-    TextTable table(titles);
-    for (int k = 0; k < views::kLevelCount; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      std::vector<std::string> row{std::to_string(k) + (k == options.statusQuo ? "*" : " "),
-                                   cellText(sc.leverValues[i])};
+    out << contextOf(options.choice).species << ": each level against the status quo, level " << options.statusQuo
+        << "\n"
+        << contextOf(options.choice).settings << "\n";
+    for (const views::ComparisonBlock& block : blocks) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(block.scenario)];
+      out << "\n" << headingOf(shape, block.scenario, block.repetition) << "\n";
+      std::vector<std::string> titles{"level", leverColumnTitle(sc)};
       for (const views::ComparedVariable& v : block.variables) {
-        row.push_back(cellText(v.values[i]));
-        row.push_back(k == options.statusQuo ? ""
-                                             : changeText(v.values[i], v.values[static_cast<std::size_t>(options.statusQuo)],
-                                                          v.percent[i]));
+        titles.push_back(v.label);
+        titles.push_back("change");
       }
-      table.add(row);
+      TextTable table(titles);
+      for (int k = 0; k < views::kLevelCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        std::vector<std::string> row{std::to_string(k) + (k == options.statusQuo ? "*" : " "),
+                                     cellText(sc.leverValues[i])};
+        for (const views::ComparedVariable& v : block.variables) {
+          row.push_back(cellText(v.values[i]));
+          row.push_back(k == options.statusQuo ? "" : changeText(v.values[i], v.values[statusQuo], v.percent[i]));
+        }
+        table.add(row);
+      }
+      table.print(out);
     }
-    table.print(std::cout);
-  }
-  std::cout << "\n* status quo. change: the difference from the status quo in percent of its size (with %; a rise "
-               "is positive also from a negative status quo), or the absolute difference (without %) where a "
-               "percentage says nothing: the status quo is 0, the sign changes, or the change is 10,000 % or "
-               "more; n/a where a value is missing.\n";
-  return 0;
+    out << "\n* status quo. change: the difference from the status quo in percent of its size (with %; a rise "
+           "is positive also from a negative status quo), or the absolute difference (without %) where a "
+           "percentage says nothing: the status quo is 0, the sign changes, or the change is 10,000 % or "
+           "more; n/a where a value is missing.\n";
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(levelComparisonPage(shape, contextOf(options.choice), blocks, options.statusQuo), options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 // ---- Options -------------------------------------------------------------------------------------
 
 CLI::Validator levelValidator() { return integerRange(0, kLevels - 1, "a level"); }
-
-CLI::Validator scenarioValidator() {
-  return explained(CLI::Range(1, mostScenarios()), "is not a scenario; accepted values: 1 to " +
-                                                       std::to_string(mostScenarios()) +
-                                                       " (at most the sweep's scenarios)");
-}
 
 void addCommon(CLI::App& command, ViewOptions& options) {
   addSweepOptions(command, options.choice, options.settings);
@@ -459,11 +438,15 @@ void addCommon(CLI::App& command, ViewOptions& options) {
       ->type_name("DIR");
 }
 
-// "1 to 6": the scenarios a sweep may have.
-std::string scenarioRange() { return "1 to " + std::to_string(mostScenarios()); }
-
+// --scenario-index, and --scenario, its older spelling that counts from 1 (kept for scripts).
 void addScenario(CLI::App& command, ViewOptions& options, const std::string& what) {
-  command.add_option("--scenario", options.scenario, what)->check(scenarioValidator())->type_name("N");
+  command.add_option("--scenario-index", options.scenario, what + "; an index: the first scenario is 0")
+      ->check(integerRange(0, mostScenarios() - 1, "a scenario index"))
+      ->type_name("INDEX");
+  command.add_option("--scenario", options.scenarioNumber,
+                     "the older spelling of --scenario-index, counting from 1: --scenario N is --scenario-index N-1")
+      ->check(integerRange(1, mostScenarios(), "a scenario number counted from 1"))
+      ->type_name("N");
 }
 
 void addStatusQuo(CLI::App& command, ViewOptions& options) {
@@ -495,8 +478,7 @@ std::string viewFooter() {
     label.resize(std::max<std::size_t>(label.size(), 19), ' ');
     text += "  " + label + " " + info.words + ", " + info.unit + (v.perAnglerClass ? " (per angler group)" : "") + "\n";
   }
-  text += "\nScenarios are numbered from 1 as `fennow run` numbers its series, repetitions from 0 and levels 0 to 10 "
-          "as in the result tables.";
+  text += "\n" + countingNote();
   return text;
 }
 
@@ -513,25 +495,20 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       "trajectory", "run a sweep keeping every level simulation's years 1 to 150 and show how a variable "
                     "develops: a table of a few years, all years as CSV, a chart of one line per level");
   addCommon(*trajectory, t);
-  addScenario(*trajectory, t, "the scenario shown in the table and the chart, " + scenarioRange() + " [1]");
+  addScenario(*trajectory, t, "the scenario shown in the table and the chart [0]");
   trajectory->add_option("-V,--variable", t.variable, "the variable shown: a trajectory column (listed below)")
       ->type_name("LABEL")
       ->default_str("Nd_lake");
-  trajectory->add_option("--csv", t.csvPath,
-                         "write every trajectory of the sweep as CSV into FILE ('-': standard output): one row per "
-                         "scenario, repetition, level and year")
-      ->type_name("FILE");
-  trajectory->add_option("--plot", t.plotPath,
-                         "draw the scenario's trajectories as an SVG chart: one line per level, the burn-in "
-                         "shaded, year 101 marked")
-      ->type_name("FILE.svg");
+  addCsvOption(*trajectory, t.csv, "every trajectory of the sweep, one row per scenario, repetition, level and year");
+  addPlotOption(*trajectory, t.plotPath,
+                "the scenario's trajectories, one line per level, the burn-in shaded and year 101 marked,");
   std::string trajectoryColumns;
   for (const CatalogueVariable& v : catalogueVariables(true)) {
     trajectoryColumns += (trajectoryColumns.empty() ? "" : ", ") + v.label + (v.perAnglerClass ? "<class>" : "");
   }
   trajectory->footer(scenarioTypesText() + "Trajectory columns (--variable): " + trajectoryColumns +
                      ".\nThe angling model's values (utility, welfare, net benefit and the angler groups' values) "
-                     "start in year 101; before it they are empty in the CSV and \"-\" in the table.");
+                     "start in year 101; before it they are empty in the CSV and \"-\" in the table.\n" + countingNote());
   commands[0].command = trajectory;
 
   ViewOptions& o = commands[1].options;
@@ -542,10 +519,10 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   addCommon(*tradeoff, o);
   tradeoff->add_option("--x", o.xLabel, "the variable on the x axis, e.g. Harvest_D")->required()->type_name("LABEL");
   tradeoff->add_option("--y", o.yLabel, "the variable on the y axis, e.g. WTP")->required()->type_name("LABEL");
-  addScenario(*tradeoff, o, "show only this scenario, " + scenarioRange() + " [all]");
+  addScenario(*tradeoff, o, "show only this scenario [all]");
   addStatusQuo(*tradeoff, o);
-  tradeoff->add_option("--plot", o.plotPath, "draw the scatter as an SVG chart into FILE")->type_name("FILE.svg");
-  tradeoff->add_flag("--csv", o.csv, "print comma-separated values instead of the table");
+  addPlotOption(*tradeoff, o.plotPath, "the scatter, one panel per scenario,");
+  addCsvOption(*tradeoff, o.csv, "one row per scenario, repetition and level");
   tradeoff->footer(viewFooter());
   commands[1].command = tradeoff;
 
@@ -556,9 +533,9 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
               "repetition: a table, CSV, or an SVG heat map with each cell's value");
   addCommon(*grid, g);
   grid->add_option("-V,--variable", g.variable, "the variable shown")->type_name("LABEL")->default_str("Nd_lake");
-  addScenario(*grid, g, "show only this scenario, " + scenarioRange() + " [all]");
-  grid->add_option("--plot", g.plotPath, "draw the heat map as an SVG chart into FILE")->type_name("FILE.svg");
-  grid->add_flag("--csv", g.csv, "print comma-separated values instead of the table");
+  addScenario(*grid, g, "show only this scenario [all]");
+  addPlotOption(*grid, g.plotPath, "the heat map, one per scenario,");
+  addCsvOption(*grid, g.csv, "one row per scenario, repetition and level");
   grid->footer(viewFooter());
   commands[2].command = grid;
 
@@ -574,10 +551,12 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       ->delimiter(',')
       ->type_name("LIST");
   addStatusQuo(*compare, c);
-  addScenario(*compare, c, "show only this scenario, " + scenarioRange() + " [all]");
-  compare->add_flag("--csv", c.csv,
-                    "print comma-separated values instead of the table: one row per scenario, repetition, level and "
-                    "variable; percent_difference is empty where the status quo is 0");
+  addScenario(*compare, c, "show only this scenario [all]");
+  addPlotOption(*compare, c.plotPath,
+                "each variable over the lever's levels, one panel per scenario and variable, the status quo ringed,");
+  addCsvOption(*compare, c.csv,
+               "one row per scenario, repetition, level and variable (percent_difference empty where the status quo "
+               "is 0)");
   compare->footer(viewFooter());
   commands[3].command = compare;
 }
@@ -603,10 +582,25 @@ void checkView(ViewCommand& view) {
     }
   }
   const fennow_plan_info plan = planOf(choice.scenarioType);
-  if (options.scenario > plan.scenarios) {
-    throw CLI::ValidationError("--scenario: scenario type " + std::to_string(choice.scenarioType) + " has " +
-                               std::to_string(plan.scenarios) + " scenarios; accepted values: 1 to " +
-                               std::to_string(plan.scenarios));
+  const bool older = options.scenarioNumber > 0;
+  if (older) {
+    if (view.command->count("--scenario-index") > 0) {
+      throw CLI::ValidationError("--scenario: give --scenario-index or its older spelling --scenario, not both");
+    }
+    options.scenario = options.scenarioNumber - 1;
+  }
+  if (options.scenario >= plan.scenarios) {
+    throw CLI::ValidationError(std::string(older ? "--scenario" : "--scenario-index") + ": scenario type " +
+                               std::to_string(choice.scenarioType) + " has " + std::to_string(plan.scenarios) +
+                               " scenarios; accepted values: " + (older ? "1 to " : "0 to ") +
+                               std::to_string(older ? plan.scenarios : plan.scenarios - 1));
+  }
+  if (older) {
+    // The tables count from 0: say which scenario the older spelling chose.
+    std::cerr << "fennow: note: --scenario counts from 1; --scenario " << options.scenarioNumber
+              << " is --scenario-index " << options.scenario << ", the "
+              << leverWords(sweepPlan(choice.scenarioType).levers[static_cast<std::size_t>(options.scenario)])
+              << " sweep\n";
   }
   const auto checkLabel = [&](const std::string& option, const std::string& label, bool trajectory) {
     if (const std::optional<std::string> problem = labelProblem(option, label, choice, trajectory)) {
@@ -633,17 +627,7 @@ void checkView(ViewCommand& view) {
       for (const std::string& v : options.variables) checkLabel("--variables", v, false);
       break;
   }
-  for (const std::string* path : {&options.plotPath, &options.csvPath}) {
-    if (path->empty() || *path == "-") continue;
-    const std::string option = path == &options.plotPath ? "--plot" : "--csv";
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-      throw CLI::ValidationError(option + ": there is no directory " + folder.string() + " for " + *path);
-    }
-    if (std::filesystem::is_directory(*path)) {
-      throw CLI::ValidationError(option + ": " + *path + " is a directory; give the name of a file in it");
-    }
-  }
+  checkOutputFiles(options.csv, options.plotPath);
 }
 
 int runView(const ViewCommand& view) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "chart.h"
 #include "fennow/engine.h"
@@ -28,7 +29,7 @@ std::string variableTitle(const std::string& label);
 std::string variableAxisTitle(const std::string& label);
 // The catalogue's words and unit of a table or trajectory label, for a chart's title.
 std::string chartTitle(const std::string& label);
-// "Scenario 2 of 6: upper size limit sweep" (scenario 0-based).
+// "Scenario 1: upper size limit sweep".
 std::string scenarioTitle(const views::SweepShape& shape, int scenario);
 // What repetition r of a scenario holds: "fry stocking 158.7 fish per ha"; "" without repetitions.
 std::string repetitionWords(const views::SweepShape& shape, int scenario, int repetition);
@@ -50,5 +51,10 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
 // with its value. scenario -1: all scenarios.
 chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                      const std::string& label, int scenario);
+
+// The comparison with the status quo: a panel per scenario and variable, each on its own scale, the
+// variable over the lever's values with a line per repetition and the status-quo level ringed.
+chart::Page levelComparisonPage(const views::SweepShape& shape, const ViewContext& context,
+                                const std::vector<views::ComparisonBlock>& blocks, int statusQuo);
 
 }  // namespace fennow_cli
