@@ -154,9 +154,18 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const EvaluationRequest& 
 
 std::optional<EvaluationAnswer> readEvaluation(const json& request, EvaluationRequest& out) {
   if (!request.is_object()) return problem("the body is not a JSON object", "body");
-  const auto settings = settingsFromJson(request.value("settings", json::object()));
-  if (const SettingProblem* bad = std::get_if<SettingProblem>(&settings)) return problem(bad->message, bad->setting);
-  out.settings = std::get<fennow_settings>(settings);
+  // The profile may stand beside the settings as well as among them.
+  json given = request.value("settings", json::object());
+  if (request.contains("profile") && !request["profile"].is_null() && given.is_object()) {
+    if (given.contains("profile") && !given["profile"].is_null()) {
+      return problem("the profile is given twice, in settings and beside them; give it once", "profile");
+    }
+    given["profile"] = request["profile"];
+  }
+  const auto settings = settingsFromJson(given);
+  if (const SettingProblem* bad = std::get_if<SettingProblem>(&settings)) return EvaluationAnswer{400, problemJson(*bad)};
+  out.settings = std::get<RequestSettings>(settings).settings;
+  out.profile = std::get<RequestSettings>(settings).profile;
 
   std::deque<std::string>& names = out.names;
   std::vector<fennow_regulation>& regulations = out.regulations;

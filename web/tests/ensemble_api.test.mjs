@@ -52,9 +52,15 @@ const uncertainty = {
   recruitment: { sd: 0.3, autocorrelation: 0.5 },
 };
 
-test('an ensemble job gives the numbers of `fennow ensemble` bit for bit, with progress over the draws', async () => {
+test('an ensemble of a user profile gives the numbers of `fennow ensemble` bit for bit, with progress over the draws', async () => {
+  // The lake's own pike: slower growth and easier to catch than the built-in one.
+  const { profile: pike } = await (await api('/api/profiles/1')).json();
+  const profile = structuredClone(pike);
+  profile.name = 'home lake';
+  profile.biology.growthIncrement *= 0.9;
+  profile.angling.catchability *= 1.2;
   const draws = 12;
-  const submitted = await submit({ regulations, ensemble: { draws, seed: 3, targets: ['B_B0>=0.4'], uncertainty } });
+  const submitted = await submit({ profile, regulations, ensemble: { draws, seed: 3, targets: ['B_B0>=0.4'], uncertainty } });
   assert.equal(submitted.status, 202);
   const { id } = await submitted.json();
   const seen = await events(id);
@@ -67,11 +73,15 @@ test('an ensemble job gives the numbers of `fennow ensemble` bit for bit, with p
   assert.deepEqual(answer, (await (await api(`/api/ensembles/${id}`)).json()).answer, 'the state holds the same answer');
 
   const { statistics, summary, probabilities } = answer.ensemble;
+  const builtin = await (await api('/api/evaluations', { method: 'POST', body: JSON.stringify({ regulations }) })).json();
+  assert.notEqual(answer.rows[0][answer.columns.indexOf('Harvest_D')], builtin.rows[0][builtin.columns.indexOf('Harvest_D')],
+    'the run without uncertainty is of the user profile, not the built-in species');
   const work = mkdtempSync(join(tmpdir(), 'fennow-ensemble-'));
   try {
     writeFileSync(join(work, 'regs.csv'), 'name,min_size_cm,max_size_cm,bag,fingerlings\ntoday,45,,3,\nslot,50,80,3,\nstocked,60,,,200\n');
     writeFileSync(join(work, 'u.json'), JSON.stringify(uncertainty));
-    execFileSync(fennowPath, ['ensemble', '--regulations', join(work, 'regs.csv'), '--uncertainty', join(work, 'u.json'),
+    writeFileSync(join(work, 'home.json'), JSON.stringify(profile));
+    execFileSync(fennowPath, ['ensemble', '--profile', join(work, 'home.json'), '--regulations', join(work, 'regs.csv'), '--uncertainty', join(work, 'u.json'),
       '--draws', String(draws), '--seed', '3', '--target', 'B_B0>=0.4', '--csv', join(work, 'cli.csv')], { stdio: 'ignore' });
     const [header, ...lines] = readFileSync(join(work, 'cli.csv'), 'utf8').trimEnd().split(/\r?\n/).map((l) => l.split(','));
     let compared = 0;
