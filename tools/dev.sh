@@ -366,11 +366,12 @@ view_charts() {
   trap 'rm -rf "$work"' RETURN
   "$fennow" trajectory --plot "$work/trajectory.svg" >/dev/null
   "$fennow" tradeoff --x Harvest_D --y WTP --plot "$work/tradeoff.svg" >/dev/null
-  "$fennow" grid --scenario-type 4 --scenario 1 --plot "$work/grid.svg" >/dev/null
+  "$fennow" grid --scenario-type 4 --scenario-index 0 --plot "$work/grid.svg" >/dev/null
+  "$fennow" compare --scenario-index 1 --variables Nd_lake,Harvest_D,WTP --plot "$work/compare.svg" >/dev/null
   mkdir -p "$repo/docs/views"
   local chart
-  for chart in trajectory tradeoff grid; do rsvg-convert "$work/$chart.svg" -o "$repo/docs/views/$chart.png"; done
-  echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png"
+  for chart in trajectory tradeoff grid compare; do rsvg-convert "$work/$chart.svg" -o "$repo/docs/views/$chart.png"; done
+  echo "view-charts: docs/views/trajectory.png, tradeoff.png, grid.png, compare.png"
 }
 
 # ---- r-sync, r-build, r-check: the R package fennow ---------------------------------------------
