@@ -336,19 +336,19 @@ std::string percentChange(double value, double base) {
 std::string cellValue(double value) { return formatValue(value == 0.0 ? 0.0 : value); }
 
 // What the columns shown measure, one line each, under the table.
-void printLegend(const std::vector<std::string>& labels) {
+void printLegend(const std::vector<std::string>& labels, std::ostream& out) {
   for (const std::string& label : labels) {
     const std::optional<ColumnMeaning> meaning = meaningOf(label);
     if (!meaning) continue;
     std::string shown = headerLabel(label);
     shown.resize(std::max<std::size_t>(shown.size(), 24), ' ');
-    std::cout << "  " << shown << " " << meaning->words << (meaning->unit.empty() ? "" : ", " + meaning->unit) << "\n";
+    out << "  " << shown << " " << meaning->words << (meaning->unit.empty() ? "" : ", " + meaning->unit) << "\n";
   }
 }
 
 // The regulations with their fields and the chosen columns; with a status quo among the rows, each
 // other row's value has its change against it in percent (where the status quo's value is positive).
-void printEvaluation(const EvaluationView& view, const std::vector<int>& columns) {
+void printEvaluation(const EvaluationView& view, const std::vector<int>& columns, std::ostream& out) {
   const std::vector<int> fields = givenFields(view);
   const auto fieldInfo = regulationFields();
   std::vector<std::string> titles{"regulation"};
@@ -372,9 +372,9 @@ void printEvaluation(const EvaluationView& view, const std::vector<int>& columns
     }
     table.add(row);
   }
-  table.print(std::cout);
-  std::cout << "\n";
-  printLegend(legend);
+  table.print(out);
+  out << "\n";
+  printLegend(legend, out);
 }
 
 std::string indicatorNote() {
@@ -419,10 +419,8 @@ chart::Page comparisonPage(const EvaluationView& view, const std::vector<int>& c
 }
 
 bool checkPlotPath(const std::string& path) {
-  if (path.empty()) return true;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-    std::cerr << "fennow: --plot: there is no directory " << folder.string() << " for the chart\n";
+  if (const std::optional<std::string> problem = outputFileProblem("--plot", path)) {
+    std::cerr << "fennow: " << *problem << "\n";
     return false;
   }
   return true;
@@ -452,10 +450,8 @@ CLI::App* addEvaluateCommand(CLI::App& app, EvaluateOptions& options) {
                        "BiomassD, B_B0, E_E0]")
       ->delimiter(',')
       ->type_name("LIST");
-  evaluate->add_option("--plot", options.plotPath,
-                       "draw the comparison as an SVG chart: each variable against B/B0, the status quo ringed")
-      ->type_name("FILE.svg");
-  evaluate->add_flag("--csv", options.csv, "print every result column as comma-separated values instead of the table");
+  addPlotOption(*evaluate, options.plotPath, "the comparison, each variable against B/B0 and the status quo ringed,");
+  addCsvOption(*evaluate, options.csv, "every result column, one row per regulation");
   std::string footer = "Regulation fields (empty: what the field means when left out):\n";
   for (const fennow_regulation_field_info& f : regulationFields()) {
     std::string name = f.name;
@@ -515,6 +511,10 @@ int runEvaluate(const EvaluateOptions& options) {
     statusQuo = static_cast<int>(found - list.names.begin());
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
+  if (const std::optional<std::string> problem = outputFileProblem("--csv", options.csv.toFile() ? options.csv.path : "")) {
+    std::cerr << "fennow: " << *problem << "\n";
+    return kExitUsage;
+  }
   RunChoice choice = options.choice;
   if (auto problem = applyGivenSettings(options.settings, choice)) {
     std::cerr << "fennow: " << *problem << "\n";
@@ -538,24 +538,25 @@ int runEvaluate(const EvaluateOptions& options) {
     return kExitUsage;
   }
   const std::string title = "Regulations against the status quo '" + view.names[static_cast<std::size_t>(statusQuo)] + "'";
-  if (options.csv) {
-    printCsv(view, std::cout);
-  } else {
-    std::cout << title << ", year 150\n" << contextWords(choice) << "\n\n";
-    printEvaluation(view, *columns);
-    std::cout << "* status quo; in brackets the change against it. Willingness to pay and welfare are measured "
-                 "against the status quo.\n"
-              << indicatorNote() << "\n";
-    std::cout.flush();
-  }
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      printCsv(view, out);
+      return;
+    }
+    out << title << ", year 150\n" << contextWords(choice) << "\n\n";
+    printEvaluation(view, *columns, out);
+    out << "* status quo; in brackets the change against it. Willingness to pay and welfare are measured "
+           "against the status quo.\n"
+        << indicatorNote() << "\n";
+  });
   if (!options.plotPath.empty() &&
       !writeChart(comparisonPage(view, *columns, title, contextWords(choice)), options.plotPath)) {
     return kExitFailed;
   }
-  return 0;
+  return csvWritten ? 0 : kExitFailed;
 }
 
-int runLevers(const RunChoice& choice, const RegulationOptions& options, const std::string& plotPath, bool csv,
+int runLevers(const RunChoice& choice, const RegulationOptions& options, const std::string& plotPath, const CsvChoice& csv,
               const std::string& variable) {
   const std::size_t levers = options.levers.size();
   if (options.values.size() != levers) {
@@ -582,6 +583,10 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
     }
   }
   if (!checkPlotPath(plotPath)) return kExitUsage;
+  if (const std::optional<std::string> problem = outputFileProblem("--csv", csv.toFile() ? csv.path : "")) {
+    std::cerr << "fennow: " << *problem << "\n";
+    return kExitUsage;
+  }
   std::vector<fennow_lever_values> leverValues;
   for (std::size_t l = 0; l < levers; ++l) {
     leverValues.push_back({options.levers[l].c_str(), values[l].data(), static_cast<int32_t>(values[l].size())});
@@ -596,9 +601,6 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   if (outcome.code != FENNOW_OK) return failed(outcome);
   const EvaluationView view = viewOf(outcome.engine.get());
   const std::string against = base.regulations.empty() ? "the unregulated lake" : "'" + base.names.front() + "'";
-  if (csv) {
-    printCsv(view, std::cout);
-  }
 
   if (levers == 1) {
     std::string problem;
@@ -610,8 +612,12 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
     const int lever = view.column(options.levers.front());
     const std::string title = options.levers.front() + " over " + std::to_string(view.table.rows) +
                               " values, measured against " + against;
-    if (!csv) {
-      std::cout << title << ", year 150\n" << contextWords(choice) << "\n\n";
+    const bool csvWritten = showTableOrCsv(csv, [&](std::ostream& out, bool asCsv) {
+      if (asCsv) {
+        printCsv(view, out);
+        return;
+      }
+      out << title << ", year 150\n" << contextWords(choice) << "\n\n";
       std::vector<std::string> titles{options.levers.front()};
       std::vector<std::string> legend{options.levers.front()};
       for (int c : *columns) {
@@ -624,12 +630,11 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
         for (int c : *columns) row.push_back(cellValue(view.at(r, c)));
         table.add(row);
       }
-      table.print(std::cout);
-      std::cout << "\n";
-      printLegend(legend);
-      std::cout << indicatorNote() << "\n";
-      std::cout.flush();
-    }
+      table.print(out);
+      out << "\n";
+      printLegend(legend, out);
+      out << indicatorNote() << "\n";
+    });
     if (!plotPath.empty()) {
       chart::Page page;
       page.title = title;
@@ -652,7 +657,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
       page.columns = std::min<std::size_t>(page.panels.size(), 3);
       if (!writeChart(page, plotPath)) return kExitFailed;
     }
-    return 0;
+    return csvWritten ? 0 : kExitFailed;
   }
 
   // A grid: the chosen variable and B/B0 as tables and heat maps, rows the first lever's values.
@@ -670,11 +675,15 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   }
   const std::string title = options.levers[0] + " x " + options.levers[1] + ", " + std::to_string(view.table.rows) +
                             " cells, measured against " + against;
-  if (!csv) {
-    std::cout << title << ", year 150\n" << contextWords(choice) << "\n";
+  const bool csvWritten = showTableOrCsv(csv, [&](std::ostream& out, bool asCsv) {
+    if (asCsv) {
+      printCsv(view, out);
+      return;
+    }
+    out << title << ", year 150\n" << contextWords(choice) << "\n";
     for (int c : shown) {
       const std::string label = view.table.column_labels[c];
-      std::cout << "\n" << headerLabel(label) << " (" << unitLine(label) << "); rows: " << options.levers[0]
+      out << "\n" << headerLabel(label) << " (" << unitLine(label) << "); rows: " << options.levers[0]
                 << ", columns: " << options.levers[1] << "\n";
       std::vector<std::string> titles{options.levers[0] + " \\ " + options.levers[1]};
       for (std::size_t j = 0; j < columnsPerRow; ++j) titles.push_back(formatValue(view.at(static_cast<int>(j), second)));
@@ -685,11 +694,10 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
         for (std::size_t j = 0; j < columnsPerRow; ++j) row.push_back(cellValue(view.at(rowStart + static_cast<int>(j), c)));
         table.add(row);
       }
-      table.print(std::cout);
+      table.print(out);
     }
-    std::cout << "\n" << indicatorNote() << "\n";
-    std::cout.flush();
-  }
+    out << "\n" << indicatorNote() << "\n";
+  });
   if (!plotPath.empty()) {
     chart::Page page;
     page.title = title;
@@ -717,7 +725,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
     page.columns = 1;
     if (!writeChart(page, plotPath)) return kExitFailed;
   }
-  return 0;
+  return csvWritten ? 0 : kExitFailed;
 }
 
 void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out) { printCsv(viewOf(engine), out); }

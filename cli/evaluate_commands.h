@@ -30,7 +30,7 @@ struct EvaluateOptions {
   GivenSettings settings;
   RegulationOptions regulations;
   std::string plotPath;
-  bool csv = false;
+  CsvChoice csv;
 };
 
 // Adds `fennow evaluate`.
@@ -52,7 +52,7 @@ void writeEvaluationCsv(const fennow_engine* engine, std::ostream& out);
 int runEvaluate(const EvaluateOptions& options);
 // Runs `run`/`grid` with levers: a table over the values (one lever) or of the cells (two), `variable`
 // the grid's cell value. The process's exit status.
-int runLevers(const RunChoice& choice, const RegulationOptions& options, const std::string& plotPath, bool csv,
+int runLevers(const RunChoice& choice, const RegulationOptions& options, const std::string& plotPath, const CsvChoice& csv,
               const std::string& variable);
 
 }  // namespace fennow_cli

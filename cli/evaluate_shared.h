@@ -37,7 +37,7 @@ std::string indicatorNote();
 // Six significant digits, a zero "0" whatever its sign.
 std::string cellValue(double value);
 // What the labels measure, one line each, on standard output.
-void printLegend(const std::vector<std::string>& labels);
+void printLegend(const std::vector<std::string>& labels, std::ostream& out = std::cout);
 // Whether the chart's folder exists (else says so on standard error).
 bool checkPlotPath(const std::string& path);
 fennow_settings settingsOf(const RunChoice& choice);

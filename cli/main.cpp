@@ -25,6 +25,7 @@
 #include "serve_command.h"
 #include "settings.h"
 #include "sweep_run.h"
+#include "text_table.h"
 #include "view_commands.h"
 #include "views.h"
 
@@ -51,20 +52,15 @@ std::string fileSettingsWords(const RunChoice& choice) {
 // Shows the series of the table as asked: table or CSV on standard output, and the chart.
 int presentResults(const SettingsOptions& options, const TableData& table) {
   const ResultSet results = collectResults(options.choice, table);
-  if (options.csv) {
-    printCsv(results, std::cout);
-  } else {
-    printTable(results, std::cout);
-  }
-  std::cout.flush();
-  if (!options.plotPath.empty()) {
-    if (const std::optional<std::string> reason = chart::writeSvg(resultsPage(results), options.plotPath)) {
-      std::cerr << "fennow: cannot write the chart " << options.plotPath << ": " << *reason << "\n";
-      return kExitFailed;
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      printCsv(results, out);
+    } else {
+      printTable(results, out);
     }
-    std::cerr << "fennow: chart written to " << options.plotPath << "\n";
-  }
-  return 0;
+  });
+  if (!options.plotPath.empty() && !writeChart(resultsPage(results), options.plotPath)) return kExitFailed;
+  return csvWritten ? 0 : kExitFailed;
 }
 
 void noteClassShares(const RunChoice& choice) {
@@ -144,34 +140,43 @@ int readCommand(const SettingsOptions& options) {
   return presentResults(options, *table);
 }
 
-int speciesCommand(int code, bool csv) {
+// printf into a string, for the species table's aligned columns.
+template <typename... Args>
+std::string formatted(const char* format, Args... args) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, args...);
+  return line;
+}
+
+void printSpecies(const std::vector<fennow_species_info>& facts, std::ostream& out, bool csv) {
+  if (csv) {
+    out << "code,species,natural_reproduction,max_length_cm,fry_length_cm,fingerling_length_cm,"
+           "maturation_age,max_fry_per_ha,max_fingerlings_per_ha,max_adults_per_ha\n";
+    for (const fennow_species_info& f : facts) {
+      out << f.code << ',' << f.key << ',' << f.natural_reproduction << ',' << formatPrecise(f.max_length_cm) << ','
+          << formatPrecise(f.fry_length_cm) << ',' << formatPrecise(f.fingerling_length_cm) << ',' << f.age_maturation
+          << ',' << f.max_fry_density << ',' << f.max_fingerling_density << ',' << f.max_adult_density << '\n';
+    }
+    return;
+  }
+  out << formatted("%4s  %-15s  %10s  %5s  %10s  %8s  %8s  %15s  %10s  %s\n", "code", "species", "max length", "fry",
+                   "fingerling", "maturity", "max fry", "max fingerlings", "max adults", "reproduction");
+  out << formatted("%4s  %-15s  %10s  %5s  %10s  %8s  %8s  %15s  %10s\n", "", "", "cm", "cm", "cm", "age", "per ha",
+                   "per ha", "per ha");
+  for (const fennow_species_info& f : facts) {
+    out << formatted("%4d  %-15s  %10s  %5s  %10s  %8d  %8d  %15d  %10d  %s\n", f.code, f.key,
+                     formatValue(f.max_length_cm).c_str(), formatValue(f.fry_length_cm).c_str(),
+                     formatValue(f.fingerling_length_cm).c_str(), f.age_maturation, f.max_fry_density,
+                     f.max_fingerling_density, f.max_adult_density, f.natural_reproduction ? "natural" : "stocking only");
+  }
+}
+
+int speciesCommand(int code, const CsvChoice& csv) {
   std::vector<fennow_species_info> facts;
   for (const fennow_species_info& species : catalogueSpecies()) {
     if (code == 0 || species.code == code) facts.push_back(species);
   }
-  if (csv) {
-    std::cout << "code,species,natural_reproduction,max_length_cm,fry_length_cm,fingerling_length_cm,"
-                 "maturation_age,max_fry_per_ha,max_fingerlings_per_ha,max_adults_per_ha\n";
-    for (const fennow_species_info& f : facts) {
-      std::cout << f.code << ',' << f.key << ',' << f.natural_reproduction << ',' << formatPrecise(f.max_length_cm)
-                << ',' << formatPrecise(f.fry_length_cm) << ',' << formatPrecise(f.fingerling_length_cm) << ','
-                << f.age_maturation << ',' << f.max_fry_density << ',' << f.max_fingerling_density << ','
-                << f.max_adult_density << '\n';
-    }
-    return 0;
-  }
-  std::printf("%4s  %-15s  %10s  %5s  %10s  %8s  %8s  %15s  %10s  %s\n", "code", "species", "max length", "fry",
-              "fingerling", "maturity", "max fry", "max fingerlings", "max adults", "reproduction");
-  std::printf("%4s  %-15s  %10s  %5s  %10s  %8s  %8s  %15s  %10s\n", "", "", "cm", "cm", "cm", "age", "per ha",
-              "per ha", "per ha");
-  for (const fennow_species_info& f : facts) {
-    std::printf("%4d  %-15s  %10s  %5s  %10s  %8d  %8d  %15d  %10d  %s\n", f.code, f.key,
-                formatValue(f.max_length_cm).c_str(), formatValue(f.fry_length_cm).c_str(),
-                formatValue(f.fingerling_length_cm).c_str(), f.age_maturation, f.max_fry_density,
-                f.max_fingerling_density, f.max_adult_density, f.natural_reproduction ? "natural" : "stocking only");
-  }
-  std::fflush(stdout);
-  return 0;
+  return showTableOrCsv(csv, [&](std::ostream& out, bool asCsv) { printSpecies(facts, out, asCsv); }) ? 0 : kExitFailed;
 }
 
 }  // namespace
@@ -204,14 +209,14 @@ int main(int argc, char** argv) {
   read->footer(settingsFooter());
 
   int speciesCode = 0;
-  bool speciesCsv = false;
+  CsvChoice speciesCsv;
   CLI::App* species = app.add_subcommand(
       "species", "facts of one species or of all: maximum length, stocking lengths, age at maturation and "
                  "maximum stocking densities");
   species->add_option("species", speciesCode, "a species name or code; all species when left out")
       ->transform(speciesValidator())
       ->type_name("CODE|NAME");
-  species->add_flag("--csv", speciesCsv, "print comma-separated values instead of the table");
+  addCsvOption(*species, speciesCsv, "one row per species");
 
   ViewCommands viewCommands;
   addViewCommands(app, viewCommands);
@@ -261,6 +266,15 @@ int main(int argc, char** argv) {
       }
       if (const std::optional<std::string> problem = crossCheck(options.choice)) throw CLI::ValidationError(*problem);
     }
+    // `fennow species --csv pike`, as scripts wrote it while --csv took no file: the species, on standard output.
+    if (species->parsed() && speciesCsv.toFile() && species->count("species") == 0) {
+      std::string text = speciesCsv.path;
+      if (speciesValidator()(text).empty()) {
+        speciesCode = std::stoi(text);
+        speciesCsv.path = "-";
+      }
+    }
+    if (species->parsed()) checkOutputFiles(speciesCsv, "");
     const CLI::App* chosen = run->parsed() ? run : read->parsed() ? read : nullptr;
     if (chosen != nullptr) {
       SettingsOptions& options = chosen == run ? runOptions : readOptions;
@@ -271,13 +285,7 @@ int main(int argc, char** argv) {
         throw CLI::ValidationError(*problem);
       }
       // Found out before the sweep, not after it.
-      const std::filesystem::path chartFolder = std::filesystem::path(options.plotPath).parent_path();
-      if (!chartFolder.empty() && !std::filesystem::is_directory(chartFolder)) {
-        throw CLI::ValidationError("--plot: there is no directory " + chartFolder.string() + " for the chart");
-      }
-      if (!options.plotPath.empty() && std::filesystem::is_directory(options.plotPath)) {
-        throw CLI::ValidationError("--plot: " + options.plotPath + " is a directory; give the name of a file in it");
-      }
+      checkOutputFiles(options.csv, options.plotPath);
     }
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() != 0 && app.get_subcommands().empty()) {

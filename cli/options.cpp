@@ -287,9 +287,8 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->expected(1, mostScenarios())
       ->transform(columnValidator())
       ->type_name("LIST");
-  command.add_option("--plot", options.plotPath, "also draw the series as an SVG chart into FILE")
-      ->type_name("FILE.svg");
-  command.add_flag("--csv", options.csv, "print the series as comma-separated values instead of the table");
+  addPlotOption(command, options.plotPath, "the series, one panel per scenario,");
+  addCsvOption(command, options.csv, "one row per scenario, level and repetition");
   command.add_flag("--verbose", options.verbose,
                    "let the library's own console lines through (\"Sim # ...\", \"reading file: ...\")");
 }

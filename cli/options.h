@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "output_options.h"
 #include "settings.h"
 
 namespace fennow_cli {
@@ -25,7 +26,7 @@ struct SettingsOptions {
   RunChoice choice = choiceAtLoad();
   GivenSettings settings;
   std::string plotPath;
-  bool csv = false;
+  CsvChoice csv;
   bool verbose = false;
 };
 

@@ -247,141 +247,123 @@ ViewContext contextOf(const RunChoice& choice) {
 int trajectoryView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string label = *views::resolveTrajectoryLabel(shape, options.variable);
   const int scenario = options.scenario > 0 ? options.scenario - 1 : 0;
-  int status = 0;
-  if (!options.csvPath.empty()) {
-    if (options.csvPath == "-") {
-      views::writeTrajectoryCsv(engine, shape, std::cout);
-    } else {
-      std::ostringstream text;
-      std::optional<std::string> reason;
-      if (!views::writeTrajectoryCsv(engine, shape, text)) {
-        reason = "the engine kept no trajectories";
-      } else {
-        reason = chart::writeFile(options.csvPath, text.str());
-      }
-      if (reason) {
-        std::cerr << "fennow: cannot write the trajectories " << options.csvPath << ": " << *reason << "\n";
-        status = kExitFailed;
-      } else {
-        std::cerr << "fennow: trajectories written to " << options.csvPath << "\n";
-      }
+  // The CSV holds every trajectory of the sweep; the table a few years of the chosen scenario.
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      if (!views::writeTrajectoryCsv(engine, shape, out)) std::cerr << "fennow: the engine kept no trajectories\n";
+      return;
     }
-  }
-  if (!options.plotPath.empty() &&
-      !writeChart(trajectoryPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath)) {
-    status = kExitFailed;
-  }
-  if (options.csvPath == "-") return status;
-
-  // On the screen: the chosen variable at a few years of the chosen scenario.
-  constexpr std::array<int, 8> kYears{1, 50, 100, 101, 105, 110, 125, 150};
-  std::cout << contextOf(options.choice).species << ": " << variableTitle(label) << " year by year\n"
-            << contextOf(options.choice).settings << "\n";
-  for (int r = 0; r < shape.repetitions; ++r) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(scenario)];
-    std::cout << "\n" << headingOf(shape, scenario, r) << "\n";
-    std::vector<std::string> titles{"level", leverColumnTitle(sc)};
-    for (const int year : kYears) titles.push_back("year " + std::to_string(year));
-    TextTable table(titles);
-    for (int k = 0; k < views::kLevelCount; ++k) {
-      const std::vector<double> values = views::trajectoryValues(engine, scenario, r, k, label);
-      std::vector<std::string> row{std::to_string(k), cellText(sc.leverValues[static_cast<std::size_t>(k)])};
-      for (const int year : kYears) row.push_back(cellText(values[static_cast<std::size_t>(year - 1)]));
-      table.add(row);
+    constexpr std::array<int, 8> kYears{1, 50, 100, 101, 105, 110, 125, 150};
+    out << contextOf(options.choice).species << ": " << variableTitle(label) << " year by year\n"
+        << contextOf(options.choice).settings << "\n";
+    for (int r = 0; r < shape.repetitions; ++r) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(scenario)];
+      out << "\n" << headingOf(shape, scenario, r) << "\n";
+      std::vector<std::string> titles{"level", leverColumnTitle(sc)};
+      for (const int year : kYears) titles.push_back("year " + std::to_string(year));
+      TextTable table(titles);
+      for (int k = 0; k < views::kLevelCount; ++k) {
+        const std::vector<double> values = views::trajectoryValues(engine, scenario, r, k, label);
+        std::vector<std::string> row{std::to_string(k), cellText(sc.leverValues[static_cast<std::size_t>(k)])};
+        for (const int year : kYears) row.push_back(cellText(values[static_cast<std::size_t>(year - 1)]));
+        table.add(row);
+      }
+      table.print(out);
     }
-    table.print(std::cout);
-  }
-  std::cout << "\nYears 1-100 are the burn-in without anglers; the anglers arrive in year 101. "
-               "\"-\": not computed in that year.\n";
-  return status;
+    out << "\nYears 1-100 are the burn-in without anglers; the anglers arrive in year 101. "
+           "\"-\": not computed in that year.\n";
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(trajectoryPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 int tradeoffView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string x = *views::resolveTableLabel(engine, shape, options.xLabel);
   const std::string y = *views::resolveTableLabel(engine, shape, options.yLabel);
   const int scenario = options.scenario - 1;
-  if (options.csv) {
-    std::cout << kPlaceHeader << ",status_quo," << x << "," << y << "\n";
-  } else {
-    std::cout << contextOf(options.choice).species << ": " << y << " against " << x << "\n"
-              << contextOf(options.choice).settings << "\n";
-  }
-  for (const int s : chosenScenarios(shape, scenario)) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
-    for (int r = 0; r < shape.repetitions; ++r) {
-      const views::LevelArray xs = views::levelValues(engine, x, s, r);
-      const views::LevelArray ys = views::levelValues(engine, y, s, r);
-      if (options.csv) {
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      out << kPlaceHeader << ",status_quo," << x << "," << y << "\n";
+    } else {
+      out << contextOf(options.choice).species << ": " << y << " against " << x << "\n"
+          << contextOf(options.choice).settings << "\n";
+    }
+    for (const int s : chosenScenarios(shape, scenario)) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+      for (int r = 0; r < shape.repetitions; ++r) {
+        const views::LevelArray xs = views::levelValues(engine, x, s, r);
+        const views::LevelArray ys = views::levelValues(engine, y, s, r);
+        if (csv) {
+          for (int k = 0; k < views::kLevelCount; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            out << placeFields(shape, s, r, k) << "," << (k == options.statusQuo ? 1 : 0) << ","
+                << views::csvNumber(xs[i]) << "," << views::csvNumber(ys[i]) << "\n";
+          }
+          continue;
+        }
+        out << "\n" << headingOf(shape, s, r) << "\n";
+        TextTable table({"level", leverColumnTitle(sc), x, y});
         for (int k = 0; k < views::kLevelCount; ++k) {
           const auto i = static_cast<std::size_t>(k);
-          std::cout << placeFields(shape, s, r, k) << "," << (k == options.statusQuo ? 1 : 0) << ","
-                    << views::csvNumber(xs[i]) << "," << views::csvNumber(ys[i]) << "\n";
+          table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), cellText(sc.leverValues[i]),
+                     cellText(xs[i]), cellText(ys[i])});
         }
-        continue;
+        table.print(out);
       }
-      std::cout << "\n" << headingOf(shape, s, r) << "\n";
-      TextTable table({"level", leverColumnTitle(sc), x, y});
-      for (int k = 0; k < views::kLevelCount; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        table.add({std::to_string(k) + (k == options.statusQuo ? "*" : " "), cellText(sc.leverValues[i]),
-                   cellText(xs[i]), cellText(ys[i])});
-      }
-      table.print(std::cout);
     }
-  }
-  if (!options.csv) std::cout << "\n* status quo\n";
-  std::cout.flush();
-  if (!options.plotPath.empty() &&
-      !writeChart(tradeoffPage(engine, shape, contextOf(options.choice), x, y, scenario, options.statusQuo),
-                  options.plotPath)) {
-    return kExitFailed;
-  }
-  return 0;
+    if (!csv) out << "\n* status quo\n";
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(tradeoffPage(engine, shape, contextOf(options.choice), x, y, scenario, options.statusQuo),
+                 options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 int gridView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string label = *views::resolveTableLabel(engine, shape, options.variable);
   const int scenario = options.scenario - 1;
-  if (options.csv) {
-    std::cout << kPlaceHeader << "," << label << "\n";
-  } else {
-    std::cout << contextOf(options.choice).species << ": " << variableTitle(label) << " by level and repetition\n"
-              << contextOf(options.choice).settings << "\n";
-  }
-  for (const int s : chosenScenarios(shape, scenario)) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
-    if (options.csv) {
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      out << kPlaceHeader << "," << label << "\n";
+    } else {
+      out << contextOf(options.choice).species << ": " << variableTitle(label) << " by level and repetition\n"
+          << contextOf(options.choice).settings << "\n";
+    }
+    for (const int s : chosenScenarios(shape, scenario)) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
+      if (csv) {
+        for (int r = 0; r < shape.repetitions; ++r) {
+          const views::LevelArray values = views::levelValues(engine, label, s, r);
+          for (int k = 0; k < views::kLevelCount; ++k) {
+            out << placeFields(shape, s, r, k) << "," << views::csvNumber(values[static_cast<std::size_t>(k)]) << "\n";
+          }
+        }
+        continue;
+      }
+      out << "\n" << scenarioTitle(shape, s) << "; rows: " << sc.axis.name << " (" << sc.axisUnit
+          << "), columns: " << leverColumnTitle(sc) << "\n";
+      std::vector<std::string> titles{std::string(sc.axis.name) + " \\ level"};
+      for (int k = 0; k < views::kLevelCount; ++k) titles.push_back(std::to_string(k));
+      TextTable table(titles);
+      std::vector<std::string> levers{leverColumnTitle(sc)};
+      for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(cellText(sc.leverValues[static_cast<std::size_t>(k)]));
+      table.add(levers);
       for (int r = 0; r < shape.repetitions; ++r) {
         const views::LevelArray values = views::levelValues(engine, label, s, r);
-        for (int k = 0; k < views::kLevelCount; ++k) {
-          std::cout << placeFields(shape, s, r, k) << "," << views::csvNumber(values[static_cast<std::size_t>(k)])
-                    << "\n";
-        }
+        std::vector<std::string> row{cellText(sc.axis.values[r])};
+        for (const double v : values) row.push_back(cellText(v));
+        table.add(row);
       }
-      continue;
+      table.print(out);
     }
-    std::cout << "\n" << scenarioTitle(shape, s) << "; rows: " << sc.axis.name << " (" << sc.axisUnit
-              << "), columns: " << leverColumnTitle(sc) << "\n";
-    std::vector<std::string> titles{std::string(sc.axis.name) + " \\ level"};
-    for (int k = 0; k < views::kLevelCount; ++k) titles.push_back(std::to_string(k));
-    TextTable table(titles);
-    std::vector<std::string> levers{leverColumnTitle(sc)};
-    for (int k = 0; k < views::kLevelCount; ++k) levers.push_back(cellText(sc.leverValues[static_cast<std::size_t>(k)]));
-    table.add(levers);
-    for (int r = 0; r < shape.repetitions; ++r) {
-      const views::LevelArray values = views::levelValues(engine, label, s, r);
-      std::vector<std::string> row{cellText(sc.axis.values[r])};
-      for (const double v : values) row.push_back(cellText(v));
-      table.add(row);
-    }
-    table.print(std::cout);
-  }
-  std::cout.flush();
-  if (!options.plotPath.empty() &&
-      !writeChart(gridPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath)) {
-    return kExitFailed;
-  }
-  return 0;
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(gridPage(engine, shape, contextOf(options.choice), label, scenario), options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 int compareView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
@@ -393,52 +375,55 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
   }
   const std::vector<views::ComparisonBlock> blocks =
       views::compareSweep(engine, shape, labels, options.statusQuo, options.scenario - 1);
-  if (options.csv) {
-    std::cout << kPlaceHeader << ",variable,value,status_quo_value,percent_difference\n";
-    for (const views::ComparisonBlock& block : blocks) {
-      for (const views::ComparedVariable& v : block.variables) {
-        for (int k = 0; k < views::kLevelCount; ++k) {
-          const auto i = static_cast<std::size_t>(k);
-          std::cout << placeFields(shape, block.scenario, block.repetition, k) << "," << v.label << ","
-                    << views::csvNumber(v.values[i]) << ","
-                    << views::csvNumber(v.values[static_cast<std::size_t>(options.statusQuo)]) << ","
-                    << views::csvNumber(v.percent[i]) << "\n";
+  const auto statusQuo = static_cast<std::size_t>(options.statusQuo);
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
+    if (csv) {
+      out << kPlaceHeader << ",variable,value,status_quo_value,percent_difference\n";
+      for (const views::ComparisonBlock& block : blocks) {
+        for (const views::ComparedVariable& v : block.variables) {
+          for (int k = 0; k < views::kLevelCount; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            out << placeFields(shape, block.scenario, block.repetition, k) << "," << v.label << ","
+                << views::csvNumber(v.values[i]) << "," << views::csvNumber(v.values[statusQuo]) << ","
+                << views::csvNumber(v.percent[i]) << "\n";
+          }
         }
       }
+      return;
     }
-    return 0;
-  }
-  std::cout << contextOf(options.choice).species << ": each level against the status quo, level "
-            << options.statusQuo << "\n"
-            << contextOf(options.choice).settings << "\n";
-  for (const views::ComparisonBlock& block : blocks) {
-    const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(block.scenario)];
-    std::cout << "\n" << headingOf(shape, block.scenario, block.repetition) << "\n";
-    std::vector<std::string> titles{"level", leverColumnTitle(sc)};
-    for (const views::ComparedVariable& v : block.variables) {
-      titles.push_back(v.label);
-      titles.push_back("change");
-    }
-    TextTable table(titles);
-    for (int k = 0; k < views::kLevelCount; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      std::vector<std::string> row{std::to_string(k) + (k == options.statusQuo ? "*" : " "),
-                                   cellText(sc.leverValues[i])};
+    out << contextOf(options.choice).species << ": each level against the status quo, level " << options.statusQuo
+        << "\n"
+        << contextOf(options.choice).settings << "\n";
+    for (const views::ComparisonBlock& block : blocks) {
+      const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(block.scenario)];
+      out << "\n" << headingOf(shape, block.scenario, block.repetition) << "\n";
+      std::vector<std::string> titles{"level", leverColumnTitle(sc)};
       for (const views::ComparedVariable& v : block.variables) {
-        row.push_back(cellText(v.values[i]));
-        row.push_back(k == options.statusQuo ? ""
-                                             : changeText(v.values[i], v.values[static_cast<std::size_t>(options.statusQuo)],
-                                                          v.percent[i]));
+        titles.push_back(v.label);
+        titles.push_back("change");
       }
-      table.add(row);
+      TextTable table(titles);
+      for (int k = 0; k < views::kLevelCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        std::vector<std::string> row{std::to_string(k) + (k == options.statusQuo ? "*" : " "),
+                                     cellText(sc.leverValues[i])};
+        for (const views::ComparedVariable& v : block.variables) {
+          row.push_back(cellText(v.values[i]));
+          row.push_back(k == options.statusQuo ? "" : changeText(v.values[i], v.values[statusQuo], v.percent[i]));
+        }
+        table.add(row);
+      }
+      table.print(out);
     }
-    table.print(std::cout);
-  }
-  std::cout << "\n* status quo. change: the difference from the status quo in percent of its size (with %; a rise "
-               "is positive also from a negative status quo), or the absolute difference (without %) where a "
-               "percentage says nothing: the status quo is 0, the sign changes, or the change is 10,000 % or "
-               "more; n/a where a value is missing.\n";
-  return 0;
+    out << "\n* status quo. change: the difference from the status quo in percent of its size (with %; a rise "
+           "is positive also from a negative status quo), or the absolute difference (without %) where a "
+           "percentage says nothing: the status quo is 0, the sign changes, or the change is 10,000 % or "
+           "more; n/a where a value is missing.\n";
+  });
+  const bool chartWritten =
+      options.plotPath.empty() ||
+      writeChart(levelComparisonPage(shape, contextOf(options.choice), blocks, options.statusQuo), options.plotPath);
+  return csvWritten && chartWritten ? 0 : kExitFailed;
 }
 
 // ---- Options -------------------------------------------------------------------------------------
@@ -517,14 +502,9 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   trajectory->add_option("-V,--variable", t.variable, "the variable shown: a trajectory column (listed below)")
       ->type_name("LABEL")
       ->default_str("Nd_lake");
-  trajectory->add_option("--csv", t.csvPath,
-                         "write every trajectory of the sweep as CSV into FILE ('-': standard output): one row per "
-                         "scenario, repetition, level and year")
-      ->type_name("FILE");
-  trajectory->add_option("--plot", t.plotPath,
-                         "draw the scenario's trajectories as an SVG chart: one line per level, the burn-in "
-                         "shaded, year 101 marked")
-      ->type_name("FILE.svg");
+  addCsvOption(*trajectory, t.csv, "every trajectory of the sweep, one row per scenario, repetition, level and year");
+  addPlotOption(*trajectory, t.plotPath,
+                "the scenario's trajectories, one line per level, the burn-in shaded and year 101 marked,");
   std::string trajectoryColumns;
   for (const CatalogueVariable& v : catalogueVariables(true)) {
     trajectoryColumns += (trajectoryColumns.empty() ? "" : ", ") + v.label + (v.perAnglerClass ? "<class>" : "");
@@ -544,8 +524,8 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   tradeoff->add_option("--y", o.yLabel, "the variable on the y axis, e.g. WTP")->required()->type_name("LABEL");
   addScenario(*tradeoff, o, "show only this scenario, " + scenarioRange() + " [all]");
   addStatusQuo(*tradeoff, o);
-  tradeoff->add_option("--plot", o.plotPath, "draw the scatter as an SVG chart into FILE")->type_name("FILE.svg");
-  tradeoff->add_flag("--csv", o.csv, "print comma-separated values instead of the table");
+  addPlotOption(*tradeoff, o.plotPath, "the scatter, one panel per scenario,");
+  addCsvOption(*tradeoff, o.csv, "one row per scenario, repetition and level");
   tradeoff->footer(viewFooter());
   commands[1].command = tradeoff;
 
@@ -557,8 +537,8 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   addCommon(*grid, g);
   grid->add_option("-V,--variable", g.variable, "the variable shown")->type_name("LABEL")->default_str("Nd_lake");
   addScenario(*grid, g, "show only this scenario, " + scenarioRange() + " [all]");
-  grid->add_option("--plot", g.plotPath, "draw the heat map as an SVG chart into FILE")->type_name("FILE.svg");
-  grid->add_flag("--csv", g.csv, "print comma-separated values instead of the table");
+  addPlotOption(*grid, g.plotPath, "the heat map, one per scenario,");
+  addCsvOption(*grid, g.csv, "one row per scenario, repetition and level");
   grid->footer(viewFooter());
   commands[2].command = grid;
 
@@ -575,9 +555,11 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       ->type_name("LIST");
   addStatusQuo(*compare, c);
   addScenario(*compare, c, "show only this scenario, " + scenarioRange() + " [all]");
-  compare->add_flag("--csv", c.csv,
-                    "print comma-separated values instead of the table: one row per scenario, repetition, level and "
-                    "variable; percent_difference is empty where the status quo is 0");
+  addPlotOption(*compare, c.plotPath,
+                "each variable over the lever's levels, one panel per scenario and variable, the status quo ringed,");
+  addCsvOption(*compare, c.csv,
+               "one row per scenario, repetition, level and variable (percent_difference empty where the status quo "
+               "is 0)");
   compare->footer(viewFooter());
   commands[3].command = compare;
 }
@@ -633,17 +615,7 @@ void checkView(ViewCommand& view) {
       for (const std::string& v : options.variables) checkLabel("--variables", v, false);
       break;
   }
-  for (const std::string* path : {&options.plotPath, &options.csvPath}) {
-    if (path->empty() || *path == "-") continue;
-    const std::string option = path == &options.plotPath ? "--plot" : "--csv";
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-      throw CLI::ValidationError(option + ": there is no directory " + folder.string() + " for " + *path);
-    }
-    if (std::filesystem::is_directory(*path)) {
-      throw CLI::ValidationError(option + ": " + *path + " is a directory; give the name of a file in it");
-    }
-  }
+  checkOutputFiles(options.csv, options.plotPath);
 }
 
 int runView(const ViewCommand& view) {

@@ -27,8 +27,7 @@ struct ViewOptions {
   std::string xLabel;               // tradeoff
   std::string yLabel;
   std::string plotPath;
-  std::string csvPath;              // trajectory: --csv FILE ("-" for standard output)
-  bool csv = false;                 // tradeoff, grid, compare: CSV instead of the table
+  CsvChoice csv;
 };
 
 struct ViewCommand {

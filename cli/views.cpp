@@ -263,4 +263,46 @@ chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape
   return page;
 }
 
+chart::Page levelComparisonPage(const views::SweepShape& shape, const ViewContext& context,
+                                const std::vector<views::ComparisonBlock>& blocks, int statusQuo) {
+  chart::Page page = pageFor(context, "each level against the status quo");
+  page.notes.push_back("one panel per scenario and variable, each on its own scale; ringed: the status quo, level " +
+                       std::to_string(statusQuo));
+  std::size_t variables = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const views::ComparisonBlock& block = blocks[b];
+    // A scenario's repetitions follow each other: its panels are made at its first block.
+    if (b > 0 && blocks[b - 1].scenario == block.scenario) continue;
+    const views::ScenarioShape& sc = scenarioOf(shape, block.scenario);
+    fennow_lever_info axis{};
+    const bool repeated = shape.repetitions > 1 && fennow_lever(sc.info.axis_lever, &axis) == FENNOW_OK;
+    variables = std::max(variables, block.variables.size());
+    for (std::size_t v = 0; v < block.variables.size(); ++v) {
+      chart::Panel panel;
+      // The y axis gives the unit and the x axis the lever: the title names the scenario and the variable.
+      std::string words = variableAxisTitle(block.variables[v].label);
+      if (const std::size_t unit = words.find(" ("); unit != std::string::npos) words.resize(unit);
+      panel.title = "Scenario " + std::to_string(block.scenario + 1) + ": " + words;
+      panel.xTitle = std::string(sc.lever.words) + " (" + sc.lever.unit + ")";
+      panel.yTitle = variableAxisTitle(block.variables[v].label);
+      panel.yFromZero = false;
+      panel.highlightName = "status quo (level " + std::to_string(statusQuo) + ")";
+      if (repeated) panel.legendTitle = axis.words;
+      for (std::size_t r = b; r < blocks.size() && blocks[r].scenario == block.scenario; ++r) {
+        chart::Series line;
+        if (repeated) line.name = withUnit(chart::shortNumber(sc.axis.values[blocks[r].repetition]), sc.axisUnit);
+        line.x.assign(sc.leverValues.begin(), sc.leverValues.end());
+        line.y.assign(blocks[r].variables[v].values.begin(), blocks[r].variables[v].values.end());
+        line.colour = std::string(chart::categoricalColour(r - b));
+        line.marker = chart::categoricalMarker(r - b);
+        line.highlighted = {static_cast<std::size_t>(statusQuo)};
+        panel.series.push_back(std::move(line));
+      }
+      page.panels.push_back(std::move(panel));
+    }
+  }
+  page.columns = variables;  // a row per scenario
+  return page;
+}
+
 }  // namespace fennow_cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "chart.h"
 #include "fennow/engine.h"
@@ -50,5 +51,10 @@ chart::Page tradeoffPage(const fennow_engine* engine, const views::SweepShape& s
 // with its value. scenario -1: all scenarios.
 chart::Page gridPage(const fennow_engine* engine, const views::SweepShape& shape, const ViewContext& context,
                      const std::string& label, int scenario);
+
+// The comparison with the status quo: a panel per scenario and variable, each on its own scale, the
+// variable over the lever's values with a line per repetition and the status-quo level ringed.
+chart::Page levelComparisonPage(const views::SweepShape& shape, const ViewContext& context,
+                                const std::vector<views::ComparisonBlock>& blocks, int statusQuo);
 
 }  // namespace fennow_cli

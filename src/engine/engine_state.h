@@ -97,6 +97,10 @@ struct EnsembleResults {
   ResultTable central;
   ResultTable summary;
   ResultTable convergence;
+  // The lines of a block's text that say which ensemble its draws belong to (seed, uncertainty), and
+  // the block text of these results once asked for.
+  std::string origin;
+  std::string block;
 };
 
 }  // namespace fennow

@@ -33,6 +33,7 @@ struct EnsembleRequest {
   Uncertainty uncertainty;
   uint64_t seed = kDefaultSeed;
   int32_t draws = kDefaultDraws;
+  int32_t firstDraw = 1;  // runs draws firstDraw .. firstDraw + draws - 1 of the ensemble of the seed
   EvaluationRequest evaluation;  // regulations and status quo; its threads and progress are not used
   int32_t threads = 0;           // 0: one per core; the draws are spread over them
   // On the calling thread after each draw done; false stops the ensemble (no further draw starts).
@@ -52,11 +53,15 @@ struct Ensemble {
   std::vector<std::string> columnLabels;  // the values of each regulation (outcomeLabels)
   std::vector<Regulation> regulations;
   std::vector<double> central;            // the run without uncertainty, laid out as a draw's values
+  int32_t firstDraw = 1;                  // the number of draws[0]
   std::vector<EnsembleDraw> draws;
 };
 
 // Why the request cannot run (draws outside 1..kMaxDraws, the regulations); nothing when it can.
 std::optional<std::string> ensembleProblem(const EnsembleRequest& request);
+
+// Why draws firstDraw .. firstDraw + draws - 1 cannot be numbered (past the largest draw number).
+std::optional<std::string> firstDrawProblem(int32_t firstDraw, int32_t draws);
 
 // Runs the run without uncertainty and then every draw; false when the progress callback stopped it.
 bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble);

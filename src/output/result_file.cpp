@@ -110,6 +110,11 @@ std::optional<std::string> appendToPending(PendingFile& file, std::string_view t
 // Closes every open temporary file of the set, synced to the disk with sync; the first one that does
 // not close becomes the set's failure.
 void closeStreams(ResultFileSet& set, bool sync) {
+  if (sync) {
+    for (PendingFile& file : set.files) {
+      if (file.stream != nullptr) startWriteBack(file.stream);
+    }
+  }
   for (PendingFile& file : set.files) {
     if (file.stream == nullptr) continue;
     errno = 0;

@@ -138,6 +138,17 @@ for row in rows:
 assert rows[0]["x_label"] == "Prop_MSL" and rows[11]["x_label"] == "USL_cm", rows[0]
 EOF
 
+  # --csv FILE writes the CSV that --csv alone prints and still shows the table; `species --csv NAME`,
+  # written before --csv took a file, still means the species.
+  "$fennow" read -s 5 -V 9 -a class2 --columns Prop_MSL,5 --csv series.csv >"$out" 2>"$err" || fail "read --csv FILE exited $?"
+  cmp -s series.csv "$logs/csv" || fail "read --csv FILE wrote other CSV than read --csv"
+  expect_contains "$out" "level    Prop_MSL" "the table beside the CSV file"
+  expect_contains "$err" "fennow: CSV written to series.csv" "the CSV file named"
+  rm -f series.csv
+  "$fennow" species --csv pike >"$out" 2>"$err" || fail "species --csv pike exited $?"
+  [ "$(sed -n 2p "$out" | cut -d, -f1,2)" = "5,pike" ] && [ "$(wc -l <"$out")" -eq 2 ] || fail "species --csv pike"
+  [ -e pike ] && fail "species --csv pike wrote a file"
+
   "$fennow" read --verbose -n 1 --variable Harvest_D >"$out" 2>"$err" || fail "read --verbose exited $?"
   expect_contains "$out" "reading file: output/Pike_final_output_Harvest_D_Harv_regsvar0lic5.txt" "--verbose"
   expect_absent "$out" "Sim #" "no simulation"
@@ -191,7 +202,7 @@ EOF
   "$fennow" trajectory --variable WTP --scenario 4 --plot wtp.svg --csv /dev/full >"$out" 2>"$err"
   rc=$?
   [ "$rc" -eq 1 ] || fail "trajectory --csv /dev/full exited $rc, expected 1"
-  expect_contains "$err" "cannot write the trajectories /dev/full: No space left on device" "the system's reason"
+  expect_contains "$err" "cannot write the CSV /dev/full: No space left on device" "the system's reason"
   python3 - wtp.svg <<'EOF' || fail "wtp.svg"
 import sys, xml.etree.ElementTree as ET
 ns = {"s": "http://www.w3.org/2000/svg"}
@@ -289,6 +300,29 @@ assert rows[1][3] == "-11.6%", rows[1]                                          
 assert rows[9][7].startswith("+") and not rows[9][7].endswith("%"), rows[9]     # trophies: x3870 from nearly 0
 assert rows[10][-1] == "-1.10677", rows[10]
 EOF
+  # The comparison as a chart (a panel per variable, a line per repetition, the status quo ringed) and
+  # as a CSV file beside the table; the file holds what --csv - prints.
+  "$fennow" compare -t 4 --scenario 1 --status-quo 2 --plot cmp.svg --csv cmp.csv >"$out" 2>"$err" \
+    || fail "compare --plot exited $?"
+  expect_contains "$out" "   2*" "the table beside the CSV file"
+  "$fennow" compare -t 4 --scenario 1 --status-quo 2 --csv - >"$logs/compare" 2>"$err" || fail "compare --csv - exited $?"
+  cmp -s cmp.csv "$logs/compare" || fail "compare --csv FILE wrote other CSV than --csv -"
+  python3 - cmp.svg <<'EOF' || fail "cmp.svg"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+panels = ET.parse(sys.argv[1]).getroot().findall(".//s:g[@class='panel']", ns)
+assert len(panels) == 5, f"one panel per variable: {len(panels)}"
+for panel in panels:
+    series = panel.findall("s:g[@class='series']", ns)
+    assert len(series) == 4, f"one line per repetition: {len(series)}"
+    for s in series:
+        rings = [e for e in s if e.get("class") == "highlight"]
+        markers = [e for e in s if e.get("class") == "point"]
+        assert len(rings) == 1 and len(markers) == 11, (len(rings), len(markers))
+    x = "".join(panel.find("s:text[@class='x-title']", ns).itertext())
+    assert x == "fry stocking (fish per ha)", x
+EOF
+  rm -f cmp.svg cmp.csv
   [ -e output ] && fail "a view wrote result files without --output-dir"
   ;;
 
@@ -329,6 +363,8 @@ tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output vari
 tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10
 grid -t 0 --plot g.svg|--scenario-type: scenario type 0 has no repetitions
 grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
+compare --csv missing-dir/c.csv|--csv: there is no directory missing-dir
+run --csv .|--csv: . is a directory; give the name of a file in it
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
 |A subcommand is required; the subcommands are: run, read, species, trajectory

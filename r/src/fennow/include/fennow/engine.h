@@ -774,6 +774,10 @@ typedef struct fennow_ensemble {
   int32_t draws;            /* parameter sets, 1..10000 [48] */
   uint64_t seed;            /* [1] */
   const char* uncertainty;  /* the description (see above); NULL or "" for none */
+  /* The number of the first draw run: draws first_draw .. first_draw + draws - 1 of the ensemble of
+     this seed, so that an ensemble can be run in blocks on many machines and joined
+     (fennow_engine_ensemble_join). 1..2^31 - draws [1] */
+  int32_t first_draw;
 } fennow_ensemble;
 
 FENNOW_API void fennow_ensemble_init(fennow_ensemble* ensemble);
@@ -836,6 +840,27 @@ FENNOW_API int fennow_engine_ensemble_convergence(fennow_engine* engine, int32_t
    values, what was not finite), valid until the next ensemble. */
 FENNOW_API int32_t fennow_engine_ensemble_problem_count(const fennow_engine* engine);
 FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engine, int32_t index);
+
+/* ---- Blocks of ensemble draws --------------------------------------------------------------------- */
+/*
+ * An ensemble too large for one machine runs in blocks of draws (fennow_ensemble.first_draw and
+ * draws), each anywhere, and is joined: draw i is the same whoever runs it, so joining blocks of
+ * consecutive draws leaves on the engine what one fennow_engine_ensemble (or _levers) call of all the
+ * draws leaves, bit for bit: the draws, central and summary tables, targets, convergence and the draws
+ * left out.
+ */
+/* The engine's last ensemble (run or joined) as a block's text: CSV lines with the seed, the
+   uncertainty, the regulations, the run without uncertainty and every draw, each number in the
+   shortest text that reads back as the same double. Valid until the next ensemble; NULL without one. */
+FENNOW_API const char* fennow_engine_ensemble_block(fennow_engine* engine);
+/* Joins the texts of count blocks, in any order, into the engine's ensemble. names[i] names block i in
+   the sentences (NULL, or names NULL: "block i+1"). expected, unless NULL, gives the seed, first_draw
+   and draws the blocks together must hold (its uncertainty is not read). FENNOW_OK, or
+   FENNOW_E_SETTING with the sentence in fennow_engine_error and the engine's ensemble unchanged when a
+   block cannot be read, is of another ensemble (seed, uncertainty, regulations or run without
+   uncertainty differ), or the blocks leave out or repeat draws. */
+FENNOW_API int fennow_engine_ensemble_join(fennow_engine* engine, const char* const* blocks, const char* const* names,
+                                           int32_t count, const fennow_ensemble* expected);
 
 /*
  * Missing values. The final output tables keep stand-ins where a value does not exist: -1 for a

@@ -12,6 +12,7 @@
 #include "engine/api_support.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/ensemble_block.h"
 #include "engine/ensemble_run.h"
 #include "engine/profile_check.h"
 #include "engine/regulation_requests.h"
@@ -66,6 +67,7 @@ std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, co
     if (auto error = profileError(*request.settings.profile)) return "profile '" + request.settings.profile->name + "': " + *error;
   }
   request.draws = ensemble.draws;
+  request.firstDraw = ensemble.first_draw;
   request.seed = ensemble.seed;
   request.threads = full.threads;
   const std::optional<Uncertainty> uncertainty = uncertaintyOf(ensemble.uncertainty, profileOf(request.settings), problem);
@@ -74,7 +76,7 @@ std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, co
   if (request.draws < 1 || request.draws > kMaxDraws) {
     return "draws is " + std::to_string(request.draws) + ", accepted 1 to " + std::to_string(kMaxDraws);
   }
-  return std::nullopt;
+  return firstDrawProblem(request.firstDraw, request.draws);
 }
 
 // The value columns of a draw, after the leading columns of a table.
@@ -82,7 +84,9 @@ void appendValues(ResultTable& table, const std::vector<double>& values, std::si
   for (std::size_t c = 0; c < columns; ++c) table.values.push_back(values[regulation * columns + c]);
 }
 
-void buildTables(EnsembleResults& results) {
+}  // namespace
+
+void fennow::buildEnsembleTables(EnsembleResults& results) {
   const Ensemble& e = results.ensemble;
   const std::size_t columns = e.columnLabels.size();
   const std::size_t regulations = e.regulations.size();
@@ -95,7 +99,7 @@ void buildTables(EnsembleResults& results) {
   for (std::size_t d = 0; d < e.draws.size(); ++d) {
     const EnsembleDraw& draw = e.draws[d];
     for (std::size_t r = 0; r < regulations; ++r) {
-      draws.values.push_back(static_cast<double>(d + 1));
+      draws.values.push_back(static_cast<double>(d) + static_cast<double>(e.firstDraw));
       draws.values.push_back(static_cast<double>(r));
       draws.values.push_back(draw.problem.empty() ? 1.0 : 0.0);
       for (std::size_t f = 0; f < e.fieldNames.size(); ++f) {
@@ -142,6 +146,8 @@ void buildTables(EnsembleResults& results) {
   sealTable(table);
 }
 
+namespace {
+
 int ensembleOnEngine(fennow_engine& engine, const fennow_settings& settings, const fennow_ensemble& record,
                      EvaluationRequest evaluation, int32_t statusQuoRow) {
   return guardedRun(engine, [&] {
@@ -175,7 +181,8 @@ int ensembleOnEngine(fennow_engine& engine, const fennow_settings& settings, con
     }
     for (const Regulation& regulation : results->ensemble.regulations) results->names.push_back(regulation.name);
     results->statusQuo = statusQuoRow;
-    buildTables(*results);
+    results->origin = ensembleOrigin(request.seed, request.uncertainty);
+    buildEnsembleTables(*results);
     engine.ensemble = std::move(results);
     engine.error.clear();
     return FENNOW_OK;
@@ -221,6 +228,7 @@ FENNOW_API void fennow_ensemble_init(fennow_ensemble* ensemble) {
   ensemble->draws = kDefaultDraws;
   ensemble->seed = kDefaultSeed;
   ensemble->uncertainty = nullptr;
+  ensemble->first_draw = 1;
 }
 
 FENNOW_API int fennow_ensemble_check(const fennow_settings* settings, const fennow_ensemble* ensemble, char* message,

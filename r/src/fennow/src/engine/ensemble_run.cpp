@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -39,7 +40,7 @@ std::vector<double> valuesOf(const Evaluation& evaluation) {
 }
 
 std::string describeDraw(const Ensemble& ensemble, std::size_t draw, const std::vector<double>& fieldValues) {
-  std::string text = "draw " + std::to_string(draw + 1);
+  std::string text = "draw " + std::to_string(static_cast<int64_t>(draw) + ensemble.firstDraw);
   if (!fieldValues.empty()) {
     text += " (";
     for (std::size_t f = 0; f < fieldValues.size(); ++f) {
@@ -55,7 +56,7 @@ void runDraw(const EnsembleRequest& request, const SpeciesProfile& base, Ensembl
   EnsembleDraw& out = ensemble.draws[draw];
   SpeciesProfile profile;
   std::string problem;
-  const auto index = static_cast<uint32_t>(draw);
+  const auto index = static_cast<uint32_t>(request.firstDraw - 1) + static_cast<uint32_t>(draw);
   if (!drawProfile(base, request.uncertainty, request.seed, index, profile, out.fieldValues, problem)) {
     out.problem = problem;
     return;
@@ -89,12 +90,22 @@ std::optional<std::string> ensembleProblem(const EnsembleRequest& request) {
   if (request.draws < 1 || request.draws > kMaxDraws) {
     return "draws is " + std::to_string(request.draws) + ", accepted 1 to " + std::to_string(kMaxDraws);
   }
+  if (auto problem = firstDrawProblem(request.firstDraw, request.draws)) return problem;
   const double simulations = static_cast<double>(request.draws) * static_cast<double>(request.evaluation.regulations.size());
   if (simulations > 1e7) {
     return std::to_string(request.draws) + " draws of " + std::to_string(request.evaluation.regulations.size()) +
            " regulations are more than 10000000 simulations; use fewer draws or regulations";
   }
   return evaluationProblem(request.evaluation);
+}
+
+std::optional<std::string> firstDrawProblem(int32_t firstDraw, int32_t draws) {
+  if (firstDraw < 1 || firstDraw > std::numeric_limits<int32_t>::max() - draws + 1) {
+    return "first_draw is " + std::to_string(firstDraw) + ", accepted 1 to " +
+           std::to_string(std::numeric_limits<int32_t>::max() - draws + 1) + " with " + std::to_string(draws) +
+           " draws";
+  }
+  return std::nullopt;
 }
 
 bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
@@ -104,6 +115,7 @@ bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
   ensemble = Ensemble{};
   for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
   ensemble.regulations = request.evaluation.regulations;
+  ensemble.firstDraw = request.firstDraw;
   {
     auto model = std::make_unique<Model>();
     Evaluation evaluation;

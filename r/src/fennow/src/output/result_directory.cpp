@@ -328,6 +328,13 @@ bool syncStream(std::FILE* stream) {
 #endif
 }
 
+void startWriteBack(std::FILE* stream) {
+  if (std::fflush(stream) != 0) return;
+#if defined(__linux__)
+  ::sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 FileLock::Result FileLock::acquire(const std::string& path, bool wait) {
   release();
 #if defined(_WIN32)

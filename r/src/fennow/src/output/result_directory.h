@@ -76,6 +76,10 @@ std::optional<std::string> commitMoves(const std::string& directory, const std::
 
 // Writes a stream's buffer and the file's data to the disk; false when either fails.
 bool syncStream(std::FILE* stream);
+// Writes a stream's buffer and, where the system allows, starts writing the file's data to the disk
+// without waiting: the syncStream calls for many files that follow then wait for writes already under
+// way rather than start them one file at a time. Failures show at syncStream.
+void startWriteBack(std::FILE* stream);
 
 // The name of a set's files within the directory.
 std::string setFileName(const std::string& token, const char* ending);
