@@ -185,6 +185,7 @@ CLI::App* addEnsembleCommand(CLI::App& app, EnsembleOptions& options) {
       ->check(integerRange(1, 10000, "a number of draws"))
       ->type_name("N");
   ensemble->add_option("--seed", options.seed, "the seed of the draws [1]")->type_name("N");
+  addEnsembleBlockOptions(*ensemble, options.blocks);
   ensemble->add_option("--uncertainty", options.uncertaintyPath,
                        "a file with the uncertainty description: JSON, or a profile with an \"uncertainty\" member "
                        "or lower,upper columns [the --profile file]")
@@ -254,6 +255,7 @@ int runEnsemble(const EnsembleOptions& options) {
   fennow_ensemble_init(&ensemble);
   ensemble.draws = options.draws;
   ensemble.seed = options.seed;
+  ensemble.first_draw = options.blocks.firstDraw;
   ensemble.uncertainty = uncertainty.c_str();
   const fennow_settings settings = settingsOf(choice);
   char message[1024];
@@ -308,12 +310,15 @@ int runEnsemble(const EnsembleOptions& options) {
     statusQuo = static_cast<int>(found - list.names.begin());
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
-  if (uncertainty.empty()) {
+  std::vector<std::string> blocks;
+  if (!readJoinFiles(options.blocks, blocks)) return kExitUsage;
+  if (uncertainty.empty() && blocks.empty()) {
     std::cerr << "fennow: no uncertainty given (--uncertainty, or a --profile with one): every draw is the run "
                  "without uncertainty\n";
   }
 
-  const Outcome outcome = runWithProgress(options.draws, [&](fennow_engine* engine) {
+  const Outcome outcome = !blocks.empty() ? joinBlockFiles(options.blocks, blocks, ensemble)
+                                           : runWithProgress(options.draws, [&](fennow_engine* engine) {
     if (levers) {
       return fennow_engine_ensemble_levers(engine, &settings, &ensemble,
                                            list.regulations.empty() ? nullptr : &list.regulations[0],
@@ -323,6 +328,7 @@ int runEnsemble(const EnsembleOptions& options) {
                                   static_cast<int32_t>(list.regulations.size()), statusQuo);
   }, "draws");
   if (outcome.code != FENNOW_OK) return failed(outcome);
+  if (!writeBlockFile(options.blocks, outcome.engine.get())) return kExitFailed;
   const fennow_engine* engine = outcome.engine.get();
   for (int32_t p = 0; p < fennow_engine_ensemble_problem_count(engine); ++p) {
     std::cerr << "fennow: left out: " << fennow_engine_ensemble_problem(engine, p) << "\n";
@@ -354,7 +360,7 @@ int runEnsemble(const EnsembleOptions& options) {
     return kExitUsage;
   }
 
-  const int counted = options.draws - fennow_engine_ensemble_problem_count(engine);
+  const int counted = ensembleDraws(engine) - fennow_engine_ensemble_problem_count(engine);
   std::string title = std::to_string(counted) + " draws (seed " + std::to_string(options.seed) + ") of ";
   if (levers) {
     title += given.levers.size() == 1 ? given.levers[0] + " over " + std::to_string(names.size()) + " values"

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ensemble_blocks.h"
 #include "evaluate_commands.h"
 
 namespace fennow_cli {
@@ -22,6 +23,7 @@ struct EnsembleOptions {
   std::vector<std::string> targets;   // --target "B_B0>=0.4", repeatable
   std::string csvPath;
   std::string plotPath;
+  EnsembleBlockOptions blocks;
 };
 
 CLI::App* addEnsembleCommand(CLI::App& app, EnsembleOptions& options);

@@ -275,13 +275,14 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->transform(variableValidator())
       ->type_name("NAME|NUMBER")
       ->default_str("Nd_lake");
-  command.add_option("-n,--series", choice.seriesCount,
-                     "how many scenarios of the sweep to show, 1 to " + std::to_string(mostScenarios()) +
-                         " (at most the sweep's scenarios; default: all of them)")
-      ->transform(integerRange(1, mostScenarios(), "a series count"))
-      ->type_name("N");
+  command.add_option("-n,--scenario-count,--series", choice.seriesCount,
+                     "how many scenarios of the sweep to show, the first N: a count, 1 to " +
+                         std::to_string(mostScenarios()) +
+                         " (at most the sweep's scenarios; default: all of them); --series is its older name")
+      ->transform(integerRange(1, mostScenarios(), "a scenario count"))
+      ->type_name("COUNT");
   command.add_option("--columns", choice.seriesColumns,
-                     "the x column of each series, comma-separated: a number 1 to 11 or a header label "
+                     "the x column of each scenario shown, comma-separated: a number 1 to 11 or a header label "
                      "(listed below); default: the column that shows the scenario's lever")
       ->delimiter(',')
       ->expected(1, mostScenarios())
@@ -319,6 +320,12 @@ void addJobsOption(CLI::App& command, RunChoice& choice) {
       ->default_str("all " + std::to_string(cores) + " cores");
 }
 
+std::string countingNote() {
+  return "Scenarios, repetitions and levels are counted from 0 in the tables, CSV and charts, as in the result "
+         "files and the web API:\nscenario 0 is the sweep's first, level 0 its lever's first value. "
+         "--scenario-count N (a count) shows the first N\nscenarios; --scenario-index I (an index) chooses one.";
+}
+
 std::string settingsFooter() {
   std::string text = "Scenario types (the levers are swept over " + std::to_string(kLevels) +
                      " levels, each sweep run once per repetition):\n";
@@ -332,6 +339,7 @@ std::string settingsFooter() {
     const std::string number = v.number > 0 ? std::to_string(v.number) : "";
     text += "  " + std::string(4 - number.size(), ' ') + number + "  " + key + " " + v.words + "\n";
   }
+  text += "\n" + countingNote() + "\n";
   text += "\nColumns for the x values (--columns):\n";
   for (const ColumnChoice& c : columnChoices()) {
     std::string label(c.label);

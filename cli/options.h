@@ -58,6 +58,9 @@ CLI::Validator integerRange(int low, int high, const std::string& what);
 // The species option's validator: a name or a code, turned into the code.
 CLI::Validator speciesValidator();
 
+// How the command line counts scenarios, repetitions and levels, for the help texts.
+std::string countingNote();
+
 // The help text after the options: scenario types, species, output variables and columns.
 std::string settingsFooter();
 

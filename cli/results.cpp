@@ -239,7 +239,7 @@ ResultSet collectResults(const RunChoice& choice, const TableData& table) {
   const double maxLength = maximumLength(choice);
   for (int a = 1; a <= count; ++a) {
     Series series;
-    series.number = a;
+    series.scenario = a - 1;
     series.lever = static_cast<std::size_t>(a - 1) < plan.levers.size() ? plan.levers[static_cast<std::size_t>(a - 1)] : 0;
     const int column = columns[static_cast<std::size_t>(a - 1)];
     series.xLabel = trimmed(fieldOr(header, static_cast<std::size_t>(column), empty));
@@ -298,8 +298,7 @@ void printTable(const ResultSet& results, std::ostream& out) {
   out << results.title << "\n" << results.settings << "\n";
   out << "table: " << results.tablePath << "\n";
   for (const Series& series : results.series) {
-    out << "\nSeries " << series.number << " of " << results.series.size() << ": "
-        << leverWords(series.lever) << " sweep\n";
+    out << "\nScenario " << series.scenario << ": " << leverWords(series.lever) << " sweep\n";
     if (series.yLabels.size() > 1) {
       for (std::size_t r = 0; r < series.yLabels.size(); ++r) {
         out << "  " << series.yLabels[r] << ": " << series.legendTitle << (series.legendTitle.empty() ? "" : " ")
@@ -329,12 +328,12 @@ void printTable(const ResultSet& results, std::ostream& out) {
 }
 
 void printCsv(const ResultSet& results, std::ostream& out) {
-  out << "series,lever,level,x_label,x,repetition,y_label,y\n";
+  out << "scenario,lever,level,x_label,x,repetition,y_label,y\n";
   for (const Series& series : results.series) {
     for (int k = 0; k < kLevels; ++k) {
       const auto level = static_cast<std::size_t>(k);
       for (std::size_t r = 0; r < series.y.size(); ++r) {
-        out << series.number << ',' << leverLabel(series.lever) << ',' << k << ',' << series.xLabel << ','
+        out << series.scenario << ',' << leverLabel(series.lever) << ',' << k << ',' << series.xLabel << ','
             << formatPrecise(series.x[level]) << ',' << r << ',' << series.yLabels[r] << ','
             << formatPrecise(series.y[r][level]) << '\n';
       }

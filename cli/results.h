@@ -16,7 +16,7 @@ namespace fennow_cli {
 using LevelValues = std::array<double, kLevels>;
 
 struct Series {
-  int number = 0;                   // 1-based, the scenario's block in the table
+  int scenario = 0;                 // the scenario's block in the table, from 0
   Lever lever = 0;                  // the lever the scenario sweeps
   std::string xLabel;               // header label of the chosen column
   std::vector<std::string> yLabels; // header labels of the repetitions

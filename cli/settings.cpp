@@ -253,14 +253,14 @@ std::string resultTablePath(const RunChoice& choice) {
 std::optional<std::string> crossCheck(const RunChoice& choice) {
   const int scenarios = static_cast<int>(sweepPlan(choice.scenarioType).levers.size());
   if (choice.seriesCount > scenarios) {
-    return "--series: scenario type " + std::to_string(choice.scenarioType) + " has " +
+    return "--scenario-count: scenario type " + std::to_string(choice.scenarioType) + " has " +
            std::to_string(scenarios) + " scenarios, so at most " + std::to_string(scenarios) +
-           " series can be read";
+           " can be shown";
   }
   const int series = effectiveSeriesCount(choice);
   if (static_cast<int>(choice.seriesColumns.size()) > series) {
     return "--columns: " + std::to_string(choice.seriesColumns.size()) + " columns given for " +
-           std::to_string(series) + " series";
+           std::to_string(series) + (series == 1 ? " scenario" : " scenarios");
   }
   const VariableChoice* variable = findVariable(choice.variable);
   if (choice.classMix && variable != nullptr && variable->perAnglerClass && choice.anglerClassIndex == 0) {

@@ -205,11 +205,11 @@ std::string headingOf(const views::SweepShape& shape, int s, int r) {
 
 std::string leverColumnTitle(const views::ScenarioShape& scenario) { return scenario.lever.column_label; }
 
-// The CSV fields that place a row: scenario (1-based), repetition, level, lever, lever value, axis, axis value.
+// The CSV fields that place a row: scenario, repetition, level (each from 0), lever, lever value, axis, axis value.
 std::string placeFields(const views::SweepShape& shape, int s, int r, int k) {
   const views::ScenarioShape& sc = shape.scenarios[static_cast<std::size_t>(s)];
   const bool axis = sc.axis.name[0] != '\0';
-  return std::to_string(s + 1) + "," + std::to_string(r) + "," + std::to_string(k) + "," + sc.lever.name + "," +
+  return std::to_string(s) + "," + std::to_string(r) + "," + std::to_string(k) + "," + sc.lever.name + "," +
          views::csvNumber(sc.leverValues[static_cast<std::size_t>(k)]) + "," + sc.axis.name + "," +
          (axis ? views::csvNumber(sc.axis.values[r]) : "");
 }
@@ -246,7 +246,7 @@ ViewContext contextOf(const RunChoice& choice) {
 
 int trajectoryView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string label = *views::resolveTrajectoryLabel(shape, options.variable);
-  const int scenario = options.scenario > 0 ? options.scenario - 1 : 0;
+  const int scenario = std::max(options.scenario, 0);
   // The CSV holds every trajectory of the sweep; the table a few years of the chosen scenario.
   const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
     if (csv) {
@@ -282,7 +282,7 @@ int trajectoryView(const ViewOptions& options, const fennow_engine* engine, cons
 int tradeoffView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string x = *views::resolveTableLabel(engine, shape, options.xLabel);
   const std::string y = *views::resolveTableLabel(engine, shape, options.yLabel);
-  const int scenario = options.scenario - 1;
+  const int scenario = options.scenario;
   const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
     if (csv) {
       out << kPlaceHeader << ",status_quo," << x << "," << y << "\n";
@@ -324,7 +324,7 @@ int tradeoffView(const ViewOptions& options, const fennow_engine* engine, const 
 
 int gridView(const ViewOptions& options, const fennow_engine* engine, const views::SweepShape& shape) {
   const std::string label = *views::resolveTableLabel(engine, shape, options.variable);
-  const int scenario = options.scenario - 1;
+  const int scenario = options.scenario;
   const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
     if (csv) {
       out << kPlaceHeader << "," << label << "\n";
@@ -374,7 +374,7 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
     for (const std::string& v : options.variables) labels.push_back(*views::resolveTableLabel(engine, shape, v));
   }
   const std::vector<views::ComparisonBlock> blocks =
-      views::compareSweep(engine, shape, labels, options.statusQuo, options.scenario - 1);
+      views::compareSweep(engine, shape, labels, options.statusQuo, options.scenario);
   const auto statusQuo = static_cast<std::size_t>(options.statusQuo);
   const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& out, bool csv) {
     if (csv) {
@@ -430,12 +430,6 @@ int compareView(const ViewOptions& options, const fennow_engine* engine, const v
 
 CLI::Validator levelValidator() { return integerRange(0, kLevels - 1, "a level"); }
 
-CLI::Validator scenarioValidator() {
-  return explained(CLI::Range(1, mostScenarios()), "is not a scenario; accepted values: 1 to " +
-                                                       std::to_string(mostScenarios()) +
-                                                       " (at most the sweep's scenarios)");
-}
-
 void addCommon(CLI::App& command, ViewOptions& options) {
   addSweepOptions(command, options.choice, options.settings);
   command.add_option("--output-dir", options.outputDirectory,
@@ -444,11 +438,15 @@ void addCommon(CLI::App& command, ViewOptions& options) {
       ->type_name("DIR");
 }
 
-// "1 to 6": the scenarios a sweep may have.
-std::string scenarioRange() { return "1 to " + std::to_string(mostScenarios()); }
-
+// --scenario-index, and --scenario, its older spelling that counts from 1 (kept for scripts).
 void addScenario(CLI::App& command, ViewOptions& options, const std::string& what) {
-  command.add_option("--scenario", options.scenario, what)->check(scenarioValidator())->type_name("N");
+  command.add_option("--scenario-index", options.scenario, what + "; an index: the first scenario is 0")
+      ->check(integerRange(0, mostScenarios() - 1, "a scenario index"))
+      ->type_name("INDEX");
+  command.add_option("--scenario", options.scenarioNumber,
+                     "the older spelling of --scenario-index, counting from 1: --scenario N is --scenario-index N-1")
+      ->check(integerRange(1, mostScenarios(), "a scenario number counted from 1"))
+      ->type_name("N");
 }
 
 void addStatusQuo(CLI::App& command, ViewOptions& options) {
@@ -480,8 +478,7 @@ std::string viewFooter() {
     label.resize(std::max<std::size_t>(label.size(), 19), ' ');
     text += "  " + label + " " + info.words + ", " + info.unit + (v.perAnglerClass ? " (per angler group)" : "") + "\n";
   }
-  text += "\nScenarios are numbered from 1 as `fennow run` numbers its series, repetitions from 0 and levels 0 to 10 "
-          "as in the result tables.";
+  text += "\n" + countingNote();
   return text;
 }
 
@@ -498,7 +495,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       "trajectory", "run a sweep keeping every level simulation's years 1 to 150 and show how a variable "
                     "develops: a table of a few years, all years as CSV, a chart of one line per level");
   addCommon(*trajectory, t);
-  addScenario(*trajectory, t, "the scenario shown in the table and the chart, " + scenarioRange() + " [1]");
+  addScenario(*trajectory, t, "the scenario shown in the table and the chart [0]");
   trajectory->add_option("-V,--variable", t.variable, "the variable shown: a trajectory column (listed below)")
       ->type_name("LABEL")
       ->default_str("Nd_lake");
@@ -511,7 +508,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   }
   trajectory->footer(scenarioTypesText() + "Trajectory columns (--variable): " + trajectoryColumns +
                      ".\nThe angling model's values (utility, welfare, net benefit and the angler groups' values) "
-                     "start in year 101; before it they are empty in the CSV and \"-\" in the table.");
+                     "start in year 101; before it they are empty in the CSV and \"-\" in the table.\n" + countingNote());
   commands[0].command = trajectory;
 
   ViewOptions& o = commands[1].options;
@@ -522,7 +519,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
   addCommon(*tradeoff, o);
   tradeoff->add_option("--x", o.xLabel, "the variable on the x axis, e.g. Harvest_D")->required()->type_name("LABEL");
   tradeoff->add_option("--y", o.yLabel, "the variable on the y axis, e.g. WTP")->required()->type_name("LABEL");
-  addScenario(*tradeoff, o, "show only this scenario, " + scenarioRange() + " [all]");
+  addScenario(*tradeoff, o, "show only this scenario [all]");
   addStatusQuo(*tradeoff, o);
   addPlotOption(*tradeoff, o.plotPath, "the scatter, one panel per scenario,");
   addCsvOption(*tradeoff, o.csv, "one row per scenario, repetition and level");
@@ -536,7 +533,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
               "repetition: a table, CSV, or an SVG heat map with each cell's value");
   addCommon(*grid, g);
   grid->add_option("-V,--variable", g.variable, "the variable shown")->type_name("LABEL")->default_str("Nd_lake");
-  addScenario(*grid, g, "show only this scenario, " + scenarioRange() + " [all]");
+  addScenario(*grid, g, "show only this scenario [all]");
   addPlotOption(*grid, g.plotPath, "the heat map, one per scenario,");
   addCsvOption(*grid, g.csv, "one row per scenario, repetition and level");
   grid->footer(viewFooter());
@@ -554,7 +551,7 @@ void addViewCommands(CLI::App& app, ViewCommands& commands) {
       ->delimiter(',')
       ->type_name("LIST");
   addStatusQuo(*compare, c);
-  addScenario(*compare, c, "show only this scenario, " + scenarioRange() + " [all]");
+  addScenario(*compare, c, "show only this scenario [all]");
   addPlotOption(*compare, c.plotPath,
                 "each variable over the lever's levels, one panel per scenario and variable, the status quo ringed,");
   addCsvOption(*compare, c.csv,
@@ -585,10 +582,25 @@ void checkView(ViewCommand& view) {
     }
   }
   const fennow_plan_info plan = planOf(choice.scenarioType);
-  if (options.scenario > plan.scenarios) {
-    throw CLI::ValidationError("--scenario: scenario type " + std::to_string(choice.scenarioType) + " has " +
-                               std::to_string(plan.scenarios) + " scenarios; accepted values: 1 to " +
-                               std::to_string(plan.scenarios));
+  const bool older = options.scenarioNumber > 0;
+  if (older) {
+    if (view.command->count("--scenario-index") > 0) {
+      throw CLI::ValidationError("--scenario: give --scenario-index or its older spelling --scenario, not both");
+    }
+    options.scenario = options.scenarioNumber - 1;
+  }
+  if (options.scenario >= plan.scenarios) {
+    throw CLI::ValidationError(std::string(older ? "--scenario" : "--scenario-index") + ": scenario type " +
+                               std::to_string(choice.scenarioType) + " has " + std::to_string(plan.scenarios) +
+                               " scenarios; accepted values: " + (older ? "1 to " : "0 to ") +
+                               std::to_string(older ? plan.scenarios : plan.scenarios - 1));
+  }
+  if (older) {
+    // The tables count from 0: say which scenario the older spelling chose.
+    std::cerr << "fennow: note: --scenario counts from 1; --scenario " << options.scenarioNumber
+              << " is --scenario-index " << options.scenario << ", the "
+              << leverWords(sweepPlan(choice.scenarioType).levers[static_cast<std::size_t>(options.scenario)])
+              << " sweep\n";
   }
   const auto checkLabel = [&](const std::string& option, const std::string& label, bool trajectory) {
     if (const std::optional<std::string> problem = labelProblem(option, label, choice, trajectory)) {

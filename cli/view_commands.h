@@ -20,7 +20,8 @@ struct ViewOptions {
   RunChoice choice = choiceAtLoad();
   GivenSettings settings;           // the sweep settings as given
   std::string outputDirectory;      // also write the result files here; empty: none
-  int scenario = 0;                 // 1-based as `fennow run` numbers its series; 0: the default
+  int scenario = -1;                // --scenario-index, from 0; -1: every one (trajectory: the first)
+  int scenarioNumber = 0;           // --scenario, its older spelling counting from 1; 0: not given
   int statusQuo = 0;                // the level the others are compared with
   std::string variable = "Nd_lake"; // trajectory, grid
   std::vector<std::string> variables;  // compare; empty: the default set

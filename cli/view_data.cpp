@@ -262,7 +262,7 @@ bool writeTrajectoryCsv(const fennow_engine* engine, const SweepShape& shape, st
         columns.clear();
         for (const std::string& label : labels) columns.push_back(columnOf(table, label));
         // Everything but the year and the values is the same on every row of the level.
-        const std::string prefix = std::to_string(s + 1) + ',' + std::to_string(r) + ',' + std::to_string(k) + ',';
+        const std::string prefix = std::to_string(s) + ',' + std::to_string(r) + ',' + std::to_string(k) + ',';
         const std::string settings = std::string(",") + scenario.lever.name + ',' +
                                      csvNumber(scenario.leverValues[static_cast<std::size_t>(k)]) + ',' +
                                      scenario.axis.name + ',' + csvNumber(axisValue);

@@ -58,7 +58,7 @@ chart::Page resultsPage(const ResultSet& results) {
   page.notes = {results.settings, "table: " + results.tablePath};
   for (const Series& series : results.series) {
     chart::Panel panel;
-    panel.title = "Scenario " + std::to_string(series.number) + ": " + std::string(leverWords(series.lever)) + " sweep";
+    panel.title = "Scenario " + std::to_string(series.scenario) + ": " + std::string(leverWords(series.lever)) + " sweep";
     fennow_lever_info lever{};
     panel.xTitle = fennow_lever(static_cast<int32_t>(series.lever), &lever) == FENNOW_OK
                        ? std::string(lever.words) + " (" + lever.unit + ")"
@@ -109,8 +109,7 @@ std::string chartTitle(const std::string& label) {
 }
 
 std::string scenarioTitle(const views::SweepShape& shape, int scenario) {
-  return "Scenario " + std::to_string(scenario + 1) + " of " + std::to_string(shape.scenarios.size()) + ": " +
-         scenarioOf(shape, scenario).lever.words + " sweep";
+  return "Scenario " + std::to_string(scenario) + ": " + scenarioOf(shape, scenario).lever.words + " sweep";
 }
 
 std::string repetitionWords(const views::SweepShape& shape, int scenario, int repetition) {
@@ -282,7 +281,7 @@ chart::Page levelComparisonPage(const views::SweepShape& shape, const ViewContex
       // The y axis gives the unit and the x axis the lever: the title names the scenario and the variable.
       std::string words = variableAxisTitle(block.variables[v].label);
       if (const std::size_t unit = words.find(" ("); unit != std::string::npos) words.resize(unit);
-      panel.title = "Scenario " + std::to_string(block.scenario + 1) + ": " + words;
+      panel.title = "Scenario " + std::to_string(block.scenario) + ": " + words;
       panel.xTitle = std::string(sc.lever.words) + " (" + sc.lever.unit + ")";
       panel.yTitle = variableAxisTitle(block.variables[v].label);
       panel.yFromZero = false;

@@ -29,7 +29,7 @@ std::string variableTitle(const std::string& label);
 std::string variableAxisTitle(const std::string& label);
 // The catalogue's words and unit of a table or trajectory label, for a chart's title.
 std::string chartTitle(const std::string& label);
-// "Scenario 2 of 6: upper size limit sweep" (scenario 0-based).
+// "Scenario 1: upper size limit sweep".
 std::string scenarioTitle(const views::SweepShape& shape, int scenario);
 // What repetition r of a scenario holds: "fry stocking 158.7 fish per ha"; "" without repetitions.
 std::string repetitionWords(const views::SweepShape& shape, int scenario, int repetition);

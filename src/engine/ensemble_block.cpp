@@ -357,7 +357,10 @@ std::optional<std::string> joinBlocks(const std::vector<std::string_view>& texts
     if (block.firstDraw < next) {
       return names[order[k - 1]] + " and " + names[order[k]] + " both hold draw " + std::to_string(block.firstDraw);
     }
-    if (block.firstDraw > next) return drawRange(next, block.firstDraw - next) + " are in none of the blocks";
+    if (block.firstDraw > next) {
+      const int64_t missing = block.firstDraw - next;
+      return drawRange(next, missing) + (missing == 1 ? " is" : " are") + " in none of the blocks";
+    }
     next += static_cast<int64_t>(block.draws.size());
   }
   const int64_t first = blocks[order[0]].firstDraw;

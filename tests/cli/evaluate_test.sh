@@ -41,7 +41,7 @@ done
 "$fennow" run --lever min_size_cm --values 0:120:12 --csv >lever.csv 2>/dev/null || fail "run --lever exited $?"
 harvest=$(head -1 lever.csv | tr ',' '\n' | grep -nx Harvest_D | cut -d: -f1)
 sed -n '2,12p' lever.csv | cut -d, -f"$harvest" >lever-harvest.txt
-awk -F, '$1 == 1 { print $8 }' sweep.csv >sweep-harvest.txt
+awk -F, '$1 == 0 { print $8 }' sweep.csv >sweep-harvest.txt
 [ "$(wc -l <lever-harvest.txt)" -eq 11 ] || fail "run --lever gave $(wc -l <lever-harvest.txt) rows"
 cmp -s lever-harvest.txt sweep-harvest.txt || fail "the user sweep's harvest is not the sweep's: $(paste lever-harvest.txt sweep-harvest.txt | head -3)"
 

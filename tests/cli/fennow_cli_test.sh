@@ -49,7 +49,7 @@ run)
   expect_contains "$err" "66 of 66 level simulations" "progress"
   # One table per scenario, titled from the result table's header, 11 rows each.
   for title in "level      MSL_cm   Nd_lake_0" "level      USL_cm   Nd_lake_0" "level   Bag_Limit   Nd_lake_0" \
-               "YOY_stock_density_Nha   Nd_lake_0" "NonYOY_stock_density_Nha   Nd_lake_0" "Series 6 of 6: adult stocking sweep"; do
+               "YOY_stock_density_Nha   Nd_lake_0" "NonYOY_stock_density_Nha   Nd_lake_0" "Scenario 5: adult stocking sweep"; do
     expect_contains "$out" "$title" "table titles"
   done
   rows=$(grep -cE '^ +([0-9]|10)  ' "$out")
@@ -95,7 +95,7 @@ read)
   [ "$rc" -eq 0 ] || fail "read exited $rc"
   expect_contains "$out" "Pike: BiomassD" "title"
   expect_contains "$out" "level      MSL_cm  BiomassD_0" "titles of the other table"
-  expect_contains "$out" "Series 6 of 6" "all scenarios"
+  expect_contains "$out" "Scenario 5: adult stocking sweep" "all scenarios, counted from 0"
   expect_absent "$out" "Sim #" "no simulation"
   expect_absent "$out" "reading file:" "library lines kept off the screen"
   expect_absent "$err" "level simulations" "no progress of a sweep"
@@ -113,10 +113,10 @@ read)
   python3 - "$logs/missing" <<'EOF' || fail "stand-ins in the CSV"
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
-assert all(r["y"] == "" for r in rows if r["series"] in ("1", "2", "3")), rows[:2]
-assert [r["x"] for r in rows if r["series"] == "1"] == [""] * 11
-assert [r["x"] for r in rows if r["series"] == "2"][0] == "120"
-fry = [r for r in rows if r["series"] == "4"]
+assert all(r["y"] == "" for r in rows if r["scenario"] in ("0", "1", "2")), rows[:2]
+assert [r["x"] for r in rows if r["scenario"] == "0"] == [""] * 11
+assert [r["x"] for r in rows if r["scenario"] == "1"][0] == "120"
+fry = [r for r in rows if r["scenario"] == "3"]
 assert all(float(r["y"]) > 0 for r in fry), fry[:2]
 EOF
 
@@ -128,11 +128,11 @@ import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 table = [line.rstrip("\n").split(",") for line in open(sys.argv[2])][1:]
 assert len(rows) == 66, len(rows)
-columns = {1: 3, 2: 5, 3: 2, 4: 6, 5: 6, 6: 7}  # given for series 1 and 2, the levers' columns after
+columns = {0: 3, 1: 5, 2: 2, 3: 6, 4: 6, 5: 7}  # given for scenarios 0 and 1, the levers' columns after
 for row in rows:
-    series, level = int(row["series"]), int(row["level"])
-    fields = table[(series - 1) * 11 + level]
-    assert float(row["x"]) == float(fields[columns[series]]), (row, fields)
+    scenario, level = int(row["scenario"]), int(row["level"])
+    fields = table[scenario * 11 + level]
+    assert float(row["x"]) == float(fields[columns[scenario]]), (row, fields)
     assert float(row["y"]) == float(fields[11]) * 3.0, (row, fields)
     assert row["y_label"] == "CPUE_angler_0", row
 assert rows[0]["x_label"] == "Prop_MSL" and rows[11]["x_label"] == "USL_cm", rows[0]
@@ -163,7 +163,7 @@ views)
   # the result tables too, so year 150 can be checked against them.
   "$fennow" trajectory -a class2 --csv traj.csv --plot traj.svg --output-dir tables >"$out" 2>"$err" \
     || fail "trajectory exited $?"
-  expect_contains "$out" "Scenario 1 of 6: minimum size limit sweep" "trajectory table"
+  expect_contains "$out" "Scenario 0: minimum size limit sweep" "trajectory table"
   expect_contains "$out" "year 101" "trajectory table"
   python3 - traj.csv traj.svg tables/Pike_final_output_Nd_lake_Harv_regsvar0lic5.txt \
     tables/Pike_final_output_WTPClass2_Harv_regsvar0lic5.txt <<'EOF' || fail "trajectory files"
@@ -178,7 +178,7 @@ assert len(last) == 66, len(last)
 for path, column in ((sys.argv[3], "Nd_lake"), (sys.argv[4], "WTPClass2")):
     table = [line.rstrip("\n").split(",") for line in open(path)][1:]
     for r in last:
-        field = table[(int(r["scenario"]) - 1) * 11 + int(r["level"])][11]
+        field = table[int(r["scenario"]) * 11 + int(r["level"])][11]
         assert format(float(r[column]), ".6g") == field, (column, r["scenario"], r["level"], r[column], field)
 assert all(r["WTPClass2"] == "" for r in rows if int(r["year"]) <= 100), "the angler values start in year 101"
 assert all(r["Nd_lake"] != "" for r in rows), "density in every year"
@@ -199,7 +199,7 @@ EOF
 
   # A variable of the angling model: its years from 101 on fill the chart; a file that cannot be written
   # is named with the system's reason.
-  "$fennow" trajectory --variable WTP --scenario 4 --plot wtp.svg --csv /dev/full >"$out" 2>"$err"
+  "$fennow" trajectory --variable WTP --scenario-index 3 --plot wtp.svg --csv /dev/full >"$out" 2>"$err"
   rc=$?
   [ "$rc" -eq 1 ] || fail "trajectory --csv /dev/full exited $rc, expected 1"
   expect_contains "$err" "cannot write the CSV /dev/full: No space left on device" "the system's reason"
@@ -275,7 +275,7 @@ for r in rows:
         assert math.isclose(float(r["percent_difference"]), 100.0 * (value - sq) / abs(sq), rel_tol=1e-12), r
 EOF
   # The reference indicators of a sweep level are those of the same regulation evaluated alone.
-  "$fennow" compare --variables B_B0,E_E0 --scenario 1 --csv >"$out" 2>"$err" || fail "compare B_B0 exited $?"
+  "$fennow" compare --variables B_B0,E_E0 --scenario-index 0 --csv >"$out" 2>"$err" || fail "compare B_B0 exited $?"
   "$fennow" evaluate --regulation "x: min_size_cm=48" --csv >"$out.eval" 2>"$err" || fail "evaluate exited $?"
   python3 - "$out" "$out.eval" <<'EOF' || fail "compare's reference indicators"
 import csv, sys
@@ -283,13 +283,18 @@ level = {r["variable"]: r["value"] for r in csv.DictReader(open(sys.argv[1])) if
 regulation = next(csv.DictReader(open(sys.argv[2])))
 assert level == {"B_B0": regulation["B_B0"], "E_E0": regulation["E_E0"]}, (level, regulation["B_B0"])
 EOF
-  "$fennow" compare --variables Nd_lake,WTP --status-quo 3 --scenario 2 >"$out" 2>"$err" || fail "compare exited $?"
-  expect_contains "$out" "Scenario 2 of 6: upper size limit sweep" "compare table"
+  "$fennow" compare --variables Nd_lake,WTP --status-quo 3 --scenario-index 1 >"$out" 2>"$err" || fail "compare exited $?"
+  expect_contains "$out" "Scenario 1: upper size limit sweep" "compare table"
   expect_contains "$out" "   3*" "status quo marked"
-  expect_absent "$out" "Scenario 1 of 6" "--scenario"
+  expect_absent "$out" "Scenario 0:" "--scenario-index"
+  # --scenario, the older spelling, counts from 1 and says which scenario that is.
+  "$fennow" compare --variables Nd_lake,WTP --status-quo 3 --scenario 2 >"$logs/older" 2>"$err" || fail "compare --scenario exited $?"
+  cmp -s "$out" "$logs/older" || fail "--scenario 2 is not --scenario-index 1"
+  expect_contains "$err" "note: --scenario counts from 1; --scenario 2 is --scenario-index 1, the upper size limit sweep" \
+    "the older spelling"
   # WTP and net benefit are 0 at the first minimum size limit level, and the trophy catch grows from
   # nearly 0: those changes are absolute, without a percent sign.
-  "$fennow" compare --scenario 1 >"$out" 2>"$err" || fail "compare exited $?"
+  "$fennow" compare --scenario-index 0 >"$out" 2>"$err" || fail "compare exited $?"
   python3 - "$out" <<'EOF' || fail "compare's changes"
 import sys
 lines = open(sys.argv[1]).read().splitlines()
@@ -302,10 +307,10 @@ assert rows[10][-1] == "-1.10677", rows[10]
 EOF
   # The comparison as a chart (a panel per variable, a line per repetition, the status quo ringed) and
   # as a CSV file beside the table; the file holds what --csv - prints.
-  "$fennow" compare -t 4 --scenario 1 --status-quo 2 --plot cmp.svg --csv cmp.csv >"$out" 2>"$err" \
+  "$fennow" compare -t 4 --scenario-index 0 --status-quo 2 --plot cmp.svg --csv cmp.csv >"$out" 2>"$err" \
     || fail "compare --plot exited $?"
   expect_contains "$out" "   2*" "the table beside the CSV file"
-  "$fennow" compare -t 4 --scenario 1 --status-quo 2 --csv - >"$logs/compare" 2>"$err" || fail "compare --csv - exited $?"
+  "$fennow" compare -t 4 --scenario-index 0 --status-quo 2 --csv - >"$logs/compare" 2>"$err" || fail "compare --csv - exited $?"
   cmp -s cmp.csv "$logs/compare" || fail "compare --csv FILE wrote other CSV than --csv -"
   python3 - cmp.svg <<'EOF' || fail "cmp.svg"
 import sys, xml.etree.ElementTree as ET
@@ -347,7 +352,8 @@ run --licences nan|licence_density is nan, accepted 0, or 1e-09 to 1000
 read --variable 5|--variable: '5' is not an output variable; accepted values: Nd_lake (1)
 read --variable biomassd2|--variable: 'biomassd2' is not an output variable (did you mean BiomassD?); accepted values: Nd_lake (1)
 run --columns 4,12|--columns: '12' is not a result-table column
-run --scenario-type 1 --series 4|--series: scenario type 1 has 3 scenarios
+run --scenario-type 1 --series 4|--scenario-count: scenario type 1 has 3 scenarios
+read --scenario-count 7|--scenario-count: '7' is not a scenario count; accepted values: 1 to 6
 run --class-mix 50,30,120|class_mix is '50,30,120', accepted three whole numbers, each 0..100
 run --class-mix 50,30,20 --variable WTP|--angler-class: with --class-mix the anglers are Class1, Class2 and Class3
 run --habitat-productivity 2 --habitat-capacity 0.5|(one habitat change at a time)
@@ -356,13 +362,15 @@ run --plot missing-dir/chart.svg|--plot: there is no directory missing-dir
 trajectory --variable Foo|--variable: 'Foo' is not a trajectory variable of this sweep; accepted values: Nd_lake
 trajectory --variable WTPClass2|(an angler variable alone, or followed by the class name of a group in use: Generic)
 trajectory -t 1 --scenario 4|--scenario: scenario type 1 has 3 scenarios; accepted values: 1 to 3
+trajectory -t 1 --scenario-index 3|--scenario-index: scenario type 1 has 3 scenarios; accepted values: 0 to 2
+compare --scenario-index 1 --scenario 2|--scenario: give --scenario-index or its older spelling --scenario, not both
 trajectory --csv missing-dir/t.csv|--csv: there is no directory missing-dir
 trajectory --plot .|--plot: . is a directory; give the name of a file in it
 tradeoff --x Harvest_D|--y is required
 tradeoff --x Harvest_D --y Bogus --plot t.svg|--y: 'Bogus' is not an output variable of this sweep
 tradeoff --x Harvest_D --y WTP --status-quo 11|--status-quo: '11' is not a level; accepted values: 0 to 10
 grid -t 0 --plot g.svg|--scenario-type: scenario type 0 has no repetitions
-grid -t 4 --scenario 0|--scenario: '0' is not a scenario; accepted values: 1 to 6
+grid -t 4 --scenario 0|--scenario: '0' is not a scenario number counted from 1; accepted values: 1 to 6
 compare --csv missing-dir/c.csv|--csv: there is no directory missing-dir
 run --csv .|--csv: . is a directory; give the name of a file in it
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable

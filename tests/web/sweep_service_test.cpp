@@ -1,6 +1,7 @@
 // The sweeps behind `fennow serve`: finished sweeps are kept least recently used first within both
 // bounds, and a cancelled or failed sweep is never answered from the cache.
 #include "sweep_service.h"
+#include "web_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,31 @@ TEST(SweepService, RunsCancelledAndFailedSettingsAgainWhenAskedAgain) {
   EXPECT_EQ(failed.state, SweepState::Failed);
   EXPECT_NE(failed.error.find("licence_density"), std::string::npos) << failed.error;
   EXPECT_FALSE(service.submit(withLicences(1e300)).cached);
+}
+
+
+// A queued sweep keeps its own share of the profile, so the requester may let go of it at once; the
+// profile's text is part of the cache key, and settings.profile without an owner plays no part.
+TEST(SweepService, KeepsTheProfileOfAQueuedSweepAndKeysTheCacheByIt) {
+  ServiceLimits limits;
+  limits.workers = 1;
+  SweepService service(limits);
+  const SweepService::Submission first = service.submit(withLicences(7.0, 1));  // keeps the worker busy
+  ProfileHandle pike = builtinProfile(5);
+  ASSERT_NE(pike, nullptr);
+  const SweepService::Submission withProfile = service.submit(withLicences(7.0), pike);
+  pike.reset();
+  EXPECT_EQ(finished(service, withProfile.id).state, SweepState::Done);
+  EXPECT_EQ(finished(service, first.id).state, SweepState::Done);
+
+  EXPECT_EQ(service.submit(withLicences(7.0), builtinProfile(5)).id, withProfile.id);
+  EXPECT_NE(service.submit(withLicences(7.0), builtinProfile(9)).id, withProfile.id);
+  fennow_settings unowned = withLicences(7.0);
+  const ProfileHandle zander = builtinProfile(9);
+  unowned.profile = zander.get();
+  const SweepService::Submission plain = service.submit(unowned);
+  EXPECT_NE(plain.id, withProfile.id);
+  EXPECT_EQ(finished(service, plain.id).settings.profile, nullptr);
 }
 
 }  // namespace

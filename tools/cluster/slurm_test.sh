@@ -5,7 +5,9 @@
 #   (a) an R batch through future.batchtools::batchtools_slurm, one job per chunk, equal to the same
 #       batch run sequentially (tables in memory and result files byte for byte), and
 #   (b) a command-line batch as a job array (sbatch --array, one share per task), merged, equal to the
-#       whole batch file run at once, byte for byte.
+#       whole batch file run at once, byte for byte, and
+#   (c) an ensemble as a job array of 4 blocks of draws joined by a job that waits for them, equal to
+#       the ensemble run on one machine: every draw, the summaries and the printed table, byte for byte.
 # Every daemon it started is stopped by its process id when it ends, also when it fails.
 #   slurm_test.sh FENNOW RLIB     (FENNOW: the command line; RLIB: an R library holding fennow)
 # Needs root (slurmd runs the jobs as root here) and Debian's slurm-wlm, munge and
@@ -169,4 +171,40 @@ wait_job "$job"
 diff -r whole merged >/dev/null ||
   { echo "cluster: the merged job array differs from the whole batch run at once" >&2; exit 1; }
 echo "cluster: a job array of 3 shares of 6 sweeps, merged, equals the whole batch byte for byte"
+
+# ---- (c) an ensemble as a job array of 4 blocks of draws, joined by a job that waits for them ----
+cat >u.json <<'JSON'
+{"biology.growthIncrement": {"dist": "lognormal", "cv": 0.1},
+ "angling.catchability": {"dist": "lognormal", "cv": 0.2},
+ "recruitment": {"sd": 0.3, "autocorrelation": 0.5}}
+JSON
+ensemble=(ensemble --uncertainty u.json --seed 11 --regulation "today: min_size_cm=45, bag=3"
+  --regulation "slot: min_size_cm=50, max_size_cm=80, bag=3" --target "B_B0>=0.4")
+"$fennow" "${ensemble[@]}" --draws 24 -j 2 --csv ensemble-whole.csv --block ensemble-whole.block \
+  >ensemble-whole.txt 2>/dev/null
+mkdir -p blocks
+command=$(printf '%q ' "$fennow" "${ensemble[@]}")
+cat >blocks.sh <<JOB
+#!/bin/bash
+#SBATCH --array=1-4
+#SBATCH --cpus-per-task=1
+#SBATCH --output=blocks-%a.log
+exec $command --first-draw \$(( (SLURM_ARRAY_TASK_ID - 1) * 6 + 1 )) --draws 6 -j 1 \
+  --block "blocks/\$SLURM_ARRAY_TASK_ID.block" >/dev/null
+JOB
+cat >join.sh <<JOB
+#!/bin/bash
+#SBATCH --output=join.log
+exec $command --draws 24 --join blocks/*.block --csv ensemble-joined.csv --block ensemble-joined.block \
+  >ensemble-joined.txt
+JOB
+blocks_job=$(sbatch --parsable --chdir="$S/work" blocks.sh)
+join_job=$(sbatch --parsable --chdir="$S/work" --dependency="afterok:$blocks_job" join.sh)
+wait_job "$join_job"
+for kind in csv block txt; do
+  cmp -s "ensemble-whole.$kind" "ensemble-joined.$kind" ||
+    { echo "cluster: the ensemble joined from 4 Slurm jobs differs from one machine's ($kind):" >&2
+      cat blocks-*.log join.log >&2; exit 1; }
+done
+echo "cluster: an ensemble of 24 draws in 4 Slurm jobs, joined, equals one machine's bit for bit"
 echo "cluster: passed in $((SECONDS - started)) s"

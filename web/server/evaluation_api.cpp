@@ -144,9 +144,17 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const fennow_settings& ru
 
 EvaluationAnswer evaluate(const json& request) {
   if (!request.is_object()) return problem("the body is not a JSON object", "body");
-  const auto settings = settingsFromJson(request.value("settings", json::object()));
-  if (const SettingProblem* bad = std::get_if<SettingProblem>(&settings)) return problem(bad->message, bad->setting);
-  const fennow_settings& run = std::get<fennow_settings>(settings);
+  // The profile may stand beside the settings as well as among them.
+  json given = request.value("settings", json::object());
+  if (request.contains("profile") && !request["profile"].is_null() && given.is_object()) {
+    if (given.contains("profile") && !given["profile"].is_null()) {
+      return problem("the profile is given twice, in settings and beside them; give it once", "profile");
+    }
+    given["profile"] = request["profile"];
+  }
+  const auto settings = settingsFromJson(given);
+  if (const SettingProblem* bad = std::get_if<SettingProblem>(&settings)) return {400, problemJson(*bad)};
+  const fennow_settings& run = std::get<RequestSettings>(settings).settings;
 
   std::deque<std::string> names;
   std::vector<fennow_regulation> regulations;

@@ -9,7 +9,8 @@ namespace fennow_web {
 
 // The answer to an evaluation request (a JSON object): the HTTP status and the JSON body.
 //
-// Request: {"settings": {...} (the sweep settings, optional), then either
+// Request: {"settings": {...} (the sweep settings, optional; "profile" among them or beside them), then
+//   either
 //   "regulations": [{"name": "today", "min_size_cm": 45, "bag": 3}, ...] with "status_quo": "today"
 //   (optional; the first regulation), or
 //   "levers": [{"field": "min_size_cm", "values": [30, 40] or "30:70:10"}, ...] (one or two) with
@@ -21,7 +22,8 @@ namespace fennow_web {
 //   "summary": a row per regulation and statistic (columns as "columns"), "probabilities":
 //   [{"target", "values": one per regulation}], "problems": the sentences of the draws left out}.
 // Answer 200: {"columns": [...], "rows": [[...], ...] (null where a value is empty or not a number),
-//   "names": [...], "status_quo": row or -1}; 400: {"error": one sentence, "setting": the field}.
+//   "names": [...], "status_quo": row or -1}; 400: {"error": one sentence, "setting": the field,
+//   "field": the profile field, for a profile that cannot run}.
 struct EvaluationAnswer {
   int status = 200;
   nlohmann::json body;

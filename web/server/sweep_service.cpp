@@ -148,8 +148,9 @@ void SweepService::stop() {
   queue_.clear();
 }
 
-SweepService::Submission SweepService::submit(const fennow_settings& requested) {
+SweepService::Submission SweepService::submit(const fennow_settings& requested, ProfileHandle profile) {
   fennow_settings settings = requested;
+  settings.profile = profile.get();
   settings.threads = limits_.threads;
   settings.trajectories = 1;
   const std::string key = settingsKey(settings);
@@ -164,6 +165,7 @@ SweepService::Submission SweepService::submit(const fennow_settings& requested) 
   auto sweep = std::make_shared<Sweep>();
   sweep->id = "s" + std::to_string(nextId_++);
   sweep->settings = settings;
+  sweep->profile = std::move(profile);
   sweep->key = key;
   fennow_plan_info plan{};
   if (fennow_plan(settings.scenario_type, &plan) == FENNOW_OK) sweep->levelsTotal = plan.level_simulations;
@@ -175,7 +177,7 @@ SweepService::Submission SweepService::submit(const fennow_settings& requested) 
 }
 
 SweepStatus SweepService::snapshot(const Sweep& sweep) {
-  return {sweep.id, sweep.settings, sweep.state, sweep.levelsDone, sweep.levelsTotal, sweep.error, sweep.result,
+  return {sweep.id, sweep.settings, sweep.profile, sweep.state, sweep.levelsDone, sweep.levelsTotal, sweep.error, sweep.result,
           sweep.version, sweep.runMilliseconds};
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fennow/engine.h"
+#include "web_settings.h"
 
 namespace fennow_web {
 
@@ -63,7 +64,8 @@ const char* stateName(SweepState state);
 // them together.
 struct Sweep {
   std::string id;
-  fennow_settings settings{};
+  fennow_settings settings{};  // settings.profile is profile.get()
+  ProfileHandle profile;
   std::string key;
   SweepState state = SweepState::Queued;
   int32_t levelsDone = 0;
@@ -77,7 +79,8 @@ struct Sweep {
 
 struct SweepStatus {
   std::string id;
-  fennow_settings settings{};
+  fennow_settings settings{};  // settings.profile is profile.get()
+  ProfileHandle profile;
   SweepState state = SweepState::Queued;
   int32_t levelsDone = 0;
   int32_t levelsTotal = 0;
@@ -106,7 +109,10 @@ class SweepService {
     std::string id;        // empty when the queue is full
     bool cached = false;   // an identical sweep was already done, queued or running
   };
-  Submission submit(const fennow_settings& settings);
+  // The sweep runs the profile it is given (none: the species code's built-in), whatever
+  // settings.profile holds; the sweep keeps its own share of it.
+  Submission submit(const fennow_settings& settings, ProfileHandle profile = nullptr);
+  Submission submit(const RequestSettings& request) { return submit(request.settings, request.profile); }
 
   // The sweep's state now, or nothing for an unknown (or forgotten) id. A finished sweep counts as
   // used, so that it stays in the cache longer.

@@ -20,6 +20,7 @@
 #include "view_data.h"
 #include "web_assets.h"
 #include "request_text.h"
+#include "web_profiles.h"
 #include "web_settings.h"
 
 namespace fennow_web {
@@ -283,6 +284,7 @@ json catalogueJson(const SweepService& service) {
           {"years", views::kYearCount},
           {"first_angling_year", views::kFirstAnglingYear},
           {"regulation_fields", regulationFieldsJson()},
+          {"profile_fields", profileFieldsJson()},
           {"limits",
            {{"body_bytes", kMaxBodyBytes},
             {"running_sweeps", limits.workers},
@@ -568,10 +570,10 @@ void postSweep(SweepService& service, const httplib::Request& req, httplib::Resp
   }
   const auto settings = settingsFromJson(body);
   if (const SettingProblem* problem = std::get_if<SettingProblem>(&settings)) {
-    sendError(res, 400, problem->message, problem->setting);
+    sendJson(res, problemJson(*problem), 400);
     return;
   }
-  const SweepService::Submission submission = service.submit(std::get<fennow_settings>(settings));
+  const SweepService::Submission submission = service.submit(std::get<RequestSettings>(settings));
   if (submission.id.empty()) {
     res.set_header("Retry-After", "1");
     sendError(res, 503,
@@ -581,6 +583,57 @@ void postSweep(SweepService& service, const httplib::Request& req, httplib::Resp
     return;
   }
   sendJson(res, {{"id", submission.id}, {"cached", submission.cached}}, submission.cached ? 200 : 202);
+}
+
+// A profile with its file texts and its whole check: {"profile": the JSON object, "json": its canonical
+// text, "csv": its CSV, "name", "errors": n, "report": [{"level", "message", "field"}]}.
+json profileAnswer(const fennow_profile& profile) {
+  const std::string text = profileText(profile, false);
+  json answer = profileCheckJson(profile);
+  answer["profile"] = json::parse(text);
+  answer["json"] = text;
+  answer["csv"] = profileText(profile, true);
+  answer["name"] = fennow_profile_name(&profile);
+  return answer;
+}
+
+// GET /api/profiles/{code}: the built-in species of a code as a profile.
+void getProfile(const httplib::Request& req, httplib::Response& res) {
+  const std::string code = req.matches[1];
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), number);
+  const ProfileHandle profile = error == std::errc() && end == code.data() + code.size() ? builtinProfile(number) : nullptr;
+  if (profile == nullptr) {
+    std::vector<int32_t> numbers;
+    for (int32_t i = 0; i < fennow_species_count(); ++i) {
+      fennow_species_info info{};
+      if (fennow_species(i, &info) == FENNOW_OK && builtinProfile(info.code) != nullptr) numbers.push_back(info.code);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<std::string> codes;
+    for (const int32_t n : numbers) codes.push_back(std::to_string(n));
+    sendError(res, 404, "'" + quoted(code, 20) + "' is not a species code with a built-in profile; accepted codes: " +
+                            joined(codes), "code");
+    return;
+  }
+  sendJson(res, profileAnswer(*profile));
+}
+
+// POST /api/profiles/check: {"profile": a JSON object or the text of a JSON or CSV profile}, read and
+// checked as a sweep would; a profile that cannot be read is answered 400 with the library's sentence.
+void postProfileCheck(const httplib::Request& req, httplib::Response& res) {
+  const json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("profile")) {
+    sendError(res, 400, "the body is not a JSON object such as {\"profile\": {\"format\": \"fennow-profile/1\", ...}}",
+              "body");
+    return;
+  }
+  auto profile = readProfile(body["profile"]);
+  if (const SettingProblem* problem = std::get_if<SettingProblem>(&profile)) {
+    sendJson(res, problemJson(*problem), 400);
+    return;
+  }
+  sendJson(res, profileAnswer(*std::get<ProfileHandle>(profile)));
 }
 
 // GET /api/sweeps/{id}
@@ -757,6 +810,8 @@ void addRoutes(httplib::Server& server, SweepService& service, std::vector<std::
   server.Get("/api/catalogue", withService(readOnly, getCatalogue));
   server.Post("/api/sweeps", withService(service, postSweep));
   server.Post("/api/evaluations", postEvaluation);
+  server.Get(R"(/api/profiles/([^/]+))", getProfile);
+  server.Post("/api/profiles/check", postProfileCheck);
   server.Get(R"(/api/sweeps/([A-Za-z0-9]+))", withService(service, getSweep));
   server.Delete(R"(/api/sweeps/([A-Za-z0-9]+))", withService(service, deleteSweep));
   server.Get(R"(/api/sweeps/([A-Za-z0-9]+)/events)", withService(service, getSweepEvents));

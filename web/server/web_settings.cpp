@@ -1,6 +1,7 @@
 #include "web_settings.h"
 
 #include "request_text.h"
+#include "web_profiles.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,7 +31,7 @@ std::vector<fennow_setting_info> requestSettings() {
 std::string settingNames() {
   std::string names;
   for (const fennow_setting_info& info : requestSettings()) names += (names.empty() ? "" : ", ") + std::string(info.name);
-  return names;
+  return names + ", profile";
 }
 
 // A JSON value as the text a person would type: numbers as JSON writes them, strings as they are,
@@ -60,13 +61,31 @@ json valueJson(const fennow_settings& settings, int32_t index, const fennow_sett
 
 }  // namespace
 
-std::variant<fennow_settings, SettingProblem> settingsFromJson(const json& body) {
-  fennow_settings settings{};
+json problemJson(const SettingProblem& problem) {
+  json body{{"error", problem.message}, {"setting", problem.setting}};
+  if (!problem.field.empty()) body["field"] = problem.field;
+  return body;
+}
+
+std::variant<RequestSettings, SettingProblem> settingsFromJson(const json& body) {
+  RequestSettings request;
+  fennow_settings& settings = request.settings;
   fennow_settings_init(&settings);
   if (!body.is_object()) {
     return SettingProblem{"body", "the body is not a JSON object of settings; accepted settings: " + settingNames()};
   }
   for (const auto& [name, value] : body.items()) {
+    if (name == "profile") {
+      if (value.is_null()) continue;
+      auto profile = readProfile(value);
+      if (SettingProblem* problem = std::get_if<SettingProblem>(&profile)) return std::move(*problem);
+      request.profile = std::get<ProfileHandle>(std::move(profile));
+      if (const std::string error = profileError(*request.profile); !error.empty()) {
+        return SettingProblem{"profile", error, profileFieldNamed(error)};
+      }
+      settings.profile = request.profile.get();
+      continue;
+    }
     const int32_t index = fennow_setting_find(name.c_str());
     fennow_setting_info info{};
     if (index < 0 || fennow_setting(index, &info) != FENNOW_OK || info.sweep_setting == 0) {
@@ -84,7 +103,7 @@ std::variant<fennow_settings, SettingProblem> settingsFromJson(const json& body)
     const std::string text(reason);
     return SettingProblem{text.substr(0, text.find_first_of(" [")), text};
   }
-  return settings;
+  return request;
 }
 
 json settingsToJson(const fennow_settings& settings) {
@@ -96,6 +115,7 @@ json settingsToJson(const fennow_settings& settings) {
     }
     body[info.name] = valueJson(settings, i, info);
   }
+  if (settings.profile != nullptr) body["profile"] = json::parse(profileText(*settings.profile, false));
   return body;
 }
 
@@ -105,6 +125,8 @@ std::string settingsKey(const fennow_settings& settings) {
   std::snprintf(density, sizeof density, "%a", settings.licence_density);
   json key = settingsToJson(settings);
   key["licence_density"] = density;
+  // The profile's canonical text: every number in its shortest text that reads back the same.
+  if (settings.profile != nullptr) key["profile"] = profileText(*settings.profile, false);
   return key.dump();
 }
 

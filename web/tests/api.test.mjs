@@ -432,3 +432,80 @@ test('regulations are evaluated against their status quo, and a bad one is refus
     assert.ok(error.includes(words), error);
   }
 });
+
+test('a profile runs a sweep and an evaluation: the built-in gives the species code\'s numbers, the cache tells profiles apart', async () => {
+  const builtin = await (await api('/api/profiles/9')).json();
+  assert.equal(builtin.name, 'Zander');
+  assert.equal(builtin.errors, 0);
+  assert.match(builtin.csv, /^section,field,value,unit,meaning\n/);
+  const csvOf = async (settings) => {
+    const { id } = await (await post(settings)).json();
+    assert.equal((await finished(id)).state, 'done');
+    const table = await (await api(`/api/sweeps/${id}/tables/WTPGeneric?format=csv`)).text();
+    const years = await (await api(`/api/sweeps/${id}/trajectories?scenario=4&format=csv`)).text();
+    return { id, numbers: table + years };
+  };
+  const byCode = await csvOf({ species_code: 9, licence_density: 3 });
+  const byProfile = await csvOf({ profile: builtin.profile, licence_density: 3 });
+  assert.notEqual(byProfile.id, byCode.id);
+  assert.equal(byProfile.numbers, byCode.numbers);
+
+  // A changed profile is another sweep; the same profile as CSV text is the same sweep, from the cache.
+  const changed = structuredClone(builtin.profile);
+  changed.name = 'Home lake';
+  changed.stocking.costCoef *= 2;
+  const home = await (await post({ profile: changed, licence_density: 3 })).json();
+  assert.equal(home.cached, false);
+  const status = await finished(home.id);
+  assert.equal(status.settings.profile.stocking.costCoef, builtin.profile.stocking.costCoef * 2);
+  const checked = await (await api('/api/profiles/check', { method: 'POST', body: JSON.stringify({ profile: changed }) })).json();
+  assert.deepEqual(await (await post({ profile: checked.csv, licence_density: 3 })).json(), { id: home.id, cached: true });
+  const costs = await (await api(`/api/sweeps/${home.id}/tables/Stk_cost?format=csv`)).text();
+  assert.notEqual(costs, await (await api(`/api/sweeps/${byCode.id}/tables/Stk_cost?format=csv`)).text());
+
+  const evaluate = async (body) => (await api('/api/evaluations', { method: 'POST', body: JSON.stringify(body) })).json();
+  const regulations = [{ name: 'today', min_size_cm: 45, bag: 3 }];
+  const plain = await evaluate({ settings: { species_code: 9 }, regulations });
+  assert.deepEqual(await evaluate({ profile: builtin.profile, regulations }), plain);
+  assert.deepEqual(await evaluate({ settings: { profile: builtin.json }, regulations }), plain);
+});
+
+test('a profile that cannot run is refused with the library\'s sentence naming its field', async () => {
+  const pike = { format: 'fennow-profile/1', based_on: 'Pike' };
+  for (const [profile, field, words] of [
+    [{ ...pike, biology: { maxAge: 25 } }, 'biology.maxAge', 'biology.maxAge is 25, accepted a whole number 1 to 20'],
+    [{ ...pike, biology: { maxAeg: 3 } }, undefined, "did you mean 'maxAge'?"],
+    [{ ...pike, angling: { catchability: -1 } }, 'angling.catchability', 'angling.catchability is -1'],
+    [{ ...pike, biology: { growthIncrement: 2 } }, undefined, 'the dry run'],
+    [{ format: 'fennow-profile/2' }, undefined, 'format is'],
+    ['section,field,value\nprofile,format,fennow-profile/1\nprofile,based_on,Pike\nbiology,gsi,2\n', 'biology.gsi', 'biology.gsi is 2'],
+    [7, undefined, 'profile is number'],
+  ]) {
+    for (const path of ['/api/sweeps', '/api/evaluations']) {
+      const body = path === '/api/sweeps' ? { profile } : { settings: { profile }, regulations: [{ name: 'today' }] };
+      const response = await api(path, { method: 'POST', body: JSON.stringify(body) });
+      const answer = await response.json();
+      assert.equal(response.status, 400, `${path} ${JSON.stringify(profile)}`);
+      assert.equal(answer.setting, 'profile');
+      assert.equal(answer.field, field, answer.error);
+      assert.ok(answer.error.includes(words), answer.error);
+    }
+  }
+  const twice = await api('/api/evaluations', {
+    method: 'POST', body: JSON.stringify({ profile: pike, settings: { profile: pike }, regulations: [{ name: 'today' }] }),
+  });
+  assert.equal(twice.status, 400);
+
+  // The check answers what runs with its warnings, each with the field it names.
+  const unusual = await (await api('/api/profiles/check', {
+    method: 'POST', body: JSON.stringify({ profile: { ...pike, biology: { weightB: 4 } } }),
+  })).json();
+  assert.equal(unusual.errors, 0);
+  assert.ok(unusual.report.some((line) => line.level === 'warning' && line.field === 'biology.weightB'), JSON.stringify(unusual.report));
+  const unknown = await api('/api/profiles/10');
+  assert.equal(unknown.status, 404);
+  assert.match((await unknown.json()).error, /accepted codes: 1, 2/);
+  const catalogue = await (await api('/api/catalogue')).json();
+  const maxAge = catalogue.profile_fields.find((f) => f.name === 'biology.maxAge');
+  assert.deepEqual([maxAge.kind, maxAge.minimum, maxAge.maximum, maxAge.unit], ['whole', 1, 20, 'years']);
+});
