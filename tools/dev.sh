@@ -17,8 +17,9 @@
 #   tools/dev.sh goldens       write the tests' reference files again, with exp, log, log10 and pow from
 #                              MPFR, and check that the library's own functions write the same
 #   tools/dev.sh matrix        after sanitize: sweeps of every species code and scenario type under the sanitizers
-#   tools/dev.sh fuzz          build the read-back and profile fuzzers with Clang and run them
-#                              (FENNOW_FUZZ_SECONDS, 60; FENNOW_PROFILE_FUZZ_SECONDS, 30)
+#   tools/dev.sh fuzz          build the read-back, profile and web server fuzzers with Clang and run
+#                              them (FENNOW_FUZZ_SECONDS, 60; FENNOW_PROFILE_FUZZ_SECONDS, 30;
+#                              FENNOW_HTTP_FUZZ_SECONDS, 30)
 #   tools/dev.sh tsan          the tests with threads of their own (ctest label tsan) under ThreadSanitizer
 #   tools/dev.sh r-sync        copy the library's sources into the R package r/ (run it before committing
 #                              a change of src/ or include/); r-sync --check says whether they drifted
@@ -322,21 +323,22 @@ tsan() {
   echo "tsan: the tests labelled tsan are clean under ThreadSanitizer ($((SECONDS - start)) s with the build)"
 }
 
-# ---- fuzz: the read-back parser and the profile readers under libFuzzer ---------------------------
-# Builds tests/fuzz/read_back_fuzz and profile_fuzz with Clang 14 (AddressSanitizer and
+# ---- fuzz: the read-back parser, the profile readers and the web server under libFuzzer ------------
+# Builds tests/fuzz/read_back_fuzz, profile_fuzz and http_fuzz with Clang 14 (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each from its seed corpus (tests/fuzz/corpus, 60 s by
-# FENNOW_FUZZ_SECONDS; tests/fuzz/profile_corpus, 30 s by FENNOW_PROFILE_FUZZ_SECONDS). The corpus
-# they grow stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
+# FENNOW_FUZZ_SECONDS; tests/fuzz/profile_corpus, 30 s by FENNOW_PROFILE_FUZZ_SECONDS;
+# tests/fuzz/http_corpus, requests to the server, 30 s by FENNOW_HTTP_FUZZ_SECONDS). The corpus they
+# grow stays in a temporary directory; a finding is kept in build/fuzz/ and fails the check.
 fuzz() {
+  ensure_packages
   ensure_packages clang-14 libclang-rt-14-dev
   local build="$repo/build/fuzz"
   CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNOW_FUZZ=ON \
     -DFENNOW_BUILD_TESTS=OFF -DFENNOW_BUILD_BENCH=OFF -DFENNOW_BUILD_CLI=OFF >/dev/null
-  cmake --build "$build" --target read_back_fuzz profile_fuzz
-  # Each harness on its own seeds: the read-back (FENNOW_FUZZ_SECONDS, 60 s) and the species-profile
-  # readers (FENNOW_PROFILE_FUZZ_SECONDS, 30 s).
+  cmake --build "$build" --target read_back_fuzz profile_fuzz http_fuzz
   fuzz_one read_back "$repo/tests/fuzz/corpus" "${FENNOW_FUZZ_SECONDS:-60}" || return 1
   fuzz_one profile "$repo/tests/fuzz/profile_corpus" "${FENNOW_PROFILE_FUZZ_SECONDS:-30}" || return 1
+  fuzz_one http "$repo/tests/fuzz/http_corpus" "${FENNOW_HTTP_FUZZ_SECONDS:-30}" || return 1
 }
 
 fuzz_one() {

@@ -124,6 +124,7 @@ DeadlineStream::DeadlineStream(socket_t sock, const std::atomic<socket_t>& liste
 
 bool DeadlineStream::waitForRequest(std::chrono::milliseconds timeout) {
   deadline_ = Clock::time_point::max();
+  if (listening_ == INVALID_SOCKET) return false;  // the server stops: no further request
   if (begin_ < end_) return true;
   // In short slices, so that a stopping server is noticed.
   const auto until = Clock::now() + timeout;
@@ -193,7 +194,7 @@ GuardedServer::GuardedServer(const ConnectionLimits& limits) : limits_(limits) {
 
 void GuardedServer::serveConnection(ConnectionStream& stream) {
   const std::chrono::milliseconds idle(keep_alive_timeout_sec_ * 1000);
-  for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+  for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
     if (!stream.waitForRequest(idle)) break;
     stream.setDeadline(Clock::now() + limits_.headers);
     bool closed = false;

@@ -27,7 +27,8 @@ struct ConnectionLimits {
 class ConnectionStream : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
-  // Whether a next request begins within the timeout; its reads have no deadline until setDeadline.
+  // Whether a next request begins within the timeout (false once the server stops); its reads have no
+  // deadline until setDeadline.
   virtual bool waitForRequest(std::chrono::milliseconds timeout) = 0;
   // The time by which reads fail: the headers', then the body's.
   virtual void setDeadline(Clock::time_point deadline) = 0;
