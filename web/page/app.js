@@ -5,6 +5,7 @@ import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, tr
 import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
 import { startRegulations } from '/regulations.js';
 import { startProfile } from '/profile.js';
+import { startUncertainty } from '/uncertainty.js';
 
 // The form shows the settings in this order; any the server adds later follow.
 const FIELD_ORDER = [
@@ -644,7 +645,8 @@ async function start() {
   });
   loadAddress();
   connectViews();
-  regulations = startRegulations(catalogue, readSettings);
+  const uncertainty = startUncertainty(catalogue, () => regulations?.changed());
+  regulations = startRegulations(catalogue, readSettings, uncertainty);
   await settingsChanged(null);
 }
 
