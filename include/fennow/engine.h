@@ -862,6 +862,36 @@ FENNOW_API const char* fennow_engine_ensemble_block(fennow_engine* engine);
 FENNOW_API int fennow_engine_ensemble_join(fennow_engine* engine, const char* const* blocks, const char* const* names,
                                            int32_t count, const fennow_ensemble* expected);
 
+/* ---- The terms of an uncertainty description -------------------------------------------------- */
+/*
+ * For hosts that help a user write an uncertainty description: the distributions a profile field may
+ * take and the recruitment process error ("recruitment"), with the members each takes and needs, and
+ * the numbers among those members with bounds of their own ("cv", "recruitment.sd",
+ * "recruitment.autocorrelation"; a field's mean, lower and upper keep to the field's accepted range,
+ * fennow_profile_field). Strings are static.
+ */
+typedef struct fennow_uncertainty_term_info {
+  const char* name;      /* "uniform", "normal", "lognormal", "recruitment" */
+  const char* members;   /* comma-separated: "mean,cv,lower,upper" */
+  const char* required;  /* the members it needs: "cv"; "" for none */
+  const char* words;
+} fennow_uncertainty_term_info;
+FENNOW_API int32_t fennow_uncertainty_term_count(void);
+FENNOW_API int fennow_uncertainty_term(int32_t index, fennow_uncertainty_term_info* out);
+
+typedef struct fennow_uncertainty_number_info {
+  const char* name;          /* "cv", "recruitment.sd", "recruitment.autocorrelation" */
+  double minimum;
+  double maximum;
+  int32_t minimum_excluded;  /* 1: values must be above minimum */
+  int32_t maximum_excluded;  /* 1: values must be below maximum */
+  double neutral;            /* the value that adds no spread */
+  const char* accepted;      /* the range in words: "0 to 10" */
+  const char* words;
+} fennow_uncertainty_number_info;
+FENNOW_API int32_t fennow_uncertainty_number_count(void);
+FENNOW_API int fennow_uncertainty_number(int32_t index, fennow_uncertainty_number_info* out);
+
 /*
  * Missing values. The final output tables keep stand-ins where a value does not exist: -1 for a
  * variable about stocked fish on a row that stocks nothing (both stocking densities 0), and an upper
@@ -875,6 +905,51 @@ FENNOW_API int32_t fennow_value_is_missing(const char* label, double value, cons
 /* The name of names[0..count-1] nearest to a mistyped word (case-insensitive edit distance), for a
    "did you mean" hint: its index, or -1 when none differs in at most a third of its letters. */
 FENNOW_API int32_t fennow_nearest_name(const char* word, const char* const* names, int32_t count);
+
+/* ---- Ensembles of sweeps ----------------------------------------------------------------------- */
+/*
+ * The sweep of settings->scenario_type (every scenario, repetition and level with their baselines, as
+ * fennow_engine_run simulates it) once without uncertainty and then for each draw of the ensemble
+ * record, in memory only: no file is written and the results of a sweep (fennow_engine_table, ...)
+ * are not touched. Draw i's parameter set and recruitment deviations apply to every simulation of the
+ * sweep, baselines included (common random numbers). A one-draw ensemble without spread gives the
+ * values of fennow_engine_run's tables bit for bit. Each draw keeps only the year-150 values of its
+ * level simulations (and a kept trajectory), so memory grows with the draws by those values alone.
+ *
+ * The rows of the ensemble are the level simulations in plan order, row = (scenario x repetitions +
+ * repetition) x 11 + level (as fennow_engine_trajectory numbers them): fennow_engine_ensemble_count
+ * gives their number, _name "scenario 0, repetition 1, level 3", _status_quo -1, _target one
+ * probability per row and _convergence takes a row. The tables of the ensemble calls above lead with
+ * the row's place instead of the regulation column:
+ *   draws    draw, row, scenario, repetition, level, counts, the drawn fields, the values
+ *   central  row, scenario, repetition, level, the ten settings columns of a final output table for
+ *            the level (Lic_Nha .. Exclude_stk), axis (the repetition's value, as fennow_engine_axis
+ *            gives it; -1 without repetitions), the values
+ *   summary  row, scenario, repetition, level, statistic, quantile, the values
+ * The values are those of fennow_engine_evaluation_table's output variables and reference indicators.
+ * The progress callback counts level simulations: (draws + 1) x the sweep's, the run without
+ * uncertainty first; a cancel stops before the next level simulation. At most 1000000 level
+ * simulations of draws. Returns as fennow_engine_ensemble.
+ */
+FENNOW_API int fennow_engine_ensemble_sweep(fennow_engine* engine, const fennow_settings* settings,
+                                            const fennow_ensemble* ensemble);
+/* The scenario type of the last ensemble when it was a sweep's; -1 for regulations or without one. */
+FENNOW_API int32_t fennow_engine_ensemble_scenario_type(const fennow_engine* engine);
+
+/*
+ * Banded trajectories: every draw of the next ensembles on this engine (of any kind) keeps the yearly
+ * trajectory of row 0.. (a regulation, lever value or grid cell, or a sweep's level simulation); -1
+ * (the default) keeps none. A row past the ensemble's rows makes the ensemble return FENNOW_E_SETTING.
+ * FENNOW_OK, FENNOW_E_ARGUMENT (NULL, row below -1) or FENNOW_E_BUSY.
+ */
+FENNOW_API int fennow_engine_ensemble_keep_trajectory(fennow_engine* engine, int32_t row);
+/*
+ * The kept trajectory of the last ensemble (label "trajectory"), laid out as fennow_engine_trajectory's
+ * table: 150 rows, the column "year", then the trajectory variables. statistic -1: the run without
+ * uncertainty; 0..7 (fennow_ensemble_statistic): that statistic of each year and column over the draws
+ * that count (NaN where none has a finite value). FENNOW_E_NO_RESULT when the ensemble kept none.
+ */
+FENNOW_API int fennow_engine_ensemble_trajectory(const fennow_engine* engine, int32_t statistic, fennow_table* out);
 
 #ifdef __cplusplus
 }

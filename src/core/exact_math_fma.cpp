@@ -17,6 +17,8 @@ struct FmaProduct {
     return p;
   }
   [[gnu::always_inline]] static double twoProdShort(double a, double b, double& lo) { return twoProd(a, b, lo); }
+  // m c - 1 for an m c near 1 whose difference is a double: exact.
+  [[gnu::always_inline]] static double productMinusOne(double m, double c) { return __builtin_fma(m, c, -1.0); }
   // a * b + c, rounded once or twice (both within the error bounds of the kernels).
   [[gnu::always_inline]] static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
   // n - q d exactly, for a q d near n whose difference is a double (d with at most 26 bits).

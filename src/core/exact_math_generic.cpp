@@ -29,6 +29,12 @@ struct SplitProduct {
     lo = (ah * b - p) + al * b;
     return p;
   }
+  // m c - 1 for an m c near 1 whose difference is a double (c with at most 26 bits): exact.
+  [[gnu::always_inline]] static double productMinusOne(double m, double c) {
+    double pl;
+    const double ph = twoProdShort(m, c, pl);
+    return (ph - 1.0) + pl;
+  }
   // a * b + c, rounded once or twice (both within the error bounds of the kernels).
   [[gnu::always_inline]] static double mulAdd(double a, double b, double c) { return a * b + c; }
   // n - q d exactly, for a q d near n whose difference is a double (d with at most 26 bits).

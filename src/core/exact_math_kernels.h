@@ -5,7 +5,9 @@
 //
 // Each function evaluates its result as h + l with a proven relative error bound; when both ends of
 // the interval round to the same double, that double is the correctly rounded result (Ziv's test).
-// Otherwise, and for results that may be subnormal, the 256-bit path decides.
+// exp and pow try a quick evaluation first (error about 2^-64, so the test fails for about one
+// argument in 2^10) and then the careful one (about 2^-77); where that fails too, and for results
+// that may be subnormal, the 256-bit path decides.
 //
 // Included once per instruction set; everything here has internal linkage, so that no function
 // compiled for FMA is ever shared with code that runs without it.
@@ -33,6 +35,11 @@ constexpr u64 kInfinityBits = 0x7FF0000000000000ULL;
 
 // y * 2^e for a normal result (or infinity on overflow), -1022 <= e <= 1024.
 [[gnu::always_inline]] inline double scaled(double y, int e) { return y * powerOfTwo(e / 2) * powerOfTwo(e - e / 2); }
+
+// y * 2^e where that is a normal number: exact, by the exponent's bits.
+[[gnu::always_inline]] inline double scaledNormal(double y, int e) {
+  return fromBits(bitsOf(y) + (static_cast<u64>(static_cast<std::int64_t>(e)) << 52));
+}
 
 // s + e = a + b exactly.
 [[gnu::always_inline]] inline double twoSum(double a, double b, double& e) {
@@ -63,9 +70,15 @@ constexpr double kExpError = 0x1p-73;
 constexpr double kLogError = 0x1p-72;
 constexpr double kLog10Error = 0x1p-71;
 
-// log(x) = h + l for a finite x > 0, within a relative 2^-76.
+// x = 2^ed (1 + r) / c for a finite x > 0, with the table entry of c (t = -log c).
+struct LogReduction {
+  double r;
+  double ed;
+  const LogEntry* entry;
+};
+
 template <class Product>
-[[gnu::always_inline]] inline void logCore(double x, double& h, double& l) {
+[[gnu::always_inline]] inline LogReduction reduceLog(double x) {
   u64 u = bitsOf(x);
   int e = static_cast<int>(u >> 52) - 1023;
   if ((u >> 52) == 0) {  // subnormal
@@ -78,11 +91,41 @@ template <class Product>
   // arguments just below 1 keep their accuracy.
   const int j = static_cast<int>((frac + (u64{1} << 43)) >> 44);
   const LogEntry& entry = kLogTable[j];
-  const double ed = static_cast<double>(e + (j >= 106 ? 1 : 0));
-  // r = m c - 1, a double (c has 9 bits), |r| < 2^-8.
-  double pl;
-  const double ph = Product::twoProdShort(m, entry.c, pl);
-  const double r = (ph - 1.0) + pl;
+  // r = m c - 1, a double (c has 9 bits), |r| < 2^-8.41 (the widest interval of the table).
+  return {Product::productMinusOne(m, entry.c), static_cast<double>(e + (j >= 106 ? 1 : 0)), &entry};
+}
+
+// log(x) = h + l for a finite x > 0, within 2^-70 + 2^-94 |log x| (absolute): quick, for pow, whose
+// result's relative error is y times this. With A = ed ln2Hi + tHi (exact):
+//   log x = A + r - r^2/2 + r^3 P(r) + (ed ln2Lo + tLo) + r^9/9 ...,  P(r) = 1/3 - r/4 + ... - r^5/8.
+// A + RN(r - RN(r^2)/2) is kept exactly by two fastTwoSums (|A| > |r| unless A = 0); the rest is
+// rounded into l. The errors: RN(r^2)/2 at most 2^-54 r^2 <= 2^-70.8; r^3 P(r) (below 2^-26.8) and
+// the sums of l, together 2^-76; the series' end r^9/9 < 2^-79; the tables' t and ln 2, 2^-95 |log x|.
+template <class Product>
+[[gnu::always_inline]] inline void quickLog(double x, double& h, double& l) {
+  const LogReduction red = reduceLog<Product>(x);
+  const double r = red.r;
+  const double rr = r * r;
+  double e1;
+  const double s1 = fastTwoSum(r, -0.5 * rr, e1);
+  // P(r) in Estrin's scheme.
+  const double p01 = Product::mulAdd(r, -1.0 / 4, 1.0 / 3);
+  const double p23 = Product::mulAdd(r, -1.0 / 6, 1.0 / 5);
+  const double p45 = Product::mulAdd(r, -1.0 / 8, 1.0 / 7);
+  const double p = Product::mulAdd(rr * rr, p45, Product::mulAdd(rr, p23, p01));
+  const double a = red.ed * kLn2Hi + red.entry->tHi;
+  double f;
+  h = fastTwoSum(a, s1, f);
+  l = (f + e1) + Product::mulAdd(r * rr, p, Product::mulAdd(red.ed, kLn2Lo, red.entry->tLo));
+}
+
+// log(x) = h + l for a finite x > 0, within a relative 2^-76.
+template <class Product>
+[[gnu::always_inline]] inline void logCore(double x, double& h, double& l) {
+  const LogReduction red = reduceLog<Product>(x);
+  const LogEntry& entry = *red.entry;
+  const double ed = red.ed;
+  const double r = red.r;
   // log(1 + r) = r - r^2/2 + r^3/3 - r^4 Q(r): the first three terms in double-double.
   double b;
   const double a = Product::twoProd(r, r, b);
@@ -114,15 +157,58 @@ template <class Product>
 
 // exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
 // relative 2^-77.
+// z = k ln2/4096 + r0 + ..., k = 4096 e + 64 i + j, r0 = z - k kLn2By4096[0] exact, |k| < 2^23;
+// 2^(k/4096) = 2^e (th + tl) within a relative 2^-100.
+struct ExpReduction {
+  double kd;
+  double r0;
+  double th;
+  double tl;
+  int e;
+};
+
+template <class Product>
+[[gnu::always_inline]] inline ExpReduction reduceExp(double zh) {
+  const double kd = (zh * kInvLn2By4096 + 0x1.8p52) - 0x1.8p52;
+  const auto k = static_cast<std::int64_t>(kd);
+  const double* coarse = kExp2Coarse[(k >> 6) & 63];
+  const double* fine = kExp2Fine[k & 63];
+  double te;
+  const double th = Product::twoProd(coarse[0], fine[0], te);
+  const double tl = te + (coarse[0] * fine[1] + coarse[1] * fine[0]);
+  return {kd, Product::mulAdd(-kd, kLn2By4096[0], zh), th, tl, static_cast<int>(k >> 12)};  // r0 exact, however rounded
+}
+
+// exp(zh + zl) = 2^e (h + l) for |zh| < 709.8, |zl| < 2^-20, with h in [1, 2) and |l| < 2^-13 h:
+// quick, within a relative 2^-63.9. r = RN(r0 + RN(zl - kd ln2/4096's second part)), |r| < 2^-13.5;
+// then 2^(k/4096) exp(r) = th + RN(th RN(r + q) + tl (1 + r)) with q = r^2 (1/2 + ... + r^3/120).
+// The errors, relative to the result: the rounding of r, 2^-66.5, of r + q, 2^-66.5, of l (two
+// roundings without FMA), 2^-65.5 each, of zl - kd ln2/4096, 2^-72, and (with the table, the series'
+// end, the third part of ln2/4096 and q) below 2^-75 in all.
+template <class Product>
+[[gnu::always_inline]] inline void quickExp(double zh, double zl, double& h, double& l, int& e) {
+  const ExpReduction red = reduceExp<Product>(zh);
+  const double r = red.r0 + Product::mulAdd(-red.kd, kLn2By4096[1], zl);
+  const double rr = r * r;
+  const double q = rr * Product::mulAdd(rr, Product::mulAdd(r, 1.0 / 120, 1.0 / 24), Product::mulAdd(r, 1.0 / 6, 0.5));
+  h = red.th;
+  l = Product::mulAdd(red.th, r + q, Product::mulAdd(red.tl, r, red.tl));
+  e = red.e;
+}
+
+// Ziv's test for the quick exp with err = h kQuickExpError: 2^-63.9 above, plus the test's own
+// rounding of l +- err (2^-53 |l| < 2^-66), 4 times over. pow adds |y| kQuickPowErrorPerY for the
+// error of the quick log times y (2^-70.6 |y| and, from y l, 2^-70).
+constexpr double kQuickExpError = 0x1p-62;
+constexpr double kQuickPowErrorPerY = 0x1p-69;
+
 template <class Product>
 [[gnu::always_inline]] inline void expCore(double zh, double zl, double& h, double& l, int& e) {
   // z = (4096 e + 64 i + j) ln2/4096 + r, |r| <= ln2/8192 (+ rounding), |k| < 2^23.
-  const double kd = (zh * kInvLn2By4096 + 0x1.8p52) - 0x1.8p52;
-  const auto k = static_cast<std::int64_t>(kd);
-  const int i = static_cast<int>((k >> 6) & 63);
-  const int j = static_cast<int>(k & 63);
-  e = static_cast<int>(k >> 12);
-  const double r0 = Product::mulAdd(-kd, kLn2By4096[0], zh);  // exact, however rounded
+  const ExpReduction red = reduceExp<Product>(zh);
+  const double kd = red.kd;
+  const double r0 = red.r0;
+  e = red.e;
   double pl;
   const double ph = Product::twoProdShort(kLn2By4096[1], kd, pl);  // |kd| < 2^23
   // |ph| < 2^-24: where |r0| is smaller still, the sum's error term is far below the bound.
@@ -131,11 +217,8 @@ template <class Product>
   double rl;
   const double rh = fastTwoSum(s, ((se - pl) - kd * kLn2By4096[2]) + zl, rl);
   // 2^(i/64) 2^(j/4096) = th + tl.
-  const double* coarse = kExp2Coarse[i];
-  const double* fine = kExp2Fine[j];
-  double te;
-  const double th = Product::twoProd(coarse[0], fine[0], te);
-  const double tl = te + (coarse[0] * fine[1] + coarse[1] * fine[0]);
+  const double th = red.th;
+  const double tl = red.tl;
   // exp(r) - 1 = rh + rl + rh rl + rh^2 (1/2 + rh/6 + rh^2/24 + rh^3/120); the rest is below 2^-90.
   const double poly = Product::mulAdd(rh, Product::mulAdd(rh, Product::mulAdd(rh, 1.0 / 120, 1.0 / 24), 1.0 / 6), 0.5);
   const double low = Product::mulAdd(rh * rh, poly, Product::mulAdd(rh, rl, rl));
@@ -162,8 +245,11 @@ double exp(double x) {
   if (ax < 0x3C90000000000000ULL) return 1.0 + x;  // |x| < 2^-54
   double h, l;
   int e;
-  expCore<Product>(x, 0.0, h, l, e);
   double y;
+  quickExp<Product>(x, 0.0, h, l, e);
+  // Normal below e = 1024 (x > 709.78): x > -708.39 gives y > 1 at e = -1022, and y < 2 always.
+  if (roundsOnce(h, l, h * kQuickExpError, y)) return e < 1024 ? scaledNormal(y, e) : scaled(y, e);
+  expCore<Product>(x, 0.0, h, l, e);
   if (!roundsOnce(h, l, h * kExpError, y)) return accurateExp(x);
   return scaled(y, e);
 }
@@ -227,9 +313,31 @@ double log10(double x) {
   return ((mantissa >> (52 - e)) & 1) != 0 ? 1 : 2;
 }
 
+// x^y by the quick log and exp, for finite x > 0, x != 1, finite y != 0; false where the result may
+// be subnormal or infinite, the low part of y log x is not small (|y| < 2^6 always gives
+// |zl| < 2^-20), or Ziv's test fails.
+template <class Product>
+[[gnu::always_inline]] inline bool quickPow(double x, double y, double& result) {
+  double lh, ll;
+  quickLog<Product>(x, lh, ll);
+  double zl;
+  const double zh = Product::twoProd(y, lh, zl);
+  if (!(zh > -708.3 && zh < 709.7)) return false;
+  zl = Product::mulAdd(y, ll, zl);
+  if (!(absolute(zl) < 0x1p-20)) return false;
+  double h, l;
+  int e;
+  quickExp<Product>(zh, zl, h, l, e);
+  double r;
+  if (!roundsOnce(h, l, h * Product::mulAdd(absolute(y), kQuickPowErrorPerY, kQuickExpError), r)) return false;
+  result = scaledNormal(r, e);  // normal: r > 1.09 at e = -1022, r < 1.85 at e = 1023
+  return true;
+}
+
 // x^y for finite x > 0, x != 1, finite y != 0.
 template <class Product>
 [[gnu::always_inline]] inline double powPositive(double x, double y) {
+  if (double quick; quickPow<Product>(x, y, quick)) return quick;
   double lh, ll;
   logCore<Product>(x, lh, ll);
   const double approx = y * lh;

@@ -312,7 +312,7 @@ std::string blockText(const EnsembleResults& results) {
   addRecord(out, "fields", e.fieldNames);
   addRecord(out, "columns", e.columnLabels);
   std::vector<std::string> cells;
-  for (std::size_t r = 0; r < e.regulations.size(); ++r) {
+  for (std::size_t r = 0; r < e.rowNames.size(); ++r) {
     cells = {std::to_string(r)};
     for (std::size_t c = 0; c < columns; ++c) cells.push_back(numberText(e.central[r * columns + c]));
     addRecord(out, "central", cells);
@@ -383,11 +383,7 @@ std::optional<std::string> joinBlocks(const std::vector<std::string_view>& texts
   Ensemble& e = results.ensemble;
   e.fieldNames = head.fieldNames;
   e.columnLabels = head.columnLabels;
-  for (const std::string& name : head.names) {
-    Regulation regulation;
-    regulation.name = name;
-    e.regulations.push_back(std::move(regulation));
-  }
+  e.rowNames = head.names;
   e.central = head.central;
   e.firstDraw = head.firstDraw;
   e.draws.reserve(static_cast<std::size_t>(total));

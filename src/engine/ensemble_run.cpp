@@ -14,6 +14,7 @@
 #include "core/float_environment.h"
 #include "engine/model.h"
 #include "engine/profile_fields.h"
+#include "engine/trajectory_tables.h"
 
 namespace fennow {
 namespace {
@@ -27,7 +28,7 @@ bool evaluateDraw(const EnsembleRequest& request, const SpeciesProfile& profile,
   EvaluationRequest evaluationRequest = request.evaluation;
   evaluationRequest.threads = 1;
   evaluationRequest.progress = nullptr;
-  evaluationRequest.trajectories = false;
+  evaluationRequest.trajectories = request.trajectoryRow >= 0;
   evaluationRequest.recruitmentDeviations = deviations;
   evaluation = Evaluation{};
   return evaluateRegulations(model, evaluationRequest, evaluation);
@@ -37,6 +38,12 @@ std::vector<double> valuesOf(const Evaluation& evaluation) {
   std::vector<double> values;
   for (const RegulationOutcome& outcome : evaluation.outcomes) appendOutcomeValues(outcome, evaluation.groups, values);
   return values;
+}
+
+// The kept regulation's trajectory, taken out of the evaluation.
+std::vector<double> keptTrajectory(const EnsembleRequest& request, Evaluation& evaluation) {
+  if (request.trajectoryRow < 0) return {};
+  return std::move(evaluation.outcomes[static_cast<std::size_t>(request.trajectoryRow)].trajectory.values);
 }
 
 std::string describeDraw(const Ensemble& ensemble, std::size_t draw, const std::vector<double>& fieldValues) {
@@ -55,36 +62,149 @@ void runDraw(const EnsembleRequest& request, const SpeciesProfile& base, Ensembl
              Model& model) {
   EnsembleDraw& out = ensemble.draws[draw];
   SpeciesProfile profile;
-  std::string problem;
-  const auto index = static_cast<uint32_t>(request.firstDraw - 1) + static_cast<uint32_t>(draw);
-  if (!drawProfile(base, request.uncertainty, request.seed, index, profile, out.fieldValues, problem)) {
-    out.problem = problem;
+  std::array<double, kSimulationYears> deviations{};
+  bool withDeviations = false;
+  if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), profile, deviations,
+                  withDeviations, out)) {
     return;
   }
-  std::array<double, kSimulationYears> deviations{};
-  const bool withDeviations = request.uncertainty.recruitmentSd > 0.0;
-  if (withDeviations) deviations = recruitmentDeviations(request.uncertainty, request.seed, index);
   Evaluation evaluation;
   evaluateDraw(request, profile, withDeviations ? &deviations : nullptr, model, evaluation);
   out.values = valuesOf(evaluation);
+  out.trajectory = keptTrajectory(request, evaluation);
+  checkFinite(ensemble, draw, out);
+}
+
+}  // namespace
+
+uint32_t drawIndex(int32_t firstDraw, std::size_t draw) {
+  return static_cast<uint32_t>(firstDraw - 1) + static_cast<uint32_t>(draw);
+}
+
+bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, uint32_t index,
+                SpeciesProfile& profile, std::array<double, kSimulationYears>& deviations, bool& withDeviations,
+                EnsembleDraw& out) {
+  std::string problem;
+  if (!drawProfile(base, uncertainty, seed, index, profile, out.fieldValues, problem)) {
+    out.problem = problem;
+    return false;
+  }
+  withDeviations = uncertainty.recruitmentSd > 0.0;
+  if (withDeviations) deviations = recruitmentDeviations(uncertainty, seed, index);
+  return true;
+}
+
+void checkFinite(const Ensemble& ensemble, std::size_t draw, EnsembleDraw& out) {
   const std::size_t columns = ensemble.columnLabels.size();
-  for (std::size_t i = 0; i < out.values.size(); ++i) {
+  for (std::size_t i = 0; i < out.values.size() && i < ensemble.central.size(); ++i) {
     if (!std::isfinite(out.values[i]) && std::isfinite(ensemble.central[i])) {
+      const std::string& row = ensemble.rowNames[i / columns];
       out.problem = describeDraw(ensemble, draw, out.fieldValues) + " gave " + ensemble.columnLabels[i % columns] +
-                    " = " + profileNumberText(out.values[i]) + " for regulation '" +
-                    ensemble.regulations[i / columns].name + "', finite without uncertainty";
+                    " = " + profileNumberText(out.values[i]) + " for " +
+                    (ensemble.sweepRows.empty() ? "regulation '" + row + "'" : row) + ", finite without uncertainty";
       return;
     }
   }
 }
 
-int32_t threadsFor(int32_t requested, std::size_t jobs) {
+int32_t drawThreads(int32_t requested, std::size_t total) {
   int32_t threads = requested;
   if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
-  return std::clamp<int32_t>(threads, 1, static_cast<int32_t>(std::max<std::size_t>(jobs, 1)));
+  return std::clamp<int32_t>(threads, 1, static_cast<int32_t>(std::max<std::size_t>(total, 1)));
 }
 
-}  // namespace
+bool runDraws(std::size_t total, int32_t threads,
+              const std::function<void(std::size_t draw, Model& model, const DrawTick& tick)>& run,
+              const std::function<bool(int64_t done)>& progress) {
+  const int32_t count = drawThreads(threads, total);
+  if (count <= 1) {
+    auto model = std::make_unique<Model>();
+    int64_t done = 0;
+    bool goOn = true;
+    const DrawTick tick = [&] {
+      ++done;
+      if (goOn && progress && !progress(done)) goOn = false;
+      return goOn;
+    };
+    for (std::size_t d = 0; d < total && goOn; ++d) run(d, *model, tick);
+    return goOn;
+  }
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int64_t done = 0;
+  int32_t running = 0;
+  std::exception_ptr failure;
+  const DrawTick tick = [&] {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++done;
+    }
+    changed.notify_all();
+    return !stop.load();
+  };
+  const auto work = [&] {
+    const FloatEnvironmentGuard floatEnvironment;
+    try {
+      auto model = std::make_unique<Model>();
+      for (std::size_t d = next++; d < total && !stop.load(); d = next++) run(d, *model, tick);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop.store(true);
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      --running;
+    }
+    changed.notify_all();
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (int32_t t = 0; t < count; ++t) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++running;
+      }
+      try {
+        workers.emplace_back(work);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        throw;
+      }
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the ones there are do the work.
+  }
+  if (workers.empty()) {
+    return runDraws(total, 1, run, progress);
+  }
+  bool goOn = true;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    int64_t reported = 0;
+    while (true) {
+      changed.wait(lock, [&] { return done > reported || running == 0; });
+      while (reported < done) {
+        ++reported;
+        if (!goOn || !progress) continue;
+        lock.unlock();
+        if (!progress(reported)) {
+          goOn = false;
+          stop.store(true);
+        }
+        lock.lock();
+      }
+      if (running == 0) break;
+    }
+  }
+  for (std::thread& thread : workers) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  return goOn;
+}
 
 std::optional<std::string> ensembleProblem(const EnsembleRequest& request) {
   if (request.draws < 1 || request.draws > kMaxDraws) {
@@ -95,6 +215,10 @@ std::optional<std::string> ensembleProblem(const EnsembleRequest& request) {
   if (simulations > 1e7) {
     return std::to_string(request.draws) + " draws of " + std::to_string(request.evaluation.regulations.size()) +
            " regulations are more than 10000000 simulations; use fewer draws or regulations";
+  }
+  if (request.trajectoryRow >= static_cast<int32_t>(request.evaluation.regulations.size())) {
+    return "the trajectory kept is that of row " + std::to_string(request.trajectoryRow) + ", accepted -1 (none) to " +
+           std::to_string(request.evaluation.regulations.size() - 1);
   }
   return evaluationProblem(request.evaluation);
 }
@@ -114,7 +238,7 @@ bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
                                   : builtinProfile(request.settings.speciesCode).value_or(builtinProfileForRow(0));
   ensemble = Ensemble{};
   for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
-  ensemble.regulations = request.evaluation.regulations;
+  for (const Regulation& regulation : request.evaluation.regulations) ensemble.rowNames.push_back(regulation.name);
   ensemble.firstDraw = request.firstDraw;
   {
     auto model = std::make_unique<Model>();
@@ -122,68 +246,25 @@ bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
     evaluateDraw(request, base, nullptr, *model, evaluation);
     ensemble.columnLabels = outcomeLabels(evaluation);
     ensemble.central = valuesOf(evaluation);
+    if (request.trajectoryRow >= 0) {
+      ensemble.trajectoryRow = request.trajectoryRow;
+      ensemble.trajectoryLabels = trajectoryColumnLabels(
+          std::vector<std::string>(evaluation.classNames.begin(), evaluation.classNames.begin() + evaluation.groups));
+      ensemble.trajectoryLabels.erase(ensemble.trajectoryLabels.begin());  // the year
+      ensemble.centralTrajectory = keptTrajectory(request, evaluation);
+    }
   }
   const auto total = static_cast<std::size_t>(request.draws);
   ensemble.draws.assign(total, EnsembleDraw{});
-
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  int32_t done = 0;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    const FloatEnvironmentGuard floatEnvironment;
-    try {
-      auto model = std::make_unique<Model>();
-      for (std::size_t d = next++; d < total && !stop.load(); d = next++) {
-        runDraw(request, base, ensemble, d, *model);
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++done;
-        changed.notify_all();
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-      stop.store(true);
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> workers;
-  const int32_t count = threadsFor(request.threads, total);
-  try {
-    for (int32_t t = 0; t < count && count > 1; ++t) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: the ones there are do the work.
-  }
-  bool goOn = true;
-  if (workers.empty()) {
-    auto model = std::make_unique<Model>();
-    for (std::size_t d = 0; d < total && goOn; ++d) {
-      runDraw(request, base, ensemble, d, *model);
-      if (request.progress && !request.progress(static_cast<int32_t>(d + 1), static_cast<int32_t>(total))) goOn = false;
-    }
-    return goOn;
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    int32_t reported = 0;
-    while (reported < static_cast<int32_t>(total) && !failure && goOn) {
-      changed.wait(lock, [&] { return done > reported || failure; });
-      while (reported < done && goOn) {
-        ++reported;
-        lock.unlock();
-        if (request.progress && !request.progress(reported, static_cast<int32_t>(total))) {
-          goOn = false;
-          stop.store(true);
-        }
-        lock.lock();
-      }
-    }
-  }
-  for (std::thread& thread : workers) thread.join();
-  if (failure) std::rethrow_exception(failure);
-  return goOn;
+  return runDraws(
+      total, request.threads,
+      [&](std::size_t draw, Model& model, const DrawTick& tick) {
+        runDraw(request, base, ensemble, draw, model);
+        tick();
+      },
+      [&](int64_t done) {
+        return !request.progress || request.progress(static_cast<int32_t>(done), static_cast<int32_t>(total));
+      });
 }
 
 double quantileOf(const std::vector<double>& sorted, double p) {
@@ -222,7 +303,7 @@ double meanOf(const std::vector<double>& values) {
 
 EnsembleSummary summarize(const Ensemble& ensemble) {
   const std::size_t columns = ensemble.columnLabels.size();
-  const std::size_t regulations = ensemble.regulations.size();
+  const std::size_t regulations = ensemble.rowNames.size();
   EnsembleSummary summary;
   summary.values.assign(regulations * kStatisticNames.size() * columns, 0.0);
   summary.counts.assign(regulations * columns, 0);
@@ -290,7 +371,7 @@ std::optional<Target> parseTarget(std::string_view text, const std::vector<std::
 
 std::vector<double> targetProbabilities(const Ensemble& ensemble, const Target& target) {
   std::vector<double> probabilities;
-  for (std::size_t r = 0; r < ensemble.regulations.size(); ++r) {
+  for (std::size_t r = 0; r < ensemble.rowNames.size(); ++r) {
     const std::vector<double> values =
         columnValues(ensemble, r, static_cast<std::size_t>(target.column), ensemble.draws.size());
     int32_t met = 0;
@@ -307,18 +388,36 @@ std::vector<double> targetProbabilities(const Ensemble& ensemble, const Target& 
   return probabilities;
 }
 
-std::vector<double> convergence(const Ensemble& ensemble, int32_t regulation, int32_t column) {
+std::vector<double> convergence(const Ensemble& ensemble, int32_t row, int32_t column) {
   std::vector<double> rows;
   std::size_t counted = 0;
   for (const EnsembleDraw& draw : ensemble.draws) counted += draw.problem.empty() && !draw.values.empty() ? 1 : 0;
   for (std::size_t n = 1; n <= counted; ++n) {
     std::vector<double> values =
-        columnValues(ensemble, static_cast<std::size_t>(regulation), static_cast<std::size_t>(column), n);
+        columnValues(ensemble, static_cast<std::size_t>(row), static_cast<std::size_t>(column), n);
     std::sort(values.begin(), values.end());
     rows.insert(rows.end(), {static_cast<double>(n), meanOf(values), quantileOf(values, 0.10), quantileOf(values, 0.50),
                              quantileOf(values, 0.90)});
   }
   return rows;
+}
+
+std::vector<double> trajectorySummary(const Ensemble& ensemble, std::size_t statistic) {
+  const std::size_t size = ensemble.centralTrajectory.size();
+  if (size == 0 || statistic >= kStatisticNames.size()) return {};
+  std::vector<double> out(size, std::nan(""));
+  std::vector<double> values;
+  for (std::size_t i = 0; i < size; ++i) {
+    values.clear();
+    for (const EnsembleDraw& draw : ensemble.draws) {
+      if (!draw.problem.empty() || draw.trajectory.size() != size) continue;
+      if (std::isfinite(draw.trajectory[i])) values.push_back(draw.trajectory[i]);
+    }
+    if (values.empty()) continue;
+    std::sort(values.begin(), values.end());
+    out[i] = statistic == 0 ? meanOf(values) : quantileOf(values, kQuantileLevels[statistic - 1]);
+  }
+  return out;
 }
 
 }  // namespace fennow

@@ -218,8 +218,13 @@ SweepIndicators::SweepIndicators() = default;
 SweepIndicators::~SweepIndicators() = default;
 
 ReferenceIndicators SweepIndicators::level(const Model& model, const LakeState& endOfYear) {
-  const Management& management = model.sweep.management;
-  const SpeciesBiology& species = model.population.currentSpecies;
+  return level(model, model.sweep.management, model.population.currentSpecies, model.population.currentStocking,
+               endOfYear);
+}
+
+ReferenceIndicators SweepIndicators::level(const Model& model, const Management& management,
+                                           const SpeciesBiology& species, const SpeciesStocking& stocking,
+                                           const LakeState& endOfYear) {
   const auto [biomass, eggs] = stockAtEnd(endOfYear, species, management.referenceYear);
   std::pair<double, double> unfished{};
   if (model.burnIn.kept) {
@@ -233,8 +238,10 @@ ReferenceIndicators SweepIndicators::level(const Model& model, const LakeState& 
       if (!population_) population_ = std::make_unique<PopulationRecords>();
       population_->speciesIndex = model.population.speciesIndex;
       population_->currentSpecies = species;
-      population_->currentStocking = model.population.currentStocking;
+      population_->currentStocking = stocking;
       population_->currentAngling = model.population.currentAngling;
+      // A draw's recruitment deviations shape its unfished lake as they do its fished one.
+      population_->recruitmentDeviations = model.population.recruitmentDeviations;
       Management withoutAnglers = management;
       withoutAnglers.lakeLicenceDensity = 0.0;
       simulateScenario(*population_, angling_, withoutAnglers, {}, nullptr);

@@ -116,6 +116,35 @@ TEST(ExactMath, PowSpecialValues) {
   }
 }
 
+// Results near the largest double and the smallest normal one, on both sides of where the quick
+// evaluation hands over to the careful one (y log x near 709.7 and -708.3, and the exponent's ends);
+// the expected values are MPFR's.
+TEST(ExactMath, RangeEdgesOfTheQuickEvaluation) {
+  const double e = 0x1.5bf0a8b145769p+1;
+  const Binary pows[] = {
+      {2.0, 1023.87, 0x1.d3e1b7419544ap+1023},   {2.0, 1023.99, 0x1.fc769e9b9c396p+1023},
+      {2.0, -1021.8, 0x1.2611186bae718p-1022},   {2.0, -1021.9, 0x1.125fbee2506bp-1022},
+      {e, 709.69, 0x1.d2aa3fc4e29e1p+1023},      {e, -708.29, 0x1.1cbedc684a9a2p-1022},
+      {10.0, 308.25, 0x1.fa788589d81d3p+1023},   {10.0, -307.6, 0x1.20ff9b4f31928p-1022},
+      // Large y on x near 1: y log x's low part is large, or its error bound is.
+      {0x1.000001ad7f29bp+0, 0x1.a13b86p+32, 0x1.d941ae6e762d4p+1009},
+      {0x1.fffffca501acbp-1, 0x1.a6003ap+32, 0x1.7c87489ecaceap-1022},
+  };
+  const Binary exps[] = {{709.7, 0, 0x1.d75ae7a50ee14p+1023},
+                         {-708.38, 0, 0x1.043ce2fdaaf21p-1022},
+                         {-708.3, 0, 0x1.19e98b83de7a3p-1022}};
+  for (const Functions* f : builds()) {
+    for (const Binary& c : pows) {
+      SCOPED_TRACE(::testing::Message() << f->name << " pow(" << std::hexfloat << c.x << ", " << c.y << ")");
+      EXPECT_TRUE(sameDouble(f->pow(c.x, c.y), c.want));
+    }
+    for (const Binary& c : exps) {
+      SCOPED_TRACE(::testing::Message() << f->name << " exp(" << std::hexfloat << c.x << ")");
+      EXPECT_TRUE(sameDouble(f->exp(c.x), c.want));
+    }
+  }
+}
+
 TEST(ExactMath, OneBuildIsChosen) {
   const std::string path = fennow::math::activePath();
   EXPECT_TRUE(path == "fma" || path == "generic" || path == "platform" || path == "mpfr") << path;

@@ -105,6 +105,45 @@ TEST(EnsembleApi, DrawsWithoutSpreadHoldTheEvaluationsValuesAndTheSummariesReadT
   EXPECT_EQ(convergence.rows, 3);
 }
 
+TEST(EnsembleApi, KeepsARegulationsTrajectoryWhoseCentralRunIsTheEvaluations) {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  settings.threads = 2;
+  settings.trajectories = 1;
+  Regulations regulations;
+  Engine engine(fennow_engine_new(nullptr));
+  ASSERT_EQ(fennow_engine_evaluate(engine.get(), &settings, regulations.list.data(), 2, 0), FENNOW_OK);
+  fennow_table evaluated;
+  ASSERT_EQ(fennow_engine_evaluation_trajectory(engine.get(), 1, &evaluated), FENNOW_OK);
+
+  ASSERT_EQ(fennow_engine_ensemble_keep_trajectory(engine.get(), 1), FENNOW_OK);
+  fennow_ensemble ensemble;
+  fennow_ensemble_init(&ensemble);
+  ensemble.draws = 4;
+  ensemble.uncertainty = R"({"recruitment": {"sd": 0.4, "autocorrelation": 0}})";
+  ASSERT_EQ(fennow_engine_ensemble(engine.get(), &settings, &ensemble, regulations.list.data(), 2, 0), FENNOW_OK)
+      << fennow_engine_error(engine.get());
+  fennow_table central;
+  fennow_table median;
+  ASSERT_EQ(fennow_engine_ensemble_trajectory(engine.get(), -1, &central), FENNOW_OK);
+  ASSERT_EQ(fennow_engine_ensemble_trajectory(engine.get(), 4, &median), FENNOW_OK);
+  ASSERT_EQ(central.rows * central.columns, evaluated.rows * evaluated.columns);
+  for (int32_t i = 0; i < central.rows * central.columns; ++i) {
+    ASSERT_TRUE(sameBits(central.values[i], evaluated.values[i]) ||
+                (std::isnan(central.values[i]) && std::isnan(evaluated.values[i])))
+        << "value " << i;
+  }
+  // The deviations start in the first angling year: the burn-in is every draw's own.
+  const int biomass = column(central, "BiomassD");
+  EXPECT_TRUE(sameBits(median.values[(FENNOW_FIRST_ANGLING_YEAR - 2) * median.columns + biomass],
+                       central.values[(FENNOW_FIRST_ANGLING_YEAR - 2) * central.columns + biomass]));
+  EXPECT_NE(median.values[(FENNOW_SIMULATION_YEARS - 1) * median.columns + biomass],
+            central.values[(FENNOW_SIMULATION_YEARS - 1) * central.columns + biomass]);
+
+  ASSERT_EQ(fennow_engine_ensemble_keep_trajectory(engine.get(), 2), FENNOW_OK);
+  EXPECT_EQ(fennow_engine_ensemble(engine.get(), &settings, &ensemble, regulations.list.data(), 2, 0), FENNOW_E_SETTING);
+}
+
 TEST(EnsembleApi, RefusesABadDescriptionWithASentenceNamingTheField) {
   fennow_settings settings;
   fennow_settings_init(&settings);

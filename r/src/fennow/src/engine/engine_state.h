@@ -93,10 +93,13 @@ struct EnsembleResults {
   Ensemble ensemble;
   std::vector<std::string> names;
   int32_t statusQuo = -1;
+  int32_t scenarioType = -1;  // the sweep's scenario type; -1 for regulations
   ResultTable draws;
   ResultTable central;
   ResultTable summary;
   ResultTable convergence;
+  // With a kept trajectory: the run without uncertainty's, then one per statistic.
+  std::vector<ResultTable> trajectories;
   // The lines of a block's text that say which ensemble its draws belong to (seed, uncertainty), and
   // the block text of these results once asked for.
   std::string origin;
@@ -133,4 +136,6 @@ struct fennow_engine {
   std::unique_ptr<fennow::EngineResults> results;
   std::unique_ptr<fennow::EvaluationResults> evaluation;
   std::unique_ptr<fennow::EnsembleResults> ensemble;
+  // The row whose yearly trajectory every draw of the next ensemble keeps; -1 for none.
+  int32_t ensembleTrajectoryRow = -1;
 };

@@ -17,6 +17,7 @@
 #include "engine/profile_check.h"
 #include "engine/regulation_requests.h"
 #include "engine/settings_check.h"
+#include "engine/sweep_ensemble.h"
 #include "engine/uncertainty.h"
 #include "fennow/engine.h"
 
@@ -84,28 +85,69 @@ void appendValues(ResultTable& table, const std::vector<double>& values, std::si
   for (std::size_t c = 0; c < columns; ++c) table.values.push_back(values[regulation * columns + c]);
 }
 
+// The leading columns of a row: the regulation, or a sweep's row with its place in the sweep.
+std::vector<std::string> rowLabels(const Ensemble& e) {
+  if (e.sweepRows.empty()) return {"regulation"};
+  return {"row", "scenario", "repetition", "level"};
+}
+
+void appendRow(ResultTable& table, const Ensemble& e, std::size_t r) {
+  table.values.push_back(static_cast<double>(r));
+  if (e.sweepRows.empty()) return;
+  const SweepRow& row = e.sweepRows[r];
+  for (int32_t value : {row.scenario, row.repetition, row.level}) table.values.push_back(static_cast<double>(value));
+}
+
+// The kept trajectory as tables: the run without uncertainty, then each statistic over the draws.
+void buildTrajectories(EnsembleResults& results) {
+  const Ensemble& e = results.ensemble;
+  if (e.trajectoryRow < 0 || e.centralTrajectory.empty()) return;
+  const std::size_t columns = e.trajectoryLabels.size();
+  for (std::size_t t = 0; t <= kStatisticNames.size(); ++t) {
+    const std::vector<double> values = t == 0 ? e.centralTrajectory : trajectorySummary(e, t - 1);
+    ResultTable& table = results.trajectories.emplace_back();
+    table.label = table.variable = "trajectory";
+    table.columnLabels = {"year"};
+    table.columnLabels.insert(table.columnLabels.end(), e.trajectoryLabels.begin(), e.trajectoryLabels.end());
+    for (int32_t year = 1; year <= kSimulationYears; ++year) {
+      table.values.push_back(static_cast<double>(year));
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t i = static_cast<std::size_t>(year - 1) * columns + c;
+        table.values.push_back(i < values.size() ? values[i] : std::nan(""));
+      }
+    }
+    table.rows = kSimulationYears;
+    table.columns = static_cast<int32_t>(table.columnLabels.size());
+    sealTable(table);
+  }
+}
+
 }  // namespace
 
 void fennow::buildEnsembleTables(EnsembleResults& results) {
   const Ensemble& e = results.ensemble;
   const std::size_t columns = e.columnLabels.size();
-  const std::size_t regulations = e.regulations.size();
+  const std::size_t rows = e.rowNames.size();
+  const std::vector<std::string> leading = rowLabels(e);
 
   ResultTable& draws = results.draws;
   draws.label = draws.variable = "draws";
-  draws.columnLabels = {"draw", "regulation", "counts"};
+  draws.columnLabels = {"draw"};
+  draws.columnLabels.insert(draws.columnLabels.end(), leading.begin(), leading.end());
+  draws.columnLabels.push_back("counts");
   for (const std::string& name : e.fieldNames) draws.columnLabels.push_back(name);
   for (const std::string& label : e.columnLabels) draws.columnLabels.push_back(label);
+  draws.values.reserve(e.draws.size() * rows * draws.columnLabels.size());
   for (std::size_t d = 0; d < e.draws.size(); ++d) {
     const EnsembleDraw& draw = e.draws[d];
-    for (std::size_t r = 0; r < regulations; ++r) {
+    for (std::size_t r = 0; r < rows; ++r) {
       draws.values.push_back(static_cast<double>(d) + static_cast<double>(e.firstDraw));
-      draws.values.push_back(static_cast<double>(r));
+      appendRow(draws, e, r);
       draws.values.push_back(draw.problem.empty() ? 1.0 : 0.0);
       for (std::size_t f = 0; f < e.fieldNames.size(); ++f) {
         draws.values.push_back(f < draw.fieldValues.size() ? draw.fieldValues[f] : std::nan(""));
       }
-      if (draw.values.empty()) {
+      if (draw.values.size() < (r + 1) * columns) {
         for (std::size_t c = 0; c < columns; ++c) draws.values.push_back(std::nan(""));
       } else {
         appendValues(draws, draw.values, r, columns);
@@ -113,40 +155,80 @@ void fennow::buildEnsembleTables(EnsembleResults& results) {
     }
   }
   draws.columns = static_cast<int32_t>(draws.columnLabels.size());
-  draws.rows = static_cast<int32_t>(e.draws.size() * regulations);
+  draws.rows = static_cast<int32_t>(e.draws.size() * rows);
   sealTable(draws);
 
   ResultTable& central = results.central;
   central.label = central.variable = "central";
-  central.columnLabels = {"regulation"};
+  central.columnLabels = leading;
+  if (!e.sweepRows.empty()) {
+    for (const SettingsColumn& column : kSettingsColumns) central.columnLabels.emplace_back(column.label);
+    central.columnLabels.emplace_back("axis");
+  }
   for (const std::string& label : e.columnLabels) central.columnLabels.push_back(label);
-  for (std::size_t r = 0; r < regulations; ++r) {
-    central.values.push_back(static_cast<double>(r));
+  for (std::size_t r = 0; r < rows; ++r) {
+    appendRow(central, e, r);
+    if (!e.sweepRows.empty()) {
+      for (double value : e.sweepRows[r].settings) central.values.push_back(value);
+      central.values.push_back(e.sweepRows[r].axisValue);
+    }
     appendValues(central, e.central, r, columns);
   }
   central.columns = static_cast<int32_t>(central.columnLabels.size());
-  central.rows = static_cast<int32_t>(regulations);
+  central.rows = static_cast<int32_t>(rows);
   sealTable(central);
 
   const EnsembleSummary summary = summarize(e);
   ResultTable& table = results.summary;
   table.label = table.variable = "summary";
-  table.columnLabels = {"regulation", "statistic", "quantile"};
+  table.columnLabels = leading;
+  table.columnLabels.insert(table.columnLabels.end(), {"statistic", "quantile"});
   for (const std::string& label : e.columnLabels) table.columnLabels.push_back(label);
-  for (std::size_t r = 0; r < regulations; ++r) {
+  for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t s = 0; s < kStatisticNames.size(); ++s) {
-      table.values.push_back(static_cast<double>(r));
+      appendRow(table, e, r);
       table.values.push_back(static_cast<double>(s));
       table.values.push_back(s == 0 ? std::nan("") : kQuantileLevels[s - 1]);
       appendValues(table, summary.values, r * kStatisticNames.size() + s, columns);
     }
   }
   table.columns = static_cast<int32_t>(table.columnLabels.size());
-  table.rows = static_cast<int32_t>(regulations * kStatisticNames.size());
+  table.rows = static_cast<int32_t>(rows * kStatisticNames.size());
   sealTable(table);
+  buildTrajectories(results);
 }
 
 namespace {
+
+// Runs an ensemble on the engine: run(goOn, ensemble), where goOn(done) reports `unit`s done of total
+// and answers false on a cancel; the results replace the engine's last ensemble when it finishes.
+template <typename Run>
+int runOnEngine(fennow_engine& engine, int32_t total, const char* unit, int32_t statusQuoRow, int32_t scenarioType,
+                const std::string& origin, const Run& run) {
+  engine.levelsTotal.store(total);
+  engine.levelsDone.store(0);
+  engine.ensemble.reset();
+  const auto goOn = [&](int32_t done) {
+    engine.levelsDone.store(done);
+    if (engine.cancelRequested.load(std::memory_order_acquire)) return false;
+    return engine.progress == nullptr || engine.progress(engine.progressUser, done, total) == 0;
+  };
+  if (!goOn(0)) return FENNOW_E_CANCELLED;
+  auto results = std::make_unique<EnsembleResults>();
+  if (!run(goOn, results->ensemble)) {
+    engine.error = "the ensemble was cancelled after " + std::to_string(engine.levelsDone.load()) + " of " +
+                   std::to_string(total) + " " + unit;
+    return FENNOW_E_CANCELLED;
+  }
+  results->names = results->ensemble.rowNames;
+  results->statusQuo = statusQuoRow;
+  results->scenarioType = scenarioType;
+  results->origin = origin;
+  buildEnsembleTables(*results);
+  engine.ensemble = std::move(results);
+  engine.error.clear();
+  return FENNOW_OK;
+}
 
 int ensembleOnEngine(fennow_engine& engine, const fennow_settings& settings, const fennow_ensemble& record,
                      EvaluationRequest evaluation, int32_t statusQuoRow) {
@@ -158,34 +240,45 @@ int ensembleOnEngine(fennow_engine& engine, const fennow_settings& settings, con
       return FENNOW_E_SETTING;
     }
     request.evaluation = std::move(evaluation);
+    request.trajectoryRow = engine.ensembleTrajectoryRow;
     if (auto problem = ensembleProblem(request)) {
       engine.error = *problem + "; nothing was run";
       return FENNOW_E_SETTING;
     }
-    const int32_t total = request.draws;
-    engine.levelsTotal.store(total);
-    engine.levelsDone.store(0);
-    engine.ensemble.reset();
-    const auto goOn = [&](int32_t done) {
-      engine.levelsDone.store(done);
-      if (engine.cancelRequested.load(std::memory_order_acquire)) return false;
-      return engine.progress == nullptr || engine.progress(engine.progressUser, done, total) == 0;
-    };
-    if (!goOn(0)) return FENNOW_E_CANCELLED;
-    request.progress = [&](int32_t done, int32_t) { return goOn(done); };
-    auto results = std::make_unique<EnsembleResults>();
-    if (!runEnsemble(request, results->ensemble)) {
-      engine.error = "the ensemble was cancelled after " + std::to_string(engine.levelsDone.load()) + " of " +
-                     std::to_string(total) + " draws";
-      return FENNOW_E_CANCELLED;
+    return runOnEngine(engine, request.draws, "draws", statusQuoRow, -1, ensembleOrigin(request.seed, request.uncertainty),
+                       [&](const auto& goOn, Ensemble& ensemble) {
+      request.progress = [&](int32_t done, int32_t) { return goOn(done); };
+      return runEnsemble(request, ensemble);
+    });
+  });
+}
+
+int sweepEnsembleOnEngine(fennow_engine& engine, const fennow_settings& settings, const fennow_ensemble& record) {
+  return guardedRun(engine, [&] {
+    EnsembleRequest common;
+    fennow_settings full;
+    if (auto problem = ensembleRequestOf(settings, record, common, full)) {
+      engine.error = *problem + "; nothing was run";
+      return FENNOW_E_SETTING;
     }
-    for (const Regulation& regulation : results->ensemble.regulations) results->names.push_back(regulation.name);
-    results->statusQuo = statusQuoRow;
-    results->origin = ensembleOrigin(request.seed, request.uncertainty);
-    buildEnsembleTables(*results);
-    engine.ensemble = std::move(results);
-    engine.error.clear();
-    return FENNOW_OK;
+    SweepEnsembleRequest request;
+    request.settings = common.settings;
+    request.uncertainty = common.uncertainty;
+    request.seed = common.seed;
+    request.draws = common.draws;
+    request.threads = common.threads;
+    request.firstDraw = common.firstDraw;
+    request.trajectoryRow = engine.ensembleTrajectoryRow;
+    if (auto problem = sweepEnsembleProblem(request)) {
+      engine.error = *problem + "; nothing was run";
+      return FENNOW_E_SETTING;
+    }
+    const int32_t total = (request.draws + 1) * sweepLevelCount(request.settings.scenarioType);
+    return runOnEngine(engine, total, "level simulations", -1, request.settings.scenarioType,
+                       ensembleOrigin(request.seed, request.uncertainty), [&](const auto& goOn, Ensemble& ensemble) {
+      request.progress = [&](int64_t done, int64_t) { return goOn(static_cast<int32_t>(done)); };
+      return runSweepEnsemble(request, ensemble);
+    });
   });
 }
 
@@ -377,6 +470,38 @@ FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engin
     if (seen++ == index) return draw.problem.c_str();
   }
   return nullptr;
+}
+
+FENNOW_API int fennow_engine_ensemble_sweep(fennow_engine* engine, const fennow_settings* settings,
+                                            const fennow_ensemble* ensemble) {
+  const FloatEnvironmentGuard floatEnvironment;
+  if (const int code = startEnsemble(engine, settings, ensemble); code != FENNOW_OK) return code;
+  try {
+    return sweepEnsembleOnEngine(*engine, *settings, *ensemble);
+  } catch (...) {
+    return FENNOW_E_MEMORY;
+  }
+}
+
+FENNOW_API int32_t fennow_engine_ensemble_scenario_type(const fennow_engine* engine) {
+  const EnsembleResults* results = ensembleOf(engine);
+  return results != nullptr ? results->scenarioType : -1;
+}
+
+FENNOW_API int fennow_engine_ensemble_keep_trajectory(fennow_engine* engine, int32_t row) {
+  if (engine == nullptr || row < -1) return FENNOW_E_ARGUMENT;
+  if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
+  engine->ensembleTrajectoryRow = row;
+  return FENNOW_OK;
+}
+
+FENNOW_API int fennow_engine_ensemble_trajectory(const fennow_engine* engine, int32_t statistic, fennow_table* out) {
+  if (engine == nullptr || out == nullptr) return FENNOW_E_ARGUMENT;
+  if (engine->running.load(std::memory_order_acquire)) return FENNOW_E_BUSY;
+  if (!engine->ensemble || engine->ensemble->trajectories.empty()) return FENNOW_E_NO_RESULT;
+  if (statistic < -1 || statistic >= static_cast<int32_t>(kStatisticNames.size())) return FENNOW_E_ARGUMENT;
+  fillTable(engine->ensemble->trajectories[static_cast<std::size_t>(statistic + 1)], *out);
+  return FENNOW_OK;
 }
 
 }  // extern "C"

@@ -23,6 +23,9 @@ struct Model {
   // With keepTrajectories the sweep keeps the yearly trajectory of every level simulation, in the
   // order of the plan: index (scenario x repetitions + repetition) x 11 + level.
   bool keepTrajectories = false;
+  // Without keepTrajectories, the one level simulation (plan order) whose trajectory the sweep keeps
+  // at its index; -1 for none.
+  int32_t trajectoryLevel = -1;
   std::vector<Trajectory> trajectories;
   // Threads the sweep runs its simulations on; 0 for one per core.
   int32_t threads = 0;

@@ -110,6 +110,9 @@ class SweepIndicators {
   // burn-in; endOfYear is its last year. A lake without natural reproduction is simulated once more
   // for each stocking without anglers (kept for the levels that stock the same).
   ReferenceIndicators level(const Model& model, const LakeState& endOfYear);
+  // The same for a level that ran with this management, species and stocking (a plan's entry).
+  ReferenceIndicators level(const Model& model, const Management& management, const SpeciesBiology& species,
+                            const SpeciesStocking& stocking, const LakeState& endOfYear);
 
  private:
   struct Unfished {

@@ -70,8 +70,10 @@ struct Scratch {
   AnglingRecords angling;
 };
 
-void setSpecies(PopulationRecords& population, int32_t speciesIndex, const SpeciesAngling& angling, const Job& job) {
+void setSpecies(PopulationRecords& population, int32_t speciesIndex, const SpeciesAngling& angling, const Job& job,
+                const std::array<double, kSimulationYears>* recruitmentDeviations) {
   population.speciesIndex = speciesIndex;
+  population.recruitmentDeviations = recruitmentDeviations;
   population.currentAngling = angling;
   population.currentSpecies = job.species;
   population.currentStocking = job.stocking;
@@ -83,10 +85,13 @@ struct SharedInputs {
   int32_t speciesIndex = 0;
   SpeciesAngling angling;
   const BurnIn* burnIn = nullptr;
+  // Multipliers of the recruits of each angling year of every simulation (an ensemble draw's); none: none.
+  const std::array<double, kSimulationYears>* recruitmentDeviations = nullptr;
   bool writeFiles = false;
   std::string resultSuffix;
   std::string outputDirectory;
-  // With trajectories, one per level in plan order; each is written by the one worker of its level.
+  // With trajectories, one per level in plan order (those not started stay empty); each is written by
+  // the one worker of its level.
   Trajectory* trajectories = nullptr;
   const SweepObserver* observer = nullptr;
 };
@@ -270,7 +275,7 @@ class SimulationPool {
   }
 
   void runBaseline(const Job& job, Scratch& scratch) const {
-    setSpecies(scratch.population, shared_.speciesIndex, shared_.angling, job);
+    setSpecies(scratch.population, shared_.speciesIndex, shared_.angling, job, shared_.recruitmentDeviations);
     simulateScenario(scratch.population, scratch.angling, job.management, {}, shared_.burnIn);
   }
 
@@ -279,10 +284,10 @@ class SimulationPool {
     std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
     if (!owned) owned = std::make_unique<LevelSlot>();
     LevelSlot& slot = *owned;
-    setSpecies(slot.population, shared_.speciesIndex, shared_.angling, job);
+    setSpecies(slot.population, shared_.speciesIndex, shared_.angling, job, shared_.recruitmentDeviations);
     slot.angling.baselineUtility = utility;
     YearRecorder recorder;
-    if (shared_.trajectories != nullptr) {
+    if (shared_.trajectories != nullptr && !shared_.trajectories[static_cast<std::size_t>(job.levelIndex)].values.empty()) {
       recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
     }
     slot.result = simulateScenario(slot.population, slot.angling, job.management, recorder, shared_.burnIn);
@@ -363,10 +368,11 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   bool goOn = true;
 
   model.trajectories.clear();
-  if (model.keepTrajectories) {
+  const bool keepOne = !model.keepTrajectories && model.trajectoryLevel >= 0 && model.trajectoryLevel < plan.levelCount();
+  if (model.keepTrajectories || keepOne) {
     model.trajectories.resize(static_cast<std::size_t>(plan.levelCount()));
     for (const Job& job : plan.simulations) {
-      if (job.level >= 0) {
+      if (job.level >= 0 && (!keepOne || job.levelIndex == model.trajectoryLevel)) {
         startTrajectory(model.trajectories[static_cast<std::size_t>(job.levelIndex)],
                         job.management.mixedClasses ? kAnglerGroups : 1);
       }
@@ -376,17 +382,19 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   model.burnIn.kept = false;
   if (!plan.simulations.empty()) {
     auto scratch = std::make_unique<Scratch>();
-    setSpecies(scratch->population, population.speciesIndex, population.currentAngling, plan.simulations.front());
+    setSpecies(scratch->population, population.speciesIndex, population.currentAngling, plan.simulations.front(),
+               population.recruitmentDeviations);
     keepBurnIn(model.burnIn, scratch->population, scratch->angling, plan.simulations.front().management);
   }
   SharedInputs shared;
   shared.speciesIndex = population.speciesIndex;
   shared.angling = population.currentAngling;
   shared.burnIn = &model.burnIn;
+  shared.recruitmentDeviations = population.recruitmentDeviations;
   shared.writeFiles = model.output.writeFiles;
   shared.resultSuffix = plan.resultSuffix;
   shared.outputDirectory = model.output.outputDirectory;
-  shared.trajectories = model.keepTrajectories ? model.trajectories.data() : nullptr;
+  shared.trajectories = model.trajectories.empty() ? nullptr : model.trajectories.data();
   shared.observer = &observer;
   if (observer.planned) observer.planned(plan);
   const int32_t threads = threadsFor(model.threads, plan.simulations.size());
