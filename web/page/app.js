@@ -4,6 +4,7 @@
 import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, trajectoryUrl } from '/api.js';
 import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
 import { startRegulations } from '/regulations.js';
+import { startSweepBands } from '/sweep_bands.js';
 import { startUncertainty } from '/uncertainty.js';
 
 // The form shows the settings in this order; any the server adds later follow.
@@ -21,6 +22,7 @@ let catalogue = null;
 let descriptions = new Map(); // setting name -> its description from the catalogue
 let sweep = null; // the state of the sweep drawn now
 let regulations = null; // the regulations section, redrawn with every change of a setting
+let bands = null; // with uncertainty on, the bands of the sweep's ensemble over its panels and trajectory
 const view = {
   panelVariable: 'Nd_lake',
   tradeoffX: 'Harvest_D',
@@ -539,6 +541,7 @@ async function drawViews(state, names, isCurrent) {
   if (!isCurrent()) throw new Superseded();
   const fetched = performance.now();
   for (const paint of painters) paint();
+  bands?.sweepDrawn(state);
   sweep = state;
   explorer.sweepId = state.id;
   const painted = performance.now();
@@ -636,8 +639,14 @@ async function start() {
   buildForm();
   loadAddress();
   connectViews();
-  const uncertainty = startUncertainty(catalogue, () => regulations?.changed());
+  const uncertainty = startUncertainty(catalogue, () => {
+    regulations?.changed();
+    bands?.uncertaintyChanged();
+  });
   regulations = startRegulations(catalogue, readSettings, uncertainty);
+  bands = startSweepBands(catalogue, uncertainty, view, () => {
+    if (sweep) drawViews(sweep, ['panels', 'trajectories'], () => true).catch(() => {});
+  }, (label, trajectory) => axisLabels(describe(label, trajectory ? catalogue.trajectory_variables : catalogue.variables)));
   await settingsChanged(null);
 }
 

@@ -274,7 +274,7 @@ test('the regulation table is compared again on every change, and a grid is draw
   assert.deepEqual(problems, []);
 });
 
-test('with uncertainty on, the regulations show medians with intervals, whiskers, P(target) and convergence; cancel stops a run', async () => {
+test('with uncertainty on, sweeps and trajectories get bands, regulations medians with intervals, whiskers, P(target) and convergence; cancel stops a run', async () => {
   await page.goto(server.url, { waitUntil: 'load' });
   await waitForDraw(page, 0);
   await page.waitForFunction(() => window.fennowRegulations?.result != null);
@@ -303,6 +303,17 @@ test('with uncertainty on, the regulations show medians with intervals, whiskers
   assert.deepEqual(chart, { whiskers: 6, central: 3, rows: 3 }, 'two whiskers and a diamond per regulation, and their table');
   const convergence = JSON.parse(await page.$eval('#convergence', (c) => c.dataset.points));
   assert.deepEqual(convergence, [draws, draws, draws, draws, draws], 'band edges, median, mean and the run without uncertainty at every n');
+  // The sweep's panels and the kept trajectory: the median with 50 % and 90 % bands and the run without
+  // uncertainty, each of its six lines at every level (year).
+  await page.waitForFunction(() => window.fennowSweepBands.painted > 0 || window.fennowSweepBands.error, { polling: 'raf' });
+  assert.equal(await page.evaluate(() => window.fennowSweepBands.error), null);
+  const banded = await page.$$eval('#panels .chart', (charts) => charts.map((c) => JSON.parse(c.dataset.points)));
+  assert.deepEqual(banded, Array(6).fill(Array(6).fill(11)));
+  assert.deepEqual(JSON.parse(await page.$eval('#trajectory-bands', (c) => c.dataset.points)), Array(6).fill(150));
+  const panelCsv = await page.$eval('#panel-csv', async (a) => (await fetch(a.href)).text());
+  assert.match(panelCsv, /^scenario,lever,repetition,level,lever_value,central,mean,q05,q10,q25,q50,q75,q90,q95\r\n/);
+  assert.equal(panelCsv.trim().split('\r\n').length, 1 + 6 * 11);
+
   const csv = await page.$eval('#regulation-csv', async (a) => (await fetch(a.href)).text());
   const lines = csv.trim().split('\r\n');
   assert.match(lines[0], /^name,status_quo,statistic,.*,P\(B_B0 >= 0\.4\)$/);
@@ -340,5 +351,7 @@ test('with uncertainty on, the regulations show medians with intervals, whiskers
   await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
   assert.equal(await page.$$eval('#regulation-comparison td.banded', (cells) => cells.length), 0);
   assert.equal(await page.$eval('#convergence-view', (v) => v.hidden), true);
+  await page.waitForFunction(() => document.getElementById('trajectory-bands').hidden);
+  assert.deepEqual(JSON.parse(await page.$eval('#panels .chart', (c) => c.dataset.points)), [11], 'the panels without bands again');
   assert.deepEqual(problems, []);
 });
