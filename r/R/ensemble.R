@@ -4,12 +4,22 @@
 
 #' Regulations under uncertainty: `draws` parameter sets drawn with `seed` from `uncertainty` (a JSON
 #' description, or the path of a file holding one or a whole profile), medians, bands and targets.
+#' With several workers in the future::plan() (or a chunk_size), blocks of chunk_size draws run as
+#' futures and are joined, with the results of one run.
 fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NULL, uncertainty = NULL, draws = 48,
                             seed = 1, targets = character(), levers = NULL, species = "pike", licences = 5,
                             stocking_interval = 1, habitat_productivity = 1, habitat_capacity = 1, growth = 1,
-                            survival = 1, angler_class = "generic", class_mix = NULL, threads = 0,
-                            progress = interactive()) {
+                            survival = 1, angler_class = "generic", class_mix = NULL, threads = NULL,
+                            chunk_size = NULL, progress = interactive()) {
   call <- sys.call()
+  if (!is.null(chunk_size) && !(is_whole(chunk_size) && chunk_size >= 1)) {
+    fennow_abort("chunk_size", chunk_size, "NULL (chosen from the plan's workers) or a whole number of draws, 1 or more",
+                 call = call)
+  }
+  if (is.null(threads)) {
+    # Several blocks at a time share the cores; one run uses them all.
+    threads <- if (future::nbrOfWorkers() > 1 || !is.null(chunk_size)) 1L else 0L
+  }
   settings <- evaluation_settings(list(
     species = species, licences = licences, stocking_interval = stocking_interval,
     habitat_productivity = habitat_productivity, habitat_capacity = habitat_capacity, growth = growth,
@@ -58,9 +68,10 @@ fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NUL
       index <- index - 1L
     }
   }
-  bar <- if (progress) count_bar("draws", environment()) else NULL
-  raw <- .Call(fennow_r_ensemble, settings$engine, columns$names, columns$fields, as.integer(index), lever_values,
-               as.integer(draws), as.double(seed), text, targets, bar, environment())
+  args <- list(settings = settings$engine, names = columns$names, fields = columns$fields,
+               status_quo = as.integer(index), levers = lever_values, seed = as.double(seed), uncertainty = text)
+  cells <- if (is.null(levers)) length(columns$names) else prod(lengths(levers))
+  raw <- ensemble_results(args, draws, targets, cells + 1L, chunk_size, progress)
   if (raw$code != 0L) {
     stop(fennow_error(paste0("the ensemble did not run: ", raw$message), call = call, class = "fennow_run_error"))
   }

@@ -13,13 +13,20 @@ one by mean and coefficient of variation truncated to the field's accepted range
 process error (a lognormal year-to-year deviation with a standard deviation and a lag-1
 autocorrelation). Draw i is the same parameter set and the same deviations for every regulation, and
 the same seed gives the same numbers at any thread count and on the command line.
+
+The draws spread over the workers of the \code{future::plan()} in force: with more than one worker
+(\code{multisession}, \code{future.batchtools::batchtools_slurm}, ...), blocks of consecutive draws run
+as futures, one job each, and are joined into the ensemble of all the draws. Every number of draw i
+comes from the seed and i alone, so the result is identical, bit for bit, to the one a single run
+gives, whatever the plan, the blocks and the order in which they finish. Progress (by draws) is then
+reported through \pkg{progressr}.
 }
 \usage{
 fennow_ensemble(regulations = NULL, status_quo = NULL, profile = NULL, uncertainty = NULL,
                 draws = 48, seed = 1, targets = character(), levers = NULL, species = "pike",
                 licences = 5, stocking_interval = 1, habitat_productivity = 1,
                 habitat_capacity = 1, growth = 1, survival = 1, angler_class = "generic",
-                class_mix = NULL, threads = 0, progress = interactive())
+                class_mix = NULL, threads = NULL, chunk_size = NULL, progress = interactive())
 \method{print}{fennow_ensemble}(x, ...)
 \method{as.data.frame}{fennow_ensemble}(x, ...)
 \method{plot}{fennow_ensemble}(x, ...)
@@ -38,7 +45,13 @@ fennow_ensemble(regulations = NULL, status_quo = NULL, profile = NULL, uncertain
   \item{levers}{a named list of one or two regulation fields with their values instead of named
     regulations.}
   \item{species, licences, stocking_interval, habitat_productivity, habitat_capacity, growth,
-    survival, angler_class, class_mix, threads, progress}{as in \code{\link{fennow_sweep}()}.}
+    survival, angler_class, class_mix, progress}{as in \code{\link{fennow_sweep}()}.}
+  \item{threads}{threads of each run: \code{NULL} for every core under a plan of one worker and one
+    thread per block with several workers (give the cores each job has, e.g. a template's
+    \code{cpus.per.task}), 0 for every core.}
+  \item{chunk_size}{draws per block (per future): \code{NULL} chooses about 2000 simulations of 150
+    years per block (seconds on one core), at most an equal share per worker when their number is
+    finite, and no blocks at all under a plan of one worker.}
   \item{x, object}{a \code{fennow_ensemble}.}
   \item{variables}{the columns drawn against B/B0 (or the lever).}
   \item{...}{unused.}

@@ -56,6 +56,8 @@ SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
 
 /* Ensembles (ensemble_glue.c). */
 SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP draws,
-                       SEXP seed, SEXP uncertainty, SEXP targets, SEXP progress, SEXP env);
+                       SEXP first_draw, SEXP seed, SEXP uncertainty, SEXP targets, SEXP block, SEXP progress,
+                       SEXP env);
+SEXP fennow_r_ensemble_join(SEXP blocks, SEXP seed, SEXP first_draw, SEXP draws, SEXP targets);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "core/exact_math.h"
 #include "engine/profile_io.h"
+#include "engine/uncertainty_terms.h"
 
 namespace fennow {
 namespace {
@@ -92,8 +93,10 @@ std::optional<std::string> readRecruitment(const Json& value, Uncertainty& out) 
   if (auto problem = unknownMember(value, where, {"sd", "autocorrelation"})) return problem;
   const double sd = numberMember(value, "sd").value_or(0.0);
   const double rho = numberMember(value, "autocorrelation").value_or(0.0);
-  if (!(sd >= 0.0 && sd <= 2.0)) return where + ".sd is " + text(sd) + ", accepted 0 to 2";
-  if (!(rho > -1.0 && rho < 1.0)) return where + ".autocorrelation is " + text(rho) + ", accepted above -1 and below 1";
+  for (const auto& [name, value] : {std::pair{"sd", sd}, std::pair{"autocorrelation", rho}}) {
+    const UncertaintyNumber& number = uncertaintyNumber("recruitment." + std::string(name));
+    if (!accepts(number, value)) return where + "." + name + " is " + text(value) + ", accepted " + std::string(number.accepted);
+  }
   out.recruitmentSd = sd;
   out.recruitmentAutocorrelation = rho;
   return std::nullopt;
@@ -150,7 +153,9 @@ std::optional<std::string> readField(const std::string& key, const Json& value, 
   const std::optional<double> cv = numberMember(value, "cv");
   if (!cv) return where + " needs cv, the coefficient of variation (standard deviation over mean)";
   d.cv = *cv;
-  if (!(d.cv >= 0.0 && d.cv <= 10.0)) return where + ".cv is " + text(d.cv) + ", accepted 0 to 10";
+  if (const UncertaintyNumber& cvNumber = uncertaintyNumber("cv"); !accepts(cvNumber, d.cv)) {
+    return where + ".cv is " + text(d.cv) + ", accepted " + std::string(cvNumber.accepted);
+  }
   if (!std::isfinite(d.mean) || d.mean < d.lower || d.mean > d.upper) {
     return where + ".mean is " + text(d.mean) + ", accepted " + text(d.lower) + " to " + text(d.upper);
   }

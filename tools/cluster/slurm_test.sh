@@ -3,7 +3,8 @@
 # free private ports, every file below one temporary directory, no systemd, nothing of /etc/slurm or
 # /run/munge), then
 #   (a) an R batch through future.batchtools::batchtools_slurm, one job per chunk, equal to the same
-#       batch run sequentially (tables in memory and result files byte for byte), and
+#       batch run sequentially (tables in memory and result files byte for byte), and an R ensemble in
+#       4 jobs of blocks of draws, identical to the one run on this machine,
 #   (b) a command-line batch as a job array (sbatch --array, one share per task), merged, equal to the
 #       whole batch file run at once, byte for byte, and
 #   (c) an ensemble as a job array of 4 blocks of draws joined by a job that waits for them, equal to
@@ -142,7 +143,7 @@ cd "$S/work"
 submitted_before=$(grep -c "_slurm_rpc_submit_batch_job" "$S/log/slurmctld.log" || true)
 R_LIBS="$rlib" timeout 150 Rscript "$here/batch_on_slurm.R" "$S/work/r" "$here/fennow-slurm.tmpl"
 submitted=$(($(grep -c "_slurm_rpc_submit_batch_job" "$S/log/slurmctld.log" || true) - submitted_before))
-((submitted == 4)) || { echo "cluster: the R batch submitted $submitted Slurm jobs, expected 4" >&2; exit 1; }
+((submitted == 8)) || { echo "cluster: R submitted $submitted Slurm jobs, expected 8" >&2; exit 1; }
 diff -r "$S/work/r/sequential" "$S/work/r/slurm" >/dev/null ||
   { echo "cluster: the R batch's result files from Slurm differ from the sequential ones" >&2; exit 1; }
 

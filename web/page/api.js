@@ -22,17 +22,21 @@ export async function getJson(url, options) {
   return body;
 }
 
-// Waits for the end of a sweep through its event stream; resolves with the sweep's final state.
-function finished(id, onProgress) {
+// Waits for the end of a sweep or an ensemble through its event stream (the URL); resolves with its
+// final state.
+export function finished(url, onProgress) {
   return new Promise((resolve, reject) => {
-    const events = new EventSource(`/api/sweeps/${id}/events`);
+    const events = new EventSource(url);
     const end = (handler) => (event) => {
       events.close();
       handler(event);
     };
     events.addEventListener('progress', (event) => onProgress(JSON.parse(event.data)));
     events.addEventListener('done', end((event) => resolve(JSON.parse(event.data))));
-    events.addEventListener('failed', end((event) => reject(new ApiError(500, JSON.parse(event.data).error))));
+    events.addEventListener('failed', end((event) => {
+      const data = JSON.parse(event.data);
+      reject(new ApiError(500, data.error, data.setting));
+    }));
     events.addEventListener('cancelled', end(() => reject(new Superseded())));
     events.onerror = end(() => reject(new ApiError(0, 'the connection to the server was lost')));
   });
@@ -62,7 +66,7 @@ export class SweepRunner {
     let state = submitted.cached ? await getJson(`/api/sweeps/${submitted.id}`) : null;
     if (generation !== this.generation) throw new Superseded();
     if (state?.state !== 'done') {
-      state = await finished(submitted.id, (progress) => {
+      state = await finished(`/api/sweeps/${submitted.id}/events`, (progress) => {
         if (generation === this.generation) this.onProgress(progress);
       });
     }

@@ -4,6 +4,7 @@
 import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, trajectoryUrl } from '/api.js';
 import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
 import { startRegulations } from '/regulations.js';
+import { startUncertainty } from '/uncertainty.js';
 
 // The form shows the settings in this order; any the server adds later follow.
 const FIELD_ORDER = [
@@ -635,7 +636,8 @@ async function start() {
   buildForm();
   loadAddress();
   connectViews();
-  regulations = startRegulations(catalogue, readSettings);
+  const uncertainty = startUncertainty(catalogue, () => regulations?.changed());
+  regulations = startRegulations(catalogue, readSettings, uncertainty);
   await settingsChanged(null);
 }
 

@@ -48,7 +48,7 @@ function axes(xLabel, yLabel, height) {
 
 // The chart's numbers as a table a screen reader reaches (and anyone can open): a details element
 // right after the chart, which names it. `alt` is { caption, columns, rows }.
-function describeChart(element, alt) {
+export function describeChart(element, alt) {
   let details = element.nextElementSibling;
   if (!details?.classList.contains('chart-data')) {
     details = document.createElement('details');
@@ -255,6 +255,43 @@ export function drawTrajectories(element, { yLabel, years, levels, firstAnglingY
       caption: `${yName(yLabel)} over the years, one line per level`,
       columns: ['year', ...levels.map((l) => l.name)],
       rows: years.map((year, i) => [String(year), ...levels.map((l) => l.y[i])]),
+    },
+  );
+}
+
+// How an ensemble's summary of one variable settles as draws accumulate: over the first n draws, the
+// median with its 10-90 % band and the mean; the run without uncertainty as a dashed line.
+export function drawConvergence(element, { title, yLabel, n, mean, q10, q50, q90, central }) {
+  const names = ['90 % quantile', '10 % quantile', 'median', 'mean', 'without uncertainty'];
+  const shape = { title, yLabel, convergence: true };
+  const flat = n.map(() => central);
+  const band = 'rgba(0, 114, 178, 0.16)';
+  return draw(
+    element,
+    shape,
+    (width) => ({
+      title,
+      width,
+      height: 280,
+      scales: { x: { time: false } },
+      legend: { live: false },
+      axes: axes('draws so far', yLabel, 280),
+      bands: [{ series: [1, 2], fill: band }],
+      series: [
+        { label: 'draws so far' },
+        // The band's two edges have one entry in the legend, the band's.
+        { label: '10–90 % band', stroke: band, width: 1, points: { show: false } },
+        { label: names[1], class: 'band-edge', stroke: band, width: 1, points: { show: false } },
+        { label: names[2], stroke: categoryColours[0], width: 2, points: { show: false } },
+        { label: names[3], stroke: categoryColours[2], width: 1.5, dash: [6, 4], points: { show: false } },
+        { label: names[4], stroke: categoryColours[3], width: 1.5, dash: [2, 3], points: { show: false } },
+      ],
+    }),
+    [n, q90, q10, q50, mean, flat],
+    {
+      caption: `${title}: ${yName(yLabel)} over the first n draws`,
+      columns: ['draws so far', 'median', '10 % quantile', '90 % quantile', 'mean'],
+      rows: n.map((count, i) => [String(count), q50[i], q10[i], q90[i], mean[i]]),
     },
   );
 }

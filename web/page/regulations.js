@@ -3,10 +3,10 @@
 // Every number comes from POST /api/evaluations; the fields, their units and meanings from the
 // catalogue.
 import { ApiError, getJson } from '/api.js';
-import { formatNumber } from '/charts.js';
+import { describeChart, formatNumber } from '/charts.js';
 
 const $ = (id) => document.getElementById(id);
-const SHOWN = ['Harvest_D', 'Catch_D', 'Effort', 'WTP', 'Welfare', 'Net_Benefit', 'B_B0', 'E_E0'];
+export const SHOWN = ['Harvest_D', 'Catch_D', 'Effort', 'WTP', 'Welfare', 'Net_Benefit', 'B_B0', 'E_E0'];
 const STARTING = [
   { name: 'today', min_size_cm: 45, bag: 3 },
   { name: 'slot 50-80', min_size_cm: 50, max_size_cm: 80, bag: 3 },
@@ -20,6 +20,7 @@ let statusQuo = 0;
 let pending = null;
 let generation = 0;
 let gridGeneration = 0;
+let ensemble = null; // with uncertainty on, the table runs as an ensemble there instead
 const state = { evaluations: 0, error: null, result: null };
 window.fennowRegulations = state;
 
@@ -79,7 +80,7 @@ function buildTable() {
 
 // ---- The comparison ---------------------------------------------------------------------------------------
 
-function columnOf(result, label) {
+export function columnOf(result, label) {
   const exact = result.columns.indexOf(label);
   if (exact >= 0) return exact;
   return result.columns.findIndex((c) => c.startsWith(label) && label === 'WTP');
@@ -112,17 +113,21 @@ function drawComparison(result) {
       tr.insertCell().textContent = `${value == null ? '–' : formatNumber(value)}${r === result.status_quo ? '' : percent(value, base)}`;
     }
   });
-  drawScatter($('regulation-chart'), result, columnOf(result, 'B_B0'), columnOf(result, 'WTP'));
+  const xi = columnOf(result, 'B_B0');
+  const yi = columnOf(result, 'WTP');
+  drawScatter($('regulation-chart'), {
+    names: result.names, statusQuo: result.status_quo, yLabel: result.columns[yi],
+    x: result.rows.map((r) => r[xi]), y: result.rows.map((r) => r[yi]),
+  });
 }
 
 // Each regulation as a named marker over B/B0 (across) and the willingness to pay (up), the status
-// quo ringed.
-function drawScatter(element, result, xi, yi) {
+// quo ringed. With `whiskers` ({ x, y }: [low, high] per regulation) each marker gets a line over
+// each interval, and `central` ({ x, y }) adds a diamond per regulation (the run without uncertainty).
+export function drawScatter(element, { names, statusQuo, yLabel, x: xs, y: ys, whiskers = null, central = null, what = '' }) {
   const width = 600;
   const height = 300;
   const pad = { left: 64, right: 110, top: 16, bottom: 44 };
-  const xs = result.rows.map((r) => r[xi]);
-  const ys = result.rows.map((r) => r[yi]);
   const range = (values) => {
     const finite = values.filter((v) => v != null && Number.isFinite(v));
     let low = Math.min(...finite);
@@ -131,15 +136,15 @@ function drawScatter(element, result, xi, yi) {
     const margin = (high - low) * 0.1;
     return [low - margin, high + margin];
   };
-  const [x0, x1] = range([...xs, 0, 1]);
-  const [y0, y1] = range(ys);
+  const spread = (axis) => [whiskers?.[axis].flat() ?? [], central?.[axis] ?? []].flat();
+  const [x0, x1] = range([...xs, 0, 1, ...spread('x')]);
+  const [y0, y1] = range([...ys, ...spread('y')]);
   const px = (v) => pad.left + ((v - x0) / (x1 - x0)) * (width - pad.left - pad.right);
   const py = (v) => height - pad.bottom - ((v - y0) / (y1 - y0)) * (height - pad.top - pad.bottom);
   const ns = 'http://www.w3.org/2000/svg';
   const svg = document.createElementNS(ns, 'svg');
   svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
-  svg.setAttribute('role', 'img');
-  svg.setAttribute('aria-label', 'willingness to pay against B/B0, one marker per regulation');
+  const caption = `${yLabel} against B/B0, one marker per regulation${what}`;
   const add = (name, attributes, text) => {
     const node = document.createElementNS(ns, name);
     for (const [k, v] of Object.entries(attributes)) node.setAttribute(k, v);
@@ -157,14 +162,36 @@ function drawScatter(element, result, xi, yi) {
   add('text', { x: (pad.left + width - pad.right) / 2, y: height - 8, 'text-anchor': 'middle', 'font-size': 12 },
     'B/B0: biomass as a share of the unfished lake\'s');
   add('text', { x: 14, y: height / 2, 'text-anchor': 'middle', 'font-size': 12, transform: `rotate(-90 14 ${height / 2})` },
-    `${result.columns[yi]} (against the status quo)`);
-  result.rows.forEach((_, r) => {
-    if (xs[r] == null || ys[r] == null) return;
+    `${yLabel} (against the status quo)`);
+  const ok = (v) => v != null && Number.isFinite(v);
+  names.forEach((name, r) => {
+    const [wx, wy] = [whiskers?.x[r], whiskers?.y[r]];
+    if (ok(ys[r]) && wx && ok(wx[0]) && ok(wx[1])) {
+      add('line', { x1: px(wx[0]), x2: px(wx[1]), y1: py(ys[r]), y2: py(ys[r]), stroke: '#0072B2', 'stroke-width': 1.5, class: 'whisker' });
+    }
+    if (ok(xs[r]) && wy && ok(wy[0]) && ok(wy[1])) {
+      add('line', { x1: px(xs[r]), x2: px(xs[r]), y1: py(wy[0]), y2: py(wy[1]), stroke: '#0072B2', 'stroke-width': 1.5, class: 'whisker' });
+    }
+    const [cx, cy] = [central?.x[r], central?.y[r]];
+    if (ok(cx) && ok(cy)) {
+      const [dx, dy] = [px(cx), py(cy)];
+      add('path', { d: `M${dx} ${dy - 6}L${dx + 6} ${dy}L${dx} ${dy + 6}L${dx - 6} ${dy}Z`, fill: 'none', stroke: '#d55e00', 'stroke-width': 1.5, class: 'central-point' });
+    }
+    if (!ok(xs[r]) || !ok(ys[r])) return;
     add('circle', { cx: px(xs[r]), cy: py(ys[r]), r: 4, fill: '#0072B2', class: 'regulation-point' });
-    if (r === result.status_quo) add('circle', { cx: px(xs[r]), cy: py(ys[r]), r: 9, fill: 'none', stroke: '#1d2a33', 'stroke-width': 2 });
-    add('text', { x: px(xs[r]) + 8, y: py(ys[r]) - 8, 'font-size': 11 }, result.names[r]);
+    if (r === statusQuo) add('circle', { cx: px(xs[r]), cy: py(ys[r]), r: 9, fill: 'none', stroke: '#1d2a33', 'stroke-width': 2 });
+    add('text', { x: px(xs[r]) + 8, y: py(ys[r]) - 8, 'font-size': 11 }, name);
   });
   element.replaceChildren(svg);
+  const interval = (pair) => (pair ? `${formatNumber(pair[0])} to ${formatNumber(pair[1])}` : null);
+  describeChart(element, {
+    caption,
+    columns: ['regulation', 'B/B0', yLabel, ...(whiskers ? ['B/B0 10-90 %', `${yLabel} 10-90 %`] : []),
+      ...(central ? ['B/B0 without uncertainty', `${yLabel} without uncertainty`] : [])],
+    rows: names.map((name, r) => [`${r === statusQuo ? '* ' : ''}${name}`, xs[r], ys[r],
+      ...(whiskers ? [interval(whiskers.x[r]), interval(whiskers.y[r])] : []),
+      ...(central ? [central.x[r], central.y[r]] : [])]),
+  });
 }
 
 // Every change evaluates the table again; a newer change supersedes the answer of an older one.
@@ -182,6 +209,13 @@ function settingsChanged() {
 async function evaluate() {
   const mine = ++generation;
   const regulations = rows.map((row) => Object.fromEntries(Object.entries(row).filter(([, v]) => v !== null && v !== '')));
+  if (ensemble?.active()) {
+    $('regulation-message').hidden = true;
+    await ensemble.evaluate({ settings: readSettings(), regulations, status_quo: rows[statusQuo]?.name }, () => mine === generation);
+    if (mine === generation) state.evaluations += 1;
+    return;
+  }
+  ensemble?.clear();
   try {
     const result = await post({ settings: readSettings(), regulations, status_quo: rows[statusQuo]?.name });
     if (mine !== generation) return;
@@ -201,11 +235,16 @@ async function evaluate() {
 
 // The result as CSV behind a view's link: the names, then every column.
 function setCsv(link, result) {
+  csvDownload(link, ['name', 'status_quo', ...result.columns],
+    result.rows.map((row, r) => [result.names[r], r === result.status_quo ? 1 : 0, ...row]));
+}
+
+// Rows as CSV behind a link: texts quoted where needed, numbers as JavaScript writes them (the shortest
+// text that reads back the same), empty for none.
+export function csvDownload(link, columns, rows) {
   const quote = (text) => (/[",\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text);
-  const lines = [['name', 'status_quo', ...result.columns].join(',')];
-  result.rows.forEach((row, r) => {
-    lines.push([quote(result.names[r]), r === result.status_quo ? 1 : 0, ...row.map((v) => (v == null ? '' : String(v)))].join(','));
-  });
+  const field = (v) => (v == null ? '' : typeof v === 'number' ? String(v) : quote(String(v)));
+  const lines = [columns, ...rows].map((row) => row.map(field).join(','));
   if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
   link.href = URL.createObjectURL(new Blob([`${lines.join('\r\n')}\r\n`], { type: 'text/csv' }));
 }
@@ -283,10 +322,12 @@ function buildGridControls() {
 }
 
 // Starts the section: the catalogue's fields and a way to read the page's settings; `settingsChanged`
-// is to be called on every change of a setting.
-export function startRegulations(catalogue, settingsReader) {
+// is to be called on every change of a setting, `changed` when the table is to be compared again.
+// `uncertain` (optional) runs the table as an ensemble while its `active()` says so.
+export function startRegulations(catalogue, settingsReader, uncertain = null) {
   fields = catalogue.regulation_fields ?? [];
   readSettings = settingsReader;
+  ensemble = uncertain;
   buildTable();
   buildGridControls();
   $('regulation-add').addEventListener('click', () => {
@@ -294,5 +335,5 @@ export function startRegulations(catalogue, settingsReader) {
     buildTable();
     changed();
   });
-  return { settingsChanged };
+  return { settingsChanged, changed };
 }

@@ -63,16 +63,13 @@ json regulationFieldsJson() {
 
 namespace {
 
-// The request's regulations (or levers) as an ensemble: the run without uncertainty as the answer's
-// rows, and under "ensemble" the summaries (a row per regulation and statistic), the probability of
-// each target per regulation and the sentences of the draws left out.
-EvaluationAnswer ensembleAnswer(fennow_engine* engine, const fennow_settings& run, const json& given,
-                                const std::vector<fennow_regulation>& regulations, int32_t statusQuo,
-                                const std::vector<fennow_lever_values>& levers) {
+// The request's "ensemble" member into the request, checked against its settings; the answer 400
+// when it cannot run.
+std::optional<EvaluationAnswer> readEnsemble(const json& given, EvaluationRequest& request) {
   if (!given.is_object()) {
     return problem("ensemble is not an object such as {\"draws\": 48, \"seed\": 1, \"uncertainty\": {...}}", "ensemble");
   }
-  fennow_ensemble ensemble;
+  fennow_ensemble& ensemble = request.ensemble;
   fennow_ensemble_init(&ensemble);
   const json draws = given.value("draws", json(ensemble.draws));
   const json seed = given.value("seed", json(ensemble.seed));
@@ -81,23 +78,36 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const fennow_settings& ru
   ensemble.draws = draws.get<int32_t>();
   ensemble.seed = seed.get<uint64_t>();
   const json uncertaintyGiven = given.value("uncertainty", json());
-  const std::string uncertainty = uncertaintyGiven.is_string()   ? uncertaintyGiven.get<std::string>()
-                                  : uncertaintyGiven.is_null() ? std::string()
-                                                               : uncertaintyGiven.dump();
-  ensemble.uncertainty = uncertainty.c_str();
+  request.uncertainty = uncertaintyGiven.is_string() ? uncertaintyGiven.get<std::string>()
+                        : uncertaintyGiven.is_null() ? std::string()
+                                                     : uncertaintyGiven.dump();
+  ensemble.uncertainty = request.uncertainty.c_str();
   const json targets = given.value("targets", json::array());
   if (!targets.is_array()) return problem("ensemble.targets is not a list such as [\"B_B0 >= 0.4\"]", "ensemble");
   for (const json& target : targets) {
     if (!target.is_string()) return problem("a target is " + target.dump() + ", not a text such as \"B_B0 >= 0.4\"", "ensemble");
+    request.targets.push_back(target.get<std::string>());
   }
   char message[1024];
-  if (fennow_ensemble_check(&run, &ensemble, message, sizeof message) != FENNOW_OK) return problem(message, "ensemble");
-  const int code = levers.empty()
-                       ? fennow_engine_ensemble(engine, &run, &ensemble, regulations.data(),
-                                                static_cast<int32_t>(regulations.size()), statusQuo)
-                       : fennow_engine_ensemble_levers(engine, &run, &ensemble,
+  if (fennow_ensemble_check(&request.settings, &ensemble, message, sizeof message) != FENNOW_OK) {
+    return problem(message, "ensemble");
+  }
+  request.isEnsemble = true;
+  return std::nullopt;
+}
+
+// The request's regulations (or levers) as an ensemble: the run without uncertainty as the answer's
+// rows, and under "ensemble" the summaries (a row per regulation and statistic), the probability of
+// each target per regulation and the sentences of the draws left out.
+EvaluationAnswer ensembleAnswer(fennow_engine* engine, const EvaluationRequest& request) {
+  const std::vector<fennow_regulation>& regulations = request.regulations;
+  const int code = request.levers.empty()
+                       ? fennow_engine_ensemble(engine, &request.settings, &request.ensemble, regulations.data(),
+                                                static_cast<int32_t>(regulations.size()), request.statusQuo)
+                       : fennow_engine_ensemble_levers(engine, &request.settings, &request.ensemble,
                                                        regulations.empty() ? nullptr : regulations.data(),
-                                                       levers.data(), static_cast<int32_t>(levers.size()));
+                                                       request.levers.data(),
+                                                       static_cast<int32_t>(request.levers.size()));
   if (code != FENNOW_OK) {
     return {code == FENNOW_E_SETTING ? 400 : 500, json{{"error", fennow_engine_error(engine)}, {"setting", "ensemble"}}};
   }
@@ -122,13 +132,13 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const fennow_settings& ru
   for (int32_t c = 1; c < central.columns; ++c) answer["columns"].push_back(central.column_labels[c]);
   for (int32_t r = 0; r < count; ++r) answer["names"].push_back(fennow_engine_ensemble_name(engine, r));
   answer["status_quo"] = fennow_engine_ensemble_status_quo(engine);
-  json out{{"draws", ensemble.draws}, {"seed", ensemble.seed}, {"statistics", json::array()},
+  json out{{"draws", request.ensemble.draws}, {"seed", request.ensemble.seed}, {"statistics", json::array()},
            {"summary", rowsOf(summary, 3)}, {"probabilities", json::array()}, {"problems", json::array()}};
   for (int32_t s = 0; s < fennow_ensemble_statistic_count(); ++s) out["statistics"].push_back(fennow_ensemble_statistic(s));
-  for (const json& target : targets) {
+  char message[1024];
+  for (const std::string& target : request.targets) {
     std::vector<double> p(static_cast<std::size_t>(count));
-    if (fennow_engine_ensemble_target(engine, target.get<std::string>().c_str(), p.data(), count, message,
-                                      sizeof message) != FENNOW_OK) {
+    if (fennow_engine_ensemble_target(engine, target.c_str(), p.data(), count, message, sizeof message) != FENNOW_OK) {
       return problem(message, "ensemble");
     }
     out["probabilities"].push_back(json{{"target", target}, {"values", p}});
@@ -142,7 +152,7 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const fennow_settings& ru
 
 }  // namespace
 
-EvaluationAnswer evaluate(const json& request) {
+std::optional<EvaluationAnswer> readEvaluation(const json& request, EvaluationRequest& out) {
   if (!request.is_object()) return problem("the body is not a JSON object", "body");
   // The profile may stand beside the settings as well as among them.
   json given = request.value("settings", json::object());
@@ -153,15 +163,16 @@ EvaluationAnswer evaluate(const json& request) {
     given["profile"] = request["profile"];
   }
   const auto settings = settingsFromJson(given);
-  if (const SettingProblem* bad = std::get_if<SettingProblem>(&settings)) return {400, problemJson(*bad)};
-  const fennow_settings& run = std::get<RequestSettings>(settings).settings;
+  if (const SettingProblem* bad = std::get_if<SettingProblem>(&settings)) return EvaluationAnswer{400, problemJson(*bad)};
+  out.settings = std::get<RequestSettings>(settings).settings;
+  out.profile = std::get<RequestSettings>(settings).profile;
 
-  std::deque<std::string> names;
-  std::vector<fennow_regulation> regulations;
-  std::vector<std::vector<double>> values;
-  std::vector<std::string> fields;
-  std::vector<fennow_lever_values> levers;
-  int32_t statusQuo = 0;
+  std::deque<std::string>& names = out.names;
+  std::vector<fennow_regulation>& regulations = out.regulations;
+  std::vector<std::vector<double>>& values = out.values;
+  std::vector<std::string>& fields = out.fields;
+  std::vector<fennow_lever_values>& levers = out.levers;
+  int32_t& statusQuo = out.statusQuo;
   if (request.contains("levers")) {
     const json& given = request["levers"];
     if (!given.is_array() || given.empty() || given.size() > 2) {
@@ -227,24 +238,29 @@ EvaluationAnswer evaluate(const json& request) {
     }
   }
 
-  const std::unique_ptr<fennow_engine, EngineFree> engine(fennow_engine_new(nullptr));
-  if (!engine) return {500, json{{"error", "out of memory"}}};
-  if (request.contains("ensemble") && !request["ensemble"].is_null()) {
-    return ensembleAnswer(engine.get(), run, request["ensemble"], regulations, statusQuo, levers);
-  }
+  if (request.contains("ensemble") && !request["ensemble"].is_null()) return readEnsemble(request["ensemble"], out);
+  return std::nullopt;
+}
+
+EvaluationAnswer runEvaluation(fennow_engine* engine, const EvaluationRequest& request) {
+  if (request.isEnsemble) return ensembleAnswer(engine, request);
+  const std::vector<fennow_lever_values>& levers = request.levers;
+  const std::vector<fennow_regulation>& regulations = request.regulations;
+  const fennow_settings& run = request.settings;
+  const int32_t statusQuo = request.statusQuo;
   const int code = levers.empty()
-                       ? fennow_engine_evaluate(engine.get(), &run, regulations.data(),
+                       ? fennow_engine_evaluate(engine, &run, regulations.data(),
                                                 static_cast<int32_t>(regulations.size()), statusQuo)
-                       : fennow_engine_evaluate_levers(engine.get(), &run,
+                       : fennow_engine_evaluate_levers(engine, &run,
                                                        regulations.empty() ? nullptr : regulations.data(),
                                                        levers.data(), static_cast<int32_t>(levers.size()));
   if (code != FENNOW_OK) {
-    const std::string message = fennow_engine_error(engine.get());
+    const std::string message = fennow_engine_error(engine);
     return {code == FENNOW_E_SETTING ? 400 : 500,
             json{{"error", message}, {"setting", levers.empty() ? "regulations" : "levers"}}};
   }
   fennow_table table{};
-  fennow_engine_evaluation_table(engine.get(), &table);
+  fennow_engine_evaluation_table(engine, &table);
   json answer{{"columns", json::array()}, {"rows", json::array()}, {"names", json::array()}};
   for (int32_t c = 0; c < table.columns; ++c) answer["columns"].push_back(table.column_labels[c]);
   for (int32_t r = 0; r < table.rows; ++r) {
@@ -254,10 +270,18 @@ EvaluationAnswer evaluate(const json& request) {
       row.push_back(std::isfinite(v) ? json(v) : json(nullptr));
     }
     answer["rows"].push_back(std::move(row));
-    answer["names"].push_back(fennow_engine_evaluation_name(engine.get(), r));
+    answer["names"].push_back(fennow_engine_evaluation_name(engine, r));
   }
-  answer["status_quo"] = fennow_engine_evaluation_status_quo(engine.get());
+  answer["status_quo"] = fennow_engine_evaluation_status_quo(engine);
   return {200, std::move(answer)};
+}
+
+EvaluationAnswer evaluate(const json& request) {
+  EvaluationRequest read;
+  if (std::optional<EvaluationAnswer> refused = readEvaluation(request, read)) return std::move(*refused);
+  const std::unique_ptr<fennow_engine, EngineFree> engine(fennow_engine_new(nullptr));
+  if (!engine) return {500, json{{"error", "out of memory"}}};
+  return runEvaluation(engine.get(), read);
 }
 
 }  // namespace fennow_web

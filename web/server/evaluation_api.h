@@ -1,9 +1,16 @@
 // The web API's evaluations of regulations, lever values and grids: POST /api/evaluations.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "fennow/engine.h"
+#include "web_settings.h"
 
 namespace fennow_web {
 
@@ -29,6 +36,33 @@ struct EvaluationAnswer {
   nlohmann::json body;
 };
 EvaluationAnswer evaluate(const nlohmann::json& request);
+
+// An evaluation request read and checked, ready to run: the engine's records and the texts and
+// numbers they point into. It is not copied or moved once read (the records point into it).
+struct EvaluationRequest {
+  fennow_settings settings{};
+  ProfileHandle profile;  // settings.profile
+  std::deque<std::string> names;
+  std::vector<fennow_regulation> regulations;
+  int32_t statusQuo = 0;
+  std::vector<std::string> fields;
+  std::vector<std::vector<double>> values;
+  std::vector<fennow_lever_values> levers;
+  bool isEnsemble = false;
+  fennow_ensemble ensemble{};
+  std::string uncertainty;
+  std::vector<std::string> targets;
+
+  EvaluationRequest() = default;
+  EvaluationRequest(const EvaluationRequest&) = delete;
+  EvaluationRequest& operator=(const EvaluationRequest&) = delete;
+};
+
+// Reads the request into `out`; the answer 400 when it cannot run.
+std::optional<EvaluationAnswer> readEvaluation(const nlohmann::json& request, EvaluationRequest& out);
+// Runs a request read by readEvaluation on the engine and answers with its results. The engine keeps
+// an ensemble's results (the draws, the convergence) until its next run.
+EvaluationAnswer runEvaluation(fennow_engine* engine, const EvaluationRequest& request);
 
 // The regulation fields as the page's table offers them.
 nlohmann::json regulationFieldsJson();

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "ensemble_api.h"
 #include "guarded_server.h"
 #include "sweep_service.h"
 #include "web_api.h"
@@ -32,6 +33,7 @@ int serve(const ServeOptions& options) {
   ServiceLimits limits;
   limits.workers = options.sweeps;
   SweepService service(limits);
+  EnsembleJobs ensembles(options.sweeps);
   GuardedServer server;
   server.set_keep_alive_timeout(2);
   server.set_keep_alive_max_count(1000);  // a page asks for a few answers per change
@@ -54,6 +56,7 @@ int serve(const ServeOptions& options) {
     return 1;
   }
   if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+  addEnsembleRoutes(server, ensembles);  // before the page's catch-all route
   addRoutes(server, service, acceptedHosts(options.host, port));
   const bool ipv6 = options.host.find(':') != std::string::npos;
   std::cout << "fennow: the explorer is at http://" << (ipv6 ? "[" + options.host + "]" : options.host) << ':' << port
@@ -68,6 +71,7 @@ int serve(const ServeOptions& options) {
   std::thread watcher([&] {
     while (serving && stopSignal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     service.stop();  // cancels running sweeps, so their requests end at once
+    ensembles.stop();
     server.stop();
   });
   const bool served = server.listen_after_bind();

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "answers.h"
+#include "ensemble_api.h"
 #include "fennow/engine.h"
 #include "sweep_service.h"
 #include "settings.h"
@@ -32,36 +34,6 @@ namespace {
 using nlohmann::json;
 
 // ---- Answers ---------------------------------------------------------------------------------------
-
-// Sends the body as it is. The library would compress text answers for browsers that accept it, at a
-// cost of tens of milliseconds per answer; on the loopback that only slows the page down, and an answer
-// with a content provider of known length goes out uncompressed.
-void sendView(httplib::Response& res, std::string_view body, const std::string& type) {
-  res.set_content_provider(body.size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    return sink.write(body.data() + offset, length);
-  });
-}
-
-void sendBody(httplib::Response& res, std::string body, const std::string& type) {
-  auto owned = std::make_shared<const std::string>(std::move(body));
-  res.set_content_provider(owned->size(), type, [owned](std::size_t offset, std::size_t length,
-                                                        httplib::DataSink& sink) {
-    return sink.write(owned->data() + offset, length);
-  });
-}
-
-void sendJson(httplib::Response& res, const json& body, int status = 200) {
-  res.status = status;
-  // Texts quoted from a request are valid UTF-8 already (request_text.h); should one slip through, its
-  // bad bytes are replaced rather than failing the answer.
-  sendBody(res, body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-void sendError(httplib::Response& res, int status, const std::string& message, const std::string& setting = "") {
-  json body{{"error", message}};
-  if (!setting.empty()) body["setting"] = setting;
-  sendJson(res, body, status);
-}
 
 // Rows of numbers under column labels, the shape of every result the API answers.
 struct Grid {
@@ -285,6 +257,7 @@ json catalogueJson(const SweepService& service) {
           {"first_angling_year", views::kFirstAnglingYear},
           {"regulation_fields", regulationFieldsJson()},
           {"profile_fields", profileFieldsJson()},
+          {"uncertainty", uncertaintyCatalogueJson()},
           {"limits",
            {{"body_bytes", kMaxBodyBytes},
             {"running_sweeps", limits.workers},

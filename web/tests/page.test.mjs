@@ -156,7 +156,7 @@ test('every chart has its numbers as a table, every view a CSV, and the page add
   await page.select('#tradeoff-y', 'Nd_lake');
   await page.waitForFunction(() => /Nd_lake/.test(location.hash), { polling: 'raf' });
 
-  const charts = await page.$$eval('.chart', (list) => list.map((chart) => {
+  const charts = await page.$$eval('.chart', (list) => list.filter((chart) => chart.offsetParent !== null).map((chart) => {
     const table = chart.nextElementSibling?.querySelector('table');
     return {
       role: chart.getAttribute('role'),
@@ -271,5 +271,74 @@ test('the regulation table is compared again on every change, and a grid is draw
   await page.click('#grid-run');
   await page.waitForFunction(() => window.fennowRegulations.grid != null);
   assert.equal(await page.$$eval('#grid-heat td.heat-cell', (cells) => cells.length), 30);
+  assert.deepEqual(problems, []);
+});
+
+test('with uncertainty on, the regulations show medians with intervals, whiskers, P(target) and convergence; cancel stops a run', async () => {
+  await page.goto(server.url, { waitUntil: 'load' });
+  await waitForDraw(page, 0);
+  await page.waitForFunction(() => window.fennowRegulations?.result != null);
+  const runs = () => page.evaluate(() => window.fennowUncertainty.runs);
+  const draws = 12;
+  await page.$eval('#uncertainty-draws', (input, n) => { input.value = String(n); }, draws);
+  await page.click('#uncertainty-on');
+  await page.waitForFunction(() => window.fennowUncertainty.convergence > 0 || window.fennowUncertainty.error, { polling: 'raf' });
+  assert.equal(await page.evaluate(() => window.fennowUncertainty.error), null);
+
+  const table = await page.$eval('#regulation-comparison', (t) => ({
+    heads: [...t.tHead.rows[0].cells].map((c) => c.textContent),
+    cells: [...t.tBodies[0].rows].map((row) => [...row.cells].map((c) => c.textContent)),
+  }));
+  assert.equal(table.heads.at(-1), 'P(B/B0 >= 0.4)');
+  assert.equal(table.cells.length, 3);
+  for (const row of table.cells) {
+    assert.match(row[1], /^\S+ \[\S+, \S+\]◆ \S+$/, 'median [q10, q90] and the run without uncertainty');
+    const share = Number(row.at(-1).replace(' %', '')) / 100; // a share of the draws, to 0.1 %
+    assert.ok(Math.abs(share * draws - Math.round(share * draws)) < 0.01, row.at(-1));
+  }
+  const chart = await page.$eval('#regulation-chart', (c) => ({
+    whiskers: c.querySelectorAll('.whisker').length, central: c.querySelectorAll('.central-point').length,
+    rows: c.nextElementSibling.querySelectorAll('tbody tr').length,
+  }));
+  assert.deepEqual(chart, { whiskers: 6, central: 3, rows: 3 }, 'two whiskers and a diamond per regulation, and their table');
+  const convergence = JSON.parse(await page.$eval('#convergence', (c) => c.dataset.points));
+  assert.deepEqual(convergence, [draws, draws, draws, draws, draws], 'band edges, median, mean and the run without uncertainty at every n');
+  const csv = await page.$eval('#regulation-csv', async (a) => (await fetch(a.href)).text());
+  const lines = csv.trim().split('\r\n');
+  assert.match(lines[0], /^name,status_quo,statistic,.*,P\(B_B0 >= 0\.4\)$/);
+  assert.equal(lines.length, 1 + 3 * 9, 'per regulation the run without uncertainty and eight statistics');
+
+  // A description the library turns away is named beside its field and runs nothing.
+  let before = await runs();
+  const expected = problems.length; // the refusal below is answered 400, as it should be
+  const cv = await page.$('#uncertainty-fields tbody tr:first-child input[aria-label$=": cv"]');
+  await cv.click({ clickCount: 3 });
+  await cv.type('-1');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => window.fennowUncertainty.error != null);
+  assert.match(await page.$eval('#uncertainty-message', (m) => m.textContent), /uncertainty\.biology\.growthIncrement\.cv is -1, accepted 0 to 10/);
+  assert.equal(await page.$$eval('#uncertainty-fields tr.bad', (list) => list.length), 1);
+  problems.splice(expected);
+  await cv.click({ clickCount: 3 });
+  await cv.type('0.1');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction((n) => window.fennowUncertainty.runs > n, {}, before);
+
+  // Many draws: progress over the draws, and cancel stops them.
+  await page.$eval('#uncertainty-draws', (input) => { input.value = '5000'; input.dispatchEvent(new Event('change')); });
+  await page.waitForFunction(() => {
+    const bar = document.getElementById('ensemble-progress');
+    return !bar.hidden && bar.value > 0;
+  }, { polling: 50 });
+  await page.click('#ensemble-cancel');
+  await page.waitForFunction(() => window.fennowUncertainty.cancelled);
+  assert.match(await page.$eval('#ensemble-status-text', (s) => s.textContent), /^Cancelled after \d+ of 5000 draws/);
+
+  // Off again: the deterministic table comes back.
+  before = await page.evaluate(() => window.fennowRegulations.evaluations);
+  await page.click('#uncertainty-on');
+  await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
+  assert.equal(await page.$$eval('#regulation-comparison td.banded', (cells) => cells.length), 0);
+  assert.equal(await page.$eval('#convergence-view', (v) => v.hidden), true);
   assert.deepEqual(problems, []);
 });

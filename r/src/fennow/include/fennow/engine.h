@@ -862,6 +862,36 @@ FENNOW_API const char* fennow_engine_ensemble_block(fennow_engine* engine);
 FENNOW_API int fennow_engine_ensemble_join(fennow_engine* engine, const char* const* blocks, const char* const* names,
                                            int32_t count, const fennow_ensemble* expected);
 
+/* ---- The terms of an uncertainty description -------------------------------------------------- */
+/*
+ * For hosts that help a user write an uncertainty description: the distributions a profile field may
+ * take and the recruitment process error ("recruitment"), with the members each takes and needs, and
+ * the numbers among those members with bounds of their own ("cv", "recruitment.sd",
+ * "recruitment.autocorrelation"; a field's mean, lower and upper keep to the field's accepted range,
+ * fennow_profile_field). Strings are static.
+ */
+typedef struct fennow_uncertainty_term_info {
+  const char* name;      /* "uniform", "normal", "lognormal", "recruitment" */
+  const char* members;   /* comma-separated: "mean,cv,lower,upper" */
+  const char* required;  /* the members it needs: "cv"; "" for none */
+  const char* words;
+} fennow_uncertainty_term_info;
+FENNOW_API int32_t fennow_uncertainty_term_count(void);
+FENNOW_API int fennow_uncertainty_term(int32_t index, fennow_uncertainty_term_info* out);
+
+typedef struct fennow_uncertainty_number_info {
+  const char* name;          /* "cv", "recruitment.sd", "recruitment.autocorrelation" */
+  double minimum;
+  double maximum;
+  int32_t minimum_excluded;  /* 1: values must be above minimum */
+  int32_t maximum_excluded;  /* 1: values must be below maximum */
+  double neutral;            /* the value that adds no spread */
+  const char* accepted;      /* the range in words: "0 to 10" */
+  const char* words;
+} fennow_uncertainty_number_info;
+FENNOW_API int32_t fennow_uncertainty_number_count(void);
+FENNOW_API int fennow_uncertainty_number(int32_t index, fennow_uncertainty_number_info* out);
+
 /*
  * Missing values. The final output tables keep stand-ins where a value does not exist: -1 for a
  * variable about stocked fish on a row that stocks nothing (both stocking densities 0), and an upper
