@@ -120,7 +120,9 @@ Range yRange(const Panel& panel) {
   Range range;
   for (const Series& series : panel.series) {
     for (std::size_t i = 0; i < pointCount(series); ++i) {
-      if (finite(series.x[i])) range.add(series.y[i]);
+      if (!finite(series.x[i])) continue;
+      range.add(series.y[i]);
+      if (i < series.lower.size()) range.add(series.lower[i]);
     }
   }
   return range;
@@ -412,8 +414,35 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
       placed.push_back({x - 4.5, y - 4.5, x + 4.5, y + 4.5});
     }
   }
+  // Areas first, under every line: one polygon per run of points with both edges present.
+  for (const Series& series : panel.series) {
+    if (!hasData || series.lower.empty()) continue;
+    svg << "<g class=\"series\" data-name=\"" << xmlEscaped(series.name) << "\">\n";
+    const std::size_t count = std::min(pointCount(series), series.lower.size());
+    std::size_t from = 0;
+    while (from < count) {
+      const auto present = [&](std::size_t i) {
+        return finite(series.x[i]) && finite(series.y[i]) && finite(series.lower[i]);
+      };
+      while (from < count && !present(from)) ++from;
+      std::size_t to = from;
+      while (to < count && present(to)) ++to;
+      if (to > from) {
+        std::string points;
+        for (std::size_t i = from; i < to; ++i) {
+          points += (points.empty() ? "" : " ") + number(px(series.x[i])) + "," + number(py(series.y[i]));
+        }
+        for (std::size_t i = to; i-- > from;) points += " " + number(px(series.x[i])) + "," + number(py(series.lower[i]));
+        svg << "<polygon class=\"area\" fill=\"" << series.colour << "\" fill-opacity=\"" << number(series.fillOpacity)
+            << "\" stroke=\"none\" points=\"" << points << "\"/>\n";
+      }
+      from = to;
+    }
+    svg << "</g>\n";
+  }
   for (const Series& series : panel.series) {
     if (!hasData) break;
+    if (!series.lower.empty()) continue;
     svg << "<g class=\"series\" data-name=\"" << xmlEscaped(series.name) << "\">\n";
     const std::size_t count = pointCount(series);
     const auto present = [&](std::size_t i) { return finite(series.x[i]) && finite(series.y[i]); };
@@ -422,7 +451,8 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
       const auto flush = [&] {
         if (!points.empty()) {
           svg << "<polyline class=\"line\" fill=\"none\" stroke=\"" << series.colour << "\" stroke-width=\""
-              << number(series.lineWidth) << "\" stroke-linejoin=\"round\" points=\"" << points << "\"/>\n";
+              << number(series.lineWidth) << "\" stroke-linejoin=\"round\""
+              << (series.dashed ? " stroke-dasharray=\"6 4\"" : "") << " points=\"" << points << "\"/>\n";
         }
         points.clear();
       };
@@ -463,10 +493,17 @@ void xyPanel(std::ostringstream& svg, const Panel& panel, const Layout& layout) 
         text(svg, legendLeft, middle + 4.5, kLegendSize, entry.text, "font-weight=\"bold\"");
         break;
       case LegendEntry::Kind::Series:
+        if (!entry.series->lower.empty()) {
+          svg << "<rect x=\"" << number(legendLeft) << "\" y=\"" << number(middle - 7)
+              << "\" width=\"26\" height=\"14\" fill=\"" << entry.series->colour << "\" fill-opacity=\""
+              << number(entry.series->fillOpacity) << "\"/>\n";
+          break;
+        }
         if (entry.series->line) {
           svg << "<line x1=\"" << number(legendLeft) << "\" y1=\"" << number(middle) << "\" x2=\""
               << number(legendLeft + 26) << "\" y2=\"" << number(middle) << "\" stroke=\"" << entry.series->colour
-              << "\" stroke-width=\"" << number(std::max(2.0, entry.series->lineWidth)) << "\"/>\n";
+              << "\" stroke-width=\"" << number(std::max(2.0, entry.series->lineWidth)) << "\""
+              << (entry.series->dashed ? " stroke-dasharray=\"6 4\"" : "") << "/>\n";
         }
         drawMarker(svg, entry.series->marker, legendLeft + 13, middle, entry.series->colour);
         break;

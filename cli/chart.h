@@ -8,7 +8,7 @@
 // categorical series also has its own marker shape.
 //
 // The elements carry classes so that tests and scripts can find them: g.panel (data-kind "xy" or
-// "heat"), g.series (data-name), polyline.line, .point, text.point-label, circle.highlight,
+// "heat"), g.series (data-name), polyline.line, polygon.area, .point, text.point-label, circle.highlight,
 // rect.band, line.rule, g.legend, rect.cell, text.cell-value, text.x-title, text.y-title.
 // No CLI11 here: the web explorer's server may link this module.
 #pragma once
@@ -45,6 +45,10 @@ struct Series {
   bool line = true;
   double lineWidth = 2.0;
   std::vector<std::size_t> highlighted; // indices of points drawn with a ring
+  // Non-empty (one per point): the series is an area shaded between lower and y, under every line.
+  std::vector<double> lower;
+  double fillOpacity = 0.25;
+  bool dashed = false;                  // the line dashed
 };
 
 // A shaded range of x values, named in the legend.

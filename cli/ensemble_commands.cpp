@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "chart.h"
+#include "ensemble_shared.h"
+#include "ensemble_views.h"
 #include "evaluate_shared.h"
 #include "fennow/engine.h"
 #include "options.h"
@@ -19,6 +21,14 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Whether --scenario-type (or an alias) was given.
+bool scenarioTypeGiven(const GivenSettings& settings) {
+  const int32_t index = fennow_setting_find("scenario_type");
+  return std::any_of(settings.given.begin(), settings.given.end(), [&](const auto& entry) {
+    return !entry.second.empty() && fennow_setting_find(entry.first.c_str()) == index;
+  });
+}
+
 std::optional<std::string> readText(const std::string& path, std::string& text) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return "cannot read " + path;
@@ -26,47 +36,6 @@ std::optional<std::string> readText(const std::string& path, std::string& text) 
   content << file.rdbuf();
   text = content.str();
   return std::nullopt;
-}
-
-// A table of the last ensemble without its leading columns, so that its values line up with the
-// columns of an evaluation.
-struct ValueTable {
-  std::vector<double> values;
-  EvaluationView view;
-  int rowsPerRegulation = 1;
-  double at(int regulation, int statistic, int column) const {
-    return values[static_cast<std::size_t>((regulation * rowsPerRegulation + statistic) * view.table.columns + column)];
-  }
-};
-
-ValueTable valuesOf(const fennow_table& table, int leading, int rowsPerRegulation, std::vector<std::string> names,
-                    int statusQuo) {
-  ValueTable out;
-  out.rowsPerRegulation = rowsPerRegulation;
-  for (int32_t r = 0; r < table.rows; ++r) {
-    for (int32_t c = leading; c < table.columns; ++c) out.values.push_back(table.values[r * table.columns + c]);
-  }
-  fennow_table shifted = table;
-  shifted.columns = table.columns - leading;
-  shifted.column_labels = table.column_labels + leading;
-  shifted.values = out.values.data();
-  out.view = viewOf(shifted, std::move(names), statusQuo);
-  return out;
-}
-
-// Statistic rows of the summary table.
-int statistic(const char* name) {
-  for (int32_t s = 0; s < fennow_ensemble_statistic_count(); ++s) {
-    if (std::string(fennow_ensemble_statistic(s)) == name) return s;
-  }
-  return 0;
-}
-
-std::string quoted(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-  return out + "\"";
 }
 
 // The summaries as CSV: for each regulation a row of the run without uncertainty ("central") and one
@@ -219,14 +188,27 @@ CLI::App* addEnsembleCommand(CLI::App& app, EnsembleOptions& options) {
                        "draw the medians with 50 % and 10-90 % whiskers as an SVG chart, the run without "
                        "uncertainty marked")
       ->type_name("FILE.svg");
+  ensemble->add_option("--trajectory", options.trajectory,
+                       "show how this variable develops year by year for the --for row instead: the median with "
+                       "50 % and 90 % bands per year")
+      ->type_name("VARIABLE");
+  ensemble->add_flag("--convergence", options.convergence,
+                     "show the summary of the --for row over the first n draws instead, to judge whether the draws "
+                     "are enough");
+  ensemble->add_option("--for", options.focus,
+                       "the row of --trajectory and --convergence: a regulation's name [the status quo], a lever's "
+                       "value (a grid's two: 45,3) [the first], or a sweep's scenario:repetition:level [0:0:0]")
+      ->type_name("WHAT");
   ensemble->footer(
       "The uncertainty description (JSON), for example:\n"
       "  {\"biology.growthIncrement\": {\"dist\": \"lognormal\", \"cv\": 0.1},\n"
       "   \"angling.catchability\": {\"dist\": \"uniform\", \"lower\": 0.0005, \"upper\": 0.002},\n"
       "   \"recruitment\": {\"sd\": 0.3, \"autocorrelation\": 0.5}}\n\n"
+      "Without regulations or levers, --scenario-type N runs that sweep's ensemble: every level of every scenario "
+      "with the same draws.\n\n"
       "Example:\n  fennow ensemble --profile p.json --draws 100 --seed 1 --regulation \"today: min_size_cm=45, "
       "bag=3\" \\\n    --regulation \"slot: min_size_cm=50, max_size_cm=80, bag=3\" --target \"B_B0>=0.4\" "
-      "--plot bands.svg");
+      "--plot bands.svg\n  fennow ensemble --profile p.json --scenario-type 0 --draws 100 --plot sweep.svg");
   return ensemble;
 }
 
@@ -296,9 +278,23 @@ int runEnsemble(const EnsembleOptions& options) {
       return kExitUsage;
     }
   }
-  if (!levers && list.regulations.empty()) {
+  const bool sweep = !levers && list.regulations.empty() && scenarioTypeGiven(options.settings);
+  if (!levers && !sweep && list.regulations.empty()) {
     std::cerr << "fennow: ensemble: give the regulations with --regulations FILE.csv or --regulation \"name: "
-                 "field=value, ...\", or a --lever with --values\n";
+                 "field=value, ...\", a --lever with --values, or a --scenario-type for its sweep\n";
+    return kExitUsage;
+  }
+  if (scenarioTypeGiven(options.settings) && !sweep) {
+    std::cerr << "fennow: --scenario-type: give the sweep's type or regulations (levers), not both: regulations "
+                 "run without a sweep\n";
+    return kExitUsage;
+  }
+  if (sweep && (!options.blocks.blockPath.empty() || !options.blocks.joinPaths.empty())) {
+    std::cerr << "fennow: --block and --join hold ensembles of regulations and levers, not of a sweep\n";
+    return kExitUsage;
+  }
+  if (!options.trajectory.empty() && options.convergence) {
+    std::cerr << "fennow: give --trajectory or --convergence, one view at a time\n";
     return kExitUsage;
   }
   if (!levers && !given.statusQuo.empty()) {
@@ -310,6 +306,17 @@ int runEnsemble(const EnsembleOptions& options) {
     statusQuo = static_cast<int>(found - list.names.begin());
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
+  FocusChoices focus;
+  focus.scenarioType = sweep ? choice.scenarioType : -1;
+  focus.names.assign(list.names.begin(), list.names.end());
+  focus.statusQuo = statusQuo;
+  if (levers) focus.leverValues = values;
+  std::string focusProblem;
+  const std::optional<int> focusedRow = focusRow(options.focus, focus, focusProblem);
+  if (!focusedRow) {
+    std::cerr << "fennow: " << focusProblem << "\n";
+    return kExitUsage;
+  }
   std::vector<std::string> blocks;
   if (!readJoinFiles(options.blocks, blocks)) return kExitUsage;
   if (uncertainty.empty() && blocks.empty()) {
@@ -317,8 +324,13 @@ int runEnsemble(const EnsembleOptions& options) {
                  "without uncertainty\n";
   }
 
+  fennow_plan_info plan{};
+  fennow_plan(choice.scenarioType, &plan);
+  const int total = sweep ? (options.draws + 1) * plan.level_simulations : options.draws;
   const Outcome outcome = !blocks.empty() ? joinBlockFiles(options.blocks, blocks, ensemble)
-                                           : runWithProgress(options.draws, [&](fennow_engine* engine) {
+                                           : runWithProgress(total, [&](fennow_engine* engine) {
+    if (!options.trajectory.empty()) fennow_engine_ensemble_keep_trajectory(engine, *focusedRow);
+    if (sweep) return fennow_engine_ensemble_sweep(engine, &settings, &ensemble);
     if (levers) {
       return fennow_engine_ensemble_levers(engine, &settings, &ensemble,
                                            list.regulations.empty() ? nullptr : &list.regulations[0],
@@ -326,7 +338,7 @@ int runEnsemble(const EnsembleOptions& options) {
     }
     return fennow_engine_ensemble(engine, &settings, &ensemble, list.regulations.data(),
                                   static_cast<int32_t>(list.regulations.size()), statusQuo);
-  }, "draws");
+  }, sweep ? "level simulations" : "draws");
   if (outcome.code != FENNOW_OK) return failed(outcome);
   if (!writeBlockFile(options.blocks, outcome.engine.get())) return kExitFailed;
   const fennow_engine* engine = outcome.engine.get();
@@ -336,6 +348,23 @@ int runEnsemble(const EnsembleOptions& options) {
 
   std::vector<std::string> names;
   for (int32_t r = 0; r < fennow_engine_ensemble_count(engine); ++r) names.emplace_back(fennow_engine_ensemble_name(engine, r));
+  if (sweep || !options.trajectory.empty() || options.convergence) {
+    const int counted = ensembleDraws(engine) - fennow_engine_ensemble_problem_count(engine);
+    EnsembleShow show;
+    show.title = std::to_string(counted) + " draws (seed " + std::to_string(options.seed) + ") of " +
+                 (sweep ? "the " + std::to_string(plan.level_simulations) + " level simulations of scenario type " +
+                              std::to_string(choice.scenarioType)
+                        : std::to_string(names.size()) + (levers ? " lever values" : " regulations"));
+    show.context = contextWords(choice);
+    show.variables = given.variables;
+    show.targets = options.targets;
+    show.csvPath = options.csvPath;
+    show.plotPath = options.plotPath;
+    const std::string& rowName = names[static_cast<std::size_t>(*focusedRow)];
+    if (!options.trajectory.empty()) return showEnsembleTrajectory(engine, rowName, options.trajectory, show);
+    if (options.convergence) return showEnsembleConvergence(outcome.engine.get(), *focusedRow, show);
+    return showSweepEnsemble(engine, show);
+  }
   const int sq = fennow_engine_ensemble_status_quo(engine);
   fennow_table table{};
   fennow_engine_ensemble_summary(engine, &table);

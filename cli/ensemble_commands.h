@@ -1,6 +1,7 @@
-// `fennow ensemble`: regulations (or a lever's values, or a grid of two) run for many parameter sets
-// drawn from an uncertainty description beside the profile, shown as medians with 10-90 % bands, the
-// probability of meeting each target, a CSV of the summaries and a chart with whiskers.
+// `fennow ensemble`: regulations (or a lever's values, or a grid of two, or a scenario type's sweep)
+// run for many parameter sets drawn from an uncertainty description beside the profile, shown as
+// medians with 10-90 % bands, the probability of meeting each target, a CSV of the summaries and a
+// chart with whiskers or bands; or one row's banded trajectory, or its summary as the draws accumulate.
 #pragma once
 
 #include <string>
@@ -23,6 +24,9 @@ struct EnsembleOptions {
   std::vector<std::string> targets;   // --target "B_B0>=0.4", repeatable
   std::string csvPath;
   std::string plotPath;
+  std::string trajectory;  // --trajectory VARIABLE: the banded trajectory of the --for row
+  bool convergence = false;
+  std::string focus;       // --for: the regulation, lever value or sweep level of those views
   EnsembleBlockOptions blocks;
 };
 

@@ -47,6 +47,13 @@ std::string fieldNames() {
   return names;
 }
 
+// The field names, the words a mistyped field may have meant.
+std::vector<std::string> fieldKeys() {
+  std::vector<std::string> keys;
+  for (const fennow_regulation_field_info& f : regulationFields()) keys.emplace_back(f.name);
+  return keys;
+}
+
 // What a column of the evaluation table measures: a variable (an angler one with its class name), an
 // indicator or a regulation field.
 std::optional<ColumnMeaning> meaningOf(const std::string& label) {
@@ -142,8 +149,8 @@ std::optional<std::string> readRegulationsCsv(const std::string& path, Regulatio
         fennow_regulation probe{};
         fennow_regulation_init(&probe, "");
         if (column != "name" && fennow_regulation_set(&probe, column.c_str(), ignored) != FENNOW_OK) {
-          return path + " line " + std::to_string(lineNumber) + ": '" + column + "' is not a column; columns: name, " +
-                 fieldNames();
+          return path + " line " + std::to_string(lineNumber) + ": '" + column + "' is not a column" +
+                 didYouMean(column, fieldKeys()) + "; columns: name, " + fieldNames();
         }
       }
       continue;
@@ -170,12 +177,35 @@ std::optional<std::string> readRegulationsCsv(const std::string& path, Regulatio
   return std::nullopt;
 }
 
+namespace {
+
+std::string trimmedField(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "did you mean" for the first field of a regulation text ("name: field=value, ...") that is no field.
+std::string fieldHint(const std::string& text) {
+  const std::vector<std::string> keys = fieldKeys();
+  std::size_t start = text.find(':') == std::string::npos ? 0 : text.find(':') + 1;
+  while (start < text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string part = text.substr(start, comma - start);
+    const std::string field = trimmedField(part.substr(0, part.find('=')));
+    if (!field.empty() && std::find(keys.begin(), keys.end(), field) == keys.end()) return didYouMean(field, keys);
+    start = comma + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::optional<std::string> addRegulationText(const std::string& text, RegulationList& list) {
   fennow_regulation parsed{};
   char name[512];
   char message[512];
   if (fennow_regulation_parse(text.c_str(), &parsed, name, sizeof name, message, sizeof message) != FENNOW_OK) {
-    return "--regulation: " + std::string(message);
+    return "--regulation: " + withHint(message, fieldHint(text));
   }
   fennow_regulation& regulation = list.add(name);
   const char* kept = regulation.name;
@@ -258,8 +288,13 @@ std::optional<std::vector<int>> shownColumns(const EvaluationView& view, const s
     const int c = resolveColumn(view, label);
     if (c < 0) {
       std::string known;
-      for (int32_t k = 0; k < view.table.columns; ++k) known += (k == 0 ? "" : ", ") + std::string(view.table.column_labels[k]);
-      problem = "--variables: '" + label + "' is not a column of the results; columns: " + known;
+      std::vector<std::string> labels;
+      for (int32_t k = 0; k < view.table.columns; ++k) {
+        known += (k == 0 ? "" : ", ") + std::string(view.table.column_labels[k]);
+        labels.emplace_back(view.table.column_labels[k]);
+      }
+      problem = "--variables: '" + label + "' is not a column of the results" + didYouMean(label, labels) +
+                "; columns: " + known;
       return std::nullopt;
     }
     columns.push_back(c);
@@ -504,8 +539,9 @@ int runEvaluate(const EvaluateOptions& options) {
     if (found == list.names.end()) {
       std::string names;
       for (const std::string& n : list.names) names += (names.empty() ? "'" : ", '") + n + "'";
-      std::cerr << "fennow: --status-quo: there is no regulation '" << options.regulations.statusQuo
-                << "'; the regulations are " << names << "\n";
+      std::cerr << "fennow: --status-quo: there is no regulation '" << options.regulations.statusQuo << "'"
+                << didYouMean(options.regulations.statusQuo, {list.names.begin(), list.names.end()})
+                << "; the regulations are " << names << "\n";
       return kExitUsage;
     }
     statusQuo = static_cast<int>(found - list.names.begin());
@@ -566,6 +602,13 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
   }
   if (options.texts.size() > 1) {
     std::cerr << "fennow: --regulation: with --lever give at most one regulation, the one the values change\n";
+    return kExitUsage;
+  }
+  const std::vector<std::string> fields = fieldKeys();
+  for (const std::string& lever : options.levers) {
+    if (std::find(fields.begin(), fields.end(), lever) != fields.end()) continue;
+    std::cerr << "fennow: --lever: '" << lever << "' is not a regulation field" << didYouMean(lever, fields)
+              << "; accepted values: " << fieldNames() << "\n";
     return kExitUsage;
   }
   std::vector<std::vector<double>> values(levers);

@@ -1,5 +1,6 @@
 // fennow: the command-line host of the lake-fishery model. Runs a sweep on the library's engine,
 // follows it on standard error, and shows one result table as text, CSV or an SVG chart.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -179,6 +180,27 @@ int speciesCommand(int code, const CsvChoice& csv) {
   return showTableOrCsv(csv, [&](std::ostream& out, bool asCsv) { printSpecies(facts, out, asCsv); }) ? 0 : kExitFailed;
 }
 
+// After "arguments were not expected": the options of the subcommand near a mistyped one.
+void noteNearOptions(const CLI::App& app, int argc, char** argv) {
+  const CLI::App* command = &app;
+  for (const CLI::App* sub = &app; sub != nullptr;) {
+    command = sub;
+    const std::vector<const CLI::App*> parsed = sub->get_subcommands([](const CLI::App* c) { return c->parsed(); });
+    sub = parsed.empty() ? nullptr : parsed.front();
+  }
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command->get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string given = std::string(argv[i]).substr(0, std::string(argv[i]).find('='));
+    if (!given.starts_with("--") || std::find(names.begin(), names.end(), given) != names.end()) continue;
+    if (const std::string hint = didYouMean(given, names); !hint.empty()) {
+      std::cerr << "fennow: " << given << " is not an option of `" << command->get_name() << "`" << hint << "\n";
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,13 +317,19 @@ int main(int argc, char** argv) {
         names += (names.empty() ? "" : ", ") + command->get_name();
       }
       if (argc > 1 && argv[1][0] != '-') {
-        std::cerr << "fennow: '" << argv[1] << "' is not a subcommand; the subcommands are: " << names << "\n";
+        std::vector<std::string> commands;
+        for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+          commands.push_back(command->get_name());
+        }
+        std::cerr << "fennow: '" << argv[1] << "' is not a subcommand" << didYouMean(argv[1], commands)
+                  << "; the subcommands are: " << names << "\n";
       } else {
         std::cerr << error.what() << "; the subcommands are: " << names << "\n";
       }
       std::cerr << "Run with --help for more information.\n";
       return kExitUsage;
     }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) noteNearOptions(app, argc, argv);
     const int code = app.exit(error);
     return code == 0 ? 0 : kExitUsage;
   }

@@ -36,13 +36,7 @@ CLI::Validator mapping(std::function<std::optional<std::string>(const std::strin
           value = *mapped;
           return "";
         }
-        std::vector<const char*> words;
-        for (const std::string& name : names) words.push_back(name.c_str());
-        const int32_t near = fennow_nearest_name(value.c_str(), words.data(), static_cast<int32_t>(words.size()));
-        if (near < 0) return inQuotes(value) + " " + rejection;
-        const std::size_t end = std::min(rejection.find(';'), rejection.size());
-        return inQuotes(value) + " " + rejection.substr(0, end) + " (did you mean " + names[static_cast<std::size_t>(near)] +
-               "?)" + rejection.substr(end);
+        return withHint(inQuotes(value) + " " + rejection, didYouMean(value, names));
       },
       "");
 }
@@ -97,8 +91,10 @@ CLI::Validator variableValidator() {
 
 CLI::Validator columnValidator() {
   std::string labels;
+  std::vector<std::string> keys;
   for (const ColumnChoice& c : columnChoices()) {
     if (!c.label.empty()) labels += (labels.empty() ? "" : ", ") + std::string(c.label);
+    if (!c.label.empty()) keys.emplace_back(c.label);
   }
   return mapping(
       [](const std::string& text) -> std::optional<std::string> {
@@ -112,20 +108,37 @@ CLI::Validator columnValidator() {
         return std::nullopt;
       },
       "is not a result-table column; accepted values: 1 to " + std::to_string(columnChoices().size()) +
-          " or a label: " + labels);
+          " or a label: " + labels,
+      keys);
 }
 
 }  // namespace
 
+std::string didYouMean(const std::string& word, const std::vector<std::string>& names) {
+  std::vector<const char*> words;
+  for (const std::string& name : names) words.push_back(name.c_str());
+  const int32_t near = fennow_nearest_name(word.c_str(), words.data(), static_cast<int32_t>(words.size()));
+  return near < 0 ? "" : " (did you mean " + names[static_cast<std::size_t>(near)] + "?)";
+}
+
+std::string withHint(const std::string& message, const std::string& hint) {
+  // The first of the places where a message starts to list what there is.
+  std::size_t at = message.size();
+  for (const std::string_view list : {"; accepted", ", accepted", "; columns", "; the ", " with a field of"}) {
+    at = std::min(at, message.find(list));
+  }
+  return message.substr(0, at) + hint + message.substr(at);
+}
+
 // One of CLI11's validators, with its failure message replaced by one that names the value and the
 // accepted ones in the words of this host.
-CLI::Validator explained(CLI::Validator check, std::string rejection) {
+CLI::Validator explained(CLI::Validator check, std::string rejection, std::vector<std::string> names) {
   return CLI::Validator(
-      [check = std::move(check), rejection = std::move(rejection)](std::string& value) -> std::string {
+      [check = std::move(check), rejection = std::move(rejection), names = std::move(names)](std::string& value) -> std::string {
         const std::string given = value;
         if (check(value).empty()) return "";
         value = given;
-        return inQuotes(given) + " " + rejection;
+        return withHint(inQuotes(given) + " " + rejection, didYouMean(given, names));
       },
       "");
 }
@@ -138,10 +151,15 @@ CLI::Validator integerRange(int low, int high, const std::string& what) {
 CLI::Validator speciesValidator() {
   // The key a user types, or the code itself.
   std::vector<std::pair<std::string, std::string>> keys;
-  for (const fennow_species_info& species : catalogueSpecies()) keys.emplace_back(species.key, std::to_string(species.code));
+  std::vector<std::string> names;
+  for (const fennow_species_info& species : catalogueSpecies()) {
+    keys.emplace_back(species.key, std::to_string(species.code));
+    names.emplace_back(species.key);
+  }
   return explained(CLI::CheckedTransformer(keys, CLI::ignore_case),
-                   "is not a species; accepted values: " + speciesKeys() +
-                       ", or a species code " + speciesCodes() + " (`fennow species` lists them)");
+                   "is not a species; accepted values: " + speciesKeys() + ", or a species code " + speciesCodes() +
+                       " (`fennow species` lists them)",
+                   names);
 }
 
 namespace {
@@ -238,6 +256,23 @@ void addSweepOptions(CLI::App& command, const RunChoice& choice, GivenSettings& 
       ->type_name("FILE");
 }
 
+namespace {
+
+// The keys of a setting's choices ("pike", "class2"), the names a mistyped value may have meant.
+std::vector<std::string> choiceKeys(const std::string& setting) {
+  std::vector<std::string> keys;
+  const int32_t index = fennow_setting_find(setting.c_str());
+  fennow_setting_info info{};
+  if (index < 0 || fennow_setting(index, &info) != FENNOW_OK) return keys;
+  for (int32_t c = 0; c < info.choices; ++c) {
+    fennow_setting_choice_info choice{};
+    if (fennow_setting_choice(index, c, &choice) == FENNOW_OK && choice.key[0] != '\0') keys.emplace_back(choice.key);
+  }
+  return keys;
+}
+
+}  // namespace
+
 std::optional<std::string> applyGivenSettings(const GivenSettings& given, RunChoice& choice) {
   if (!given.profilePath.empty()) {
     if (auto problem = loadProfileFile(given.profilePath, choice.profile)) return "--profile: " + *problem;
@@ -249,7 +284,7 @@ std::optional<std::string> applyGivenSettings(const GivenSettings& given, RunCho
     std::string text;
     for (const std::string& part : texts) text += (text.empty() ? "" : ",") + part;
     if (fennow_settings_set(&settings, spelling.c_str(), text.c_str(), message, sizeof message) != FENNOW_OK) {
-      return std::string(message);
+      return withHint(message, didYouMean(text, choiceKeys(spelling)));
     }
   }
   if (fennow_settings_check(&settings, message, sizeof message) != FENNOW_OK) return std::string(message);

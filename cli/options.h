@@ -50,8 +50,15 @@ void addJobsOption(CLI::App& command, RunChoice& choice);
 // or its sentence.
 CLI::Validator settingValidator(const std::string& name);
 
-// One of CLI11's validators, with its failure message replaced by "'<value>' " + rejection.
-CLI::Validator explained(CLI::Validator check, std::string rejection);
+// " (did you mean X?)" when one of names is near the mistyped word (the library's edit distance),
+// else "".
+std::string didYouMean(const std::string& word, const std::vector<std::string>& names);
+// The message with the hint put before its list of the accepted values, or at its end.
+std::string withHint(const std::string& message, const std::string& hint);
+
+// One of CLI11's validators, with its failure message replaced by "'<value>' " + rejection, and a
+// "did you mean" among names.
+CLI::Validator explained(CLI::Validator check, std::string rejection, std::vector<std::string> names = {});
 // A whole number low..high: "'<value>' is not <what>; accepted values: <low> to <high>".
 CLI::Validator integerRange(int low, int high, const std::string& what);
 

@@ -71,18 +71,21 @@ std::optional<std::string> labelProblem(const std::string& option, const std::st
                                         bool trajectory) {
   const std::vector<std::string> classes = classesInUse(choice);
   std::string accepted;
+  std::vector<std::string> names;
   for (const CatalogueVariable& v : catalogueVariables(trajectory)) {
     if (v.label == label) return std::nullopt;
     accepted += (accepted.empty() ? "" : ", ") + v.label;
+    names.push_back(v.label);
     if (!v.perAnglerClass) continue;
     for (const std::string& c : classes) {
       if (v.label + c == label) return std::nullopt;
+      names.push_back(v.label + c);
     }
   }
   std::string classWords;
   for (const std::string& c : classes) classWords += (classWords.empty() ? "" : ", ") + c;
   return option + ": '" + label + "' is not " + (trajectory ? "a trajectory variable" : "an output variable") +
-         " of this sweep; accepted values: " + accepted + " (an angler variable alone, or followed by the class " +
+         " of this sweep" + didYouMean(label, names) + "; accepted values: " + accepted + " (an angler variable alone, or followed by the class " +
          "name of a group in use: " + classWords + ")";
 }
 

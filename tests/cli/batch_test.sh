@@ -68,7 +68,7 @@ while IFS='|' read -r text words; do
   [ -n "$(find unused -type f 2>/dev/null)" ] && fail "batch file '$text' wrote a file"
 done <<'CASES'
 species,licence\npike,5\n|bad.csv line 1: 'licence' is not a column
-species,licences\npike,5\npikee,5\n|bad.csv line 3: species is 'pikee', accepted 1..9 or 11..13
+species,licences\npike,5\npikee,5\n|bad.csv line 3: species is 'pikee' (did you mean pike?), accepted 1..9 or 11..13
 species,licences\npike\n|bad.csv line 2: 1 cells for the 2 columns
 kind,species\nregulation,pike\n|kind 'regulation' is not a kind of row
 kind,species,regulations\nregulations,pike,"x: min_size_cm=90, max_size_cm=30"\n|regulation 'x': max_size_cm is 30, below min_size_cm 90

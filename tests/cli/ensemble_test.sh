@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `fennow ensemble`: three regulations under uncertainty give the same CSV on one thread and four, a
 # table with bands and the target's probability and a chart; one draw without spread gives the
-# evaluation's numbers; a broken description is refused with a sentence naming the field.
+# evaluation's numbers, and of a sweep the sweep's; a sweep's ensemble, a banded trajectory and the
+# convergence view; a broken description is refused with a sentence naming the field.
 # Usage: ensemble_test.sh FENNOW WORKDIR
 set -u
 fennow=$1
@@ -51,6 +52,45 @@ tail -n +2 evaluation-all.csv | cut -d, -f1,2,"$start"- >evaluation.csv
 for statistic in central q50; do
   awk -F, -v s=$statistic 'NR > 1 && $3 == s' zero.csv | cut -d, -f1,2,4- >zero-$statistic.csv
   cmp -s zero-$statistic.csv evaluation.csv || fail "the zero-spread $statistic is not the evaluation: $(diff zero-$statistic.csv evaluation.csv | head -3)"
+done
+
+# A sweep's ensemble: one draw without spread gives the sweep's values at every level and repetition.
+"$fennow" ensemble --uncertainty zero.json --draws 1 --scenario-type 3 --csv sweep-zero.csv >/dev/null 2>&1 ||
+  fail "the zero-spread sweep ensemble exited $?"
+"$fennow" run --scenario-type 3 --variable BiomassD --csv run.csv >/dev/null 2>&1 || fail "run exited $?"
+tail -n +2 run.csv | awk -F, '{print $1 "," $6 "," $3 "," $8}' | sort >run-values.csv
+biomass=$(head -1 sweep-zero.csv | tr ',' '\n' | grep -nx BiomassD | cut -d: -f1)
+[ "$(head -1 sweep-zero.csv | cut -d, -f15)" = statistic ] || fail "the sweep CSV's columns moved: $(head -1 sweep-zero.csv)"
+for statistic in central q50; do
+  awk -F, -v s=$statistic -v c="$biomass" 'NR > 1 && $15 == s {print $1 "," $2 "," $3 "," $c}' sweep-zero.csv |
+    sort >sweep-$statistic.csv
+  [ "$(wc -l <sweep-$statistic.csv)" -eq 99 ] || fail "the sweep CSV has not 99 $statistic rows"
+  cmp -s sweep-$statistic.csv run-values.csv ||
+    fail "the zero-spread sweep's $statistic is not the sweep: $(diff sweep-$statistic.csv run-values.csv | head -3)"
+done
+
+# With spread: a table per scenario with the target, banded panels, a banded trajectory and the
+# convergence of one level.
+"$fennow" ensemble --uncertainty u.json --draws 6 --scenario-type 0 --target "B_B0>=0.4" --plot sweep.svg \
+  >sweep.txt 2>sweep.err || fail "the sweep ensemble exited $?: $(cat sweep.err)"
+[ "$(grep -c '^Scenario ' sweep.txt)" -eq 6 ] || fail "the sweep's table has not six scenarios"
+grep -qF 'P(B_B0>=0.4)' sweep.txt || fail "the sweep's table has no probability column"
+grep -qF '462 of 462 level simulations' sweep.err || fail "progress does not count the draws' level simulations"
+[ "$(grep -c 'class="panel"' sweep.svg)" -eq 18 ] || fail "the sweep chart has not three variables x six scenarios"
+grep -q 'class="area"' sweep.svg && grep -qF 'without uncertainty' sweep.svg || fail "the sweep chart lacks bands"
+"$fennow" ensemble --uncertainty u.json --draws 6 --scenario-type 0 --trajectory BiomassD --for 0:0:5 \
+  --csv trajectory.csv --plot trajectory.svg >/dev/null 2>&1 || fail "the banded trajectory exited $?"
+[ "$(head -1 trajectory.csv)" = "year,central,mean,q05,q10,q25,q50,q75,q90,q95" ] || fail "trajectory CSV header"
+[ "$(wc -l <trajectory.csv)" -eq 151 ] || fail "the trajectory CSV has not 150 years"
+grep -q 'class="area"' trajectory.svg || fail "the trajectory chart lacks bands"
+"$fennow" ensemble --uncertainty u.json --draws 6 "${regulations[@]}" --convergence --for slot --variables B_B0 \
+  --csv convergence.csv >convergence.txt 2>/dev/null || fail "the convergence view exited $?"
+[ "$(grep -c '^B_B0,' convergence.csv)" -eq 6 ] || fail "the convergence CSV has not a row per number of draws"
+grep -qF 'slot' convergence.txt || fail "the convergence view does not name its regulation"
+for wrong in "--for 0:9:0 --trajectory BiomassD" "--for nowhere --convergence"; do
+  # shellcheck disable=SC2086
+  "$fennow" ensemble --uncertainty u.json --draws 2 --scenario-type 0 $wrong >/dev/null 2>wrong.err
+  [ $? -eq 2 ] && grep -qF -- '--for' wrong.err || fail "'$wrong' was not refused naming --for: $(cat wrong.err)"
 done
 
 # A broken description: exit 2 and one sentence naming the field.

@@ -376,7 +376,18 @@ run --csv .|--csv: . is a directory; give the name of a file in it
 compare --variables Nd_lake,Bogus|--variables: 'Bogus' is not an output variable
 compare --class-mix 50,30,20 --variables WTPGeneric|group in use: Class1, Class2, Class3)
 |A subcommand is required; the subcommands are: run, read, species, trajectory
-runn --species pike|fennow: 'runn' is not a subcommand; the subcommands are: run, read, species, trajectory
+runn --species pike|fennow: 'runn' is not a subcommand (did you mean run?); the subcommands are: run, read, species, trajectory
+run --specis pike|fennow: --specis is not an option of `run` (did you mean --species?)
+run --species pyke|species is 'pyke' (did you mean pike?), accepted 1..9 or 11..13
+run --angler-class clas2|angler_class is 'clas2' (did you mean class2?), accepted
+species pik|'pik' is not a species (did you mean pike?); accepted values: pike, zander
+run --columns MSL_cn|--columns: 'MSL_cn' is not a result-table column (did you mean MSL_cm?); accepted values
+tradeoff --x harvest_d --y WTP|--x: 'harvest_d' is not an output variable of this sweep (did you mean Harvest_D?)
+compare --variables Nd_lake,WTPGenric|(did you mean WTPGeneric?); accepted values
+run --lever min_sise_cm --values 1,2|--lever: 'min_sise_cm' is not a regulation field (did you mean min_size_cm?); accepted values: min_size_cm,
+evaluate --regulation x:min_sise_cm=45|'min_sise_cm=45' is not field=value (did you mean min_size_cm?) with a field of min_size_cm
+evaluate --regulation today:bag=3 --status-quo tody|there is no regulation 'tody' (did you mean today?); the regulations are 'today'
+
 run --licences 1e300|licence_density is 1e+300, accepted 0, or 1e-09 to 1000
 trajectory --licences 1e300|licence_density is 1e+300, accepted 0, or 1e-09 to 1000
 CASES
