@@ -485,10 +485,12 @@ r_check() {
   fi
   echo "r-check: $status"
   r_same_values "$out/fennow.Rcheck"
-  # Regulations and ensembles give the same numbers through the command line, R and the web API.
+  # Regulations, ensembles and a changed profile give the same numbers through the command line, R and
+  # the web API.
   if [[ -x "$repo/build/ci/cli/fennow" ]]; then
     "$repo/tools/regulation_hosts.sh" "$repo/build/ci/cli/fennow" "$out/fennow.Rcheck"
     "$repo/tools/ensemble_hosts.sh" "$repo/build/ci/cli/fennow" "$out/fennow.Rcheck"
+    "$repo/tools/profile_hosts.sh" "$repo/build/ci/cli/fennow" "$out/fennow.Rcheck"
   fi
   # As a user installs it: remotes::install_local on the package directory as git holds it.
   local plain="$out/plain"

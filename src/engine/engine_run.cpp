@@ -229,6 +229,7 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
   model.output.writeFiles = engine.outputDirectory.has_value();
   model.keepTrajectories = keepTrajectories;
   model.threads = threads;
+  model.workers = engine.workers.get();
 
   const PlanRow& plan = kPlanTable[static_cast<std::size_t>(settings.scenarioType)];
   const int32_t total = plan.scenarioCount * plan.repetitionCount * kLevels;

@@ -213,11 +213,11 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
 
 // One variable over the years 1..150, one line per level; the years before the anglers arrive are
 // shaded and their first year is marked.
-export function drawTrajectories(element, { yLabel, years, levels, firstAnglingYear }) {
-  const shape = { yLabel, names: levels.map((l) => l.name) };
-  const shade = (u) => {
+// A hook that shades the years before the anglers arrive and marks their first year.
+function shadeYears(firstYear, firstAnglingYear) {
+  return (u) => {
     const { ctx, bbox } = u;
-    const left = u.valToPos(years[0], 'x', true);
+    const left = u.valToPos(firstYear, 'x', true);
     const start = u.valToPos(firstAnglingYear, 'x', true);
     ctx.save();
     ctx.fillStyle = 'rgba(90, 104, 114, 0.09)';
@@ -230,6 +230,11 @@ export function drawTrajectories(element, { yLabel, years, levels, firstAnglingY
     ctx.stroke();
     ctx.restore();
   };
+}
+
+export function drawTrajectories(element, { yLabel, years, levels, firstAnglingYear }) {
+  const shape = { yLabel, names: levels.map((l) => l.name) };
+  const shade = shadeYears(years[0], firstAnglingYear);
   return draw(
     element,
     shape,
@@ -292,6 +297,55 @@ export function drawConvergence(element, { title, yLabel, n, mean, q10, q50, q90
       caption: `${title}: ${yName(yLabel)} over the first n draws`,
       columns: ['draws so far', 'median', '10 % quantile', '90 % quantile', 'mean'],
       rows: n.map((count, i) => [String(count), q50[i], q10[i], q90[i], mean[i]]),
+    },
+  );
+}
+
+// An ensemble's variable over x, one group per line (a repetition, a level): the median with its 50 %
+// and 90 % bands (25-75 % and 5-95 %) in the group's colour, and the run without uncertainty dashed.
+// `firstAnglingYear` (for x in years) shades the years before the anglers arrive.
+// `name` names the chart in its text alternative; `title`, if given, is drawn above it.
+export function drawBands(element, { name, title, xLabel, yLabel, x, groups, firstAnglingYear = null, height = 230 }) {
+  const shape = { title, xLabel, yLabel, bands: groups.map((g) => g.name) };
+  const tint = (colour, alpha) => `${colour}${Math.round(alpha * 255).toString(16).padStart(2, '0')}`;
+  const series = [{ label: xLabel }];
+  const bands = [];
+  const data = [x];
+  groups.forEach((g, i) => {
+    const colour = categoryColours[i % categoryColours.length];
+    const named = (what) => (g.name ? `${g.name}: ${what}` : what);
+    const first = series.length;
+    const edge = (label, alpha, hidden) => ({
+      label, class: hidden ? 'band-edge' : undefined, stroke: tint(colour, alpha), width: 1, points: { show: false },
+    });
+    series.push(edge(named('5–95 %'), 0.25, false), edge(named('95 %'), 0.25, true),
+      edge(named('25–75 %'), 0.45, false), edge(named('75 %'), 0.45, true),
+      { label: named('median'), stroke: colour, width: 2, points: { show: x.length <= 20, size: 5, fill: colour } },
+      { label: named('without uncertainty'), stroke: '#1d2a33', width: 1.2, dash: [4, 3], points: { show: false } });
+    bands.push({ series: [first, first + 1], fill: tint(colour, 0.14) }, { series: [first + 2, first + 3], fill: tint(colour, 0.28) });
+    data.push(g.q95, g.q05, g.q75, g.q25, g.q50, g.central);
+  });
+  // The 5-95 % series holds q95 and the hidden one q05 (the band between them), likewise 25-75 %.
+  return draw(
+    element,
+    shape,
+    (width) => ({
+      title,
+      width,
+      height,
+      scales: { x: { time: false } },
+      legend: { live: false },
+      axes: axes(xLabel, yLabel, height),
+      bands,
+      hooks: firstAnglingYear == null ? {} : { drawClear: [shadeYears(x[0], firstAnglingYear)] },
+      series: series.map((s) => ({ ...s, value: (u, v) => formatNumber(v) })),
+    }),
+    data,
+    {
+      caption: `${name ?? title ?? yName(yLabel)}: ${yName(yLabel)}, median with 50 % and 90 % bands against ${xLabel}`,
+      columns: [xLabel, ...groups.flatMap((g) => ['median', '25 %', '75 %', '5 %', '95 %', 'without uncertainty']
+        .map((what) => (g.name ? `${g.name}: ${what}` : what)))],
+      rows: x.map((value, i) => [value, ...groups.flatMap((g) => [g.q50[i], g.q25[i], g.q75[i], g.q05[i], g.q95[i], g.central[i]])]),
     },
   );
 }

@@ -55,7 +55,8 @@ void EnsembleJobs::stop() {
 std::string EnsembleJobs::submit(std::unique_ptr<EvaluationRequest> request) {
   auto job = std::make_shared<EnsembleJob>();
   job->request = std::move(request);
-  job->drawsTotal = job->request->ensemble.draws;
+  job->drawsTotal = job->request->isSweep ? 0 : job->request->ensemble.draws;
+  if (job->request->isSweep) job->unit = "level simulations";
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || queue_.size() >= queuedLimit_) return "";
@@ -68,7 +69,7 @@ std::string EnsembleJobs::submit(std::unique_ptr<EvaluationRequest> request) {
 }
 
 EnsembleStatus EnsembleJobs::snapshot(const EnsembleJob& job) {
-  return {job.id, job.state, job.drawsDone, job.drawsTotal, job.error, job.setting, job.answer, job.version};
+  return {job.id, job.state, job.drawsDone, job.drawsTotal, job.unit, job.error, job.setting, job.answer, job.version};
 }
 
 std::optional<EnsembleStatus> EnsembleJobs::status(const std::string& id) {
@@ -212,9 +213,19 @@ json uncertaintyCatalogueJson() {
 
 namespace {
 
+// The progress as done, total and unit; a regulation ensemble's also as draws_done and draws_total.
+json progressJson(const EnsembleStatus& status) {
+  json body{{"state", stateName(status.state)}, {"done", status.drawsDone}, {"total", status.drawsTotal}, {"unit", status.unit}};
+  if (std::string_view(status.unit) == "draws") {
+    body["draws_done"] = status.drawsDone;
+    body["draws_total"] = status.drawsTotal;
+  }
+  return body;
+}
+
 json statusJson(const EnsembleStatus& status) {
-  json body{{"id", status.id}, {"state", stateName(status.state)}, {"draws_done", status.drawsDone},
-            {"draws_total", status.drawsTotal}};
+  json body = progressJson(status);
+  body["id"] = status.id;
   if (!status.error.empty()) body["error"] = status.error;
   if (!status.setting.empty()) body["setting"] = status.setting;
   if (status.answer) body["answer"] = *status.answer;
@@ -328,9 +339,7 @@ void getEnsembleEvents(EnsembleJobs& jobs, const httplib::Request& req, httplib:
     *seen = status->version;
     const bool over = status->state == SweepState::Done || status->state == SweepState::Failed ||
                       status->state == SweepState::Cancelled;
-    const json data = over ? statusJson(*status)
-                           : json{{"state", stateName(status->state)}, {"draws_done", status->drawsDone},
-                                  {"draws_total", status->drawsTotal}};
+    const json data = over ? statusJson(*status) : progressJson(*status);
     const std::string event = "event: " + std::string(over ? stateName(status->state) : "progress") + "\ndata: " +
                               data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
     const bool written = sink.write(event.data(), event.size());

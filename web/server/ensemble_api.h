@@ -4,8 +4,10 @@
 //
 //   POST   /api/ensembles                  the body of POST /api/evaluations ("ensemble" may be left
 //                                          out: 48 draws, seed 1, no uncertainty); 202 {"id"}
-//   GET    /api/ensembles/{id}             {"id", "state", "draws_done", "draws_total", "error"?,
-//                                          "answer"? (the evaluation's answer, once done)}
+//   GET    /api/ensembles/{id}             {"id", "state", "done", "total", "unit" (what they count:
+//                                          "draws", or "level simulations" of a sweep), "error"?,
+//                                          "answer"? (the evaluation's answer, once done)}; a
+//                                          regulation ensemble's also as "draws_done", "draws_total"
 //   GET    /api/ensembles/{id}/events      Server-Sent Events: "progress", then "done", "failed" or
 //                                          "cancelled" with the whole state
 //   DELETE /api/ensembles/{id}             cancels a queued or running ensemble
@@ -47,6 +49,7 @@ struct EnsembleJob {
   SweepState state = SweepState::Queued;
   int32_t drawsDone = 0;
   int32_t drawsTotal = 0;
+  const char* unit = "draws";  // what the progress counts: "draws", or "level simulations" of a sweep
   std::string error;
   std::string setting;
   std::shared_ptr<const nlohmann::json> answer;
@@ -63,6 +66,7 @@ struct EnsembleStatus {
   SweepState state = SweepState::Queued;
   int32_t drawsDone = 0;
   int32_t drawsTotal = 0;
+  const char* unit = "draws";
   std::string error;
   std::string setting;  // what the error names
   std::shared_ptr<const nlohmann::json> answer;
