@@ -340,6 +340,11 @@ int runEnsemble(const EnsembleOptions& options) {
                                   static_cast<int32_t>(list.regulations.size()), statusQuo);
   }, sweep ? "level simulations" : "draws");
   if (outcome.code != FENNOW_OK) return failed(outcome);
+  std::size_t rows = levers ? 1 : list.regulations.size();
+  for (const std::vector<double>& v : values) rows *= v.size();
+  if (!joinedAsGiven(options.blocks, outcome.engine.get(), std::vector<std::string>(list.names.begin(), list.names.end()), rows)) {
+    return kExitUsage;
+  }
   if (!writeBlockFile(options.blocks, outcome.engine.get())) return kExitFailed;
   const fennow_engine* engine = outcome.engine.get();
   for (int32_t p = 0; p < fennow_engine_ensemble_problem_count(engine); ++p) {

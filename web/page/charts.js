@@ -136,6 +136,8 @@ export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
 
 // Two variables across the levels of one scenario: one line of markers per series (a repetition),
 // in level order along x, each marker labelled with its level; the status-quo level is ringed.
+// A series may carry `whiskers` ({ x, y }: [low, high] per level, an ensemble's 10-90 %) and `central`
+// ({ x, y }: the run without uncertainty, drawn as diamonds); the scales then take them in.
 export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo }) {
   // uPlot draws series over one shared x: every series' x values together, gaps elsewhere.
   const xs = [...new Set(series.flatMap((s) => s.x.filter((v) => v != null && !Number.isNaN(v))))].sort((a, b) => a - b);
@@ -146,7 +148,17 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
   };
   const data = [xs, ...series.map((s) => column(s, s.y))];
   const marked = series.map((s) => column({ x: [s.x[statusQuo]] }, [s.y[statusQuo]]));
-  const shape = { title, xLabel, yLabel, names: series.map((s) => s.name) };
+  const banded = series.some((s) => s.whiskers);
+  const shape = { title, xLabel, yLabel, names: series.map((s) => s.name), banded };
+  const finite = (v) => v != null && Number.isFinite(v);
+  // The range of an axis over the medians, whiskers and diamonds, with a little room on each side.
+  const spanOf = (axis) => {
+    const values = element.tradeoffSeries.flatMap((s) => [s[axis], s.whiskers?.[axis].flat() ?? [], s.central?.[axis] ?? []].flat())
+      .filter(finite);
+    const [low, high] = [Math.min(...values), Math.max(...values)];
+    const room = high > low ? (high - low) * 0.06 : Math.abs(low) * 0.1 || 1;
+    return [low - room, high + room];
+  };
   // uPlot joins a series' points in the order of x; these lines join them in level order instead,
   // and each marker gets its level's number.
   // A redraw with new numbers keeps the chart and its hooks: the hook reads the series drawn now.
@@ -168,6 +180,28 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
       ctx.stroke();
       ctx.fillStyle = '#1d2a33';
       for (const p of points) ctx.fillText(String(p.level), p.left + 5 * ratio, p.top - 4 * ratio);
+      const at = (x, y) => [u.valToPos(x, 'x', true), u.valToPos(y, 'y', true)];
+      ctx.strokeStyle = categoryColours[i % categoryColours.length];
+      s.whiskers?.x.forEach(([low, high], level) => {
+        const [yLow, yHigh] = s.whiskers.y[level];
+        const [x, y] = [s.x[level], s.y[level]];
+        if (!finite(x) || !finite(y)) return;
+        ctx.beginPath();
+        if (finite(low) && finite(high)) { ctx.moveTo(...at(low, y)); ctx.lineTo(...at(high, y)); }
+        if (finite(yLow) && finite(yHigh)) { ctx.moveTo(...at(x, yLow)); ctx.lineTo(...at(x, yHigh)); }
+        ctx.stroke();
+      });
+      ctx.strokeStyle = categoryColours[3];
+      s.central?.x.forEach((x, level) => {
+        const y = s.central.y[level];
+        if (!finite(x) || !finite(y)) return;
+        const [left, top] = at(x, y);
+        const r = 5 * ratio;
+        ctx.beginPath();
+        ctx.moveTo(left, top - r); ctx.lineTo(left + r, top); ctx.lineTo(left, top + r); ctx.lineTo(left - r, top);
+        ctx.closePath();
+        ctx.stroke();
+      });
     });
     ctx.restore();
   };
@@ -177,7 +211,7 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
     (width) => ({
       width,
       height: 260,
-      scales: { x: { time: false } },
+      scales: banded ? { x: { time: false, range: () => spanOf('x') }, y: { range: () => spanOf('y') } } : { x: { time: false } },
       legend: { show: series.length > 1, live: false },
       axes: axes(xLabel, yLabel, 260),
       hooks: { draw: [levelPaths] },
@@ -205,14 +239,22 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
     [...data, ...marked],
     {
       caption: `${title}: ${yName(yLabel)} against ${xLabel}, one marker per level`,
-      columns: ['level', ...series.flatMap((s) => [s.name ? `${s.name}: ${xLabel}` : xLabel, s.name ? `${s.name}: ${yName(yLabel)}` : yName(yLabel)])],
-      rows: (series[0]?.x ?? []).map((_, level) => [String(level), ...series.flatMap((s) => [s.x[level], s.y[level]])]),
+      columns: ['level', ...series.flatMap((s) => {
+        const named = (what) => (s.name ? `${s.name}: ${what}` : what);
+        const banding = s.whiskers ? [named(`${xLabel} 10-90 %`), named(`${yName(yLabel)} 10-90 %`)] : [];
+        const diamonds = s.central ? [named(`${xLabel} without uncertainty`), named(`${yName(yLabel)} without uncertainty`)] : [];
+        return [named(xLabel), named(yName(yLabel)), ...banding, ...diamonds];
+      })],
+      rows: (series[0]?.x ?? []).map((_, level) => [String(level), ...series.flatMap((s) => {
+        const interval = (pair) => (pair ? `${formatNumber(pair[0])} to ${formatNumber(pair[1])}` : null);
+        const banding = s.whiskers ? [interval(s.whiskers.x[level]), interval(s.whiskers.y[level])] : [];
+        const diamonds = s.central ? [s.central.x[level], s.central.y[level]] : [];
+        return [s.x[level], s.y[level], ...banding, ...diamonds];
+      })]),
     },
   );
 }
 
-// One variable over the years 1..150, one line per level; the years before the anglers arrive are
-// shaded and their first year is marked.
 // A hook that shades the years before the anglers arrive and marks their first year.
 function shadeYears(firstYear, firstAnglingYear) {
   return (u) => {
@@ -232,6 +274,8 @@ function shadeYears(firstYear, firstAnglingYear) {
   };
 }
 
+// One variable over the years 1..150, one line per level; the years before the anglers arrive are
+// shaded and their first year is marked.
 export function drawTrajectories(element, { yLabel, years, levels, firstAnglingYear }) {
   const shape = { yLabel, names: levels.map((l) => l.name) };
   const shade = shadeYears(years[0], firstAnglingYear);

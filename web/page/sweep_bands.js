@@ -3,7 +3,7 @@
 // and each panel is drawn again as the median with its 50 % and 90 % bands over the same lever, the
 // run without uncertainty dashed; the kept trajectory of the chosen level likewise over the years.
 import { Superseded, finished, getJson } from '/api.js';
-import { drawBands, formatNumber } from '/charts.js';
+import { drawBands, drawTradeoff, formatNumber } from '/charts.js';
 import { csvDownload } from '/regulations.js';
 
 const $ = (id) => document.getElementById(id);
@@ -90,13 +90,14 @@ async function run(body, key) {
   }
 }
 
-// The statistics of one column for the given rows: { q05, q25, q50, q75, q95, central, mean }.
+// The statistics of one column for the given rows: { q05, q10, q25, q50, q75, q90, q95, central, mean }.
 function statisticsOf(answer, rows, label) {
   const column = answer.columns.indexOf(label);
   const { statistics, summary } = answer.ensemble;
   const of = (statistic) => rows.map((r) => summary[r * statistics.length + statistics.indexOf(statistic)][column]);
   return {
-    q05: of('q05'), q25: of('q25'), q50: of('q50'), q75: of('q75'), q95: of('q95'), mean: of('mean'),
+    q05: of('q05'), q10: of('q10'), q25: of('q25'), q50: of('q50'), q75: of('q75'), q90: of('q90'), q95: of('q95'),
+    mean: of('mean'),
     central: rows.map((r) => answer.rows[r][column]),
   };
 }
@@ -131,6 +132,41 @@ function paintPanels(answer) {
   $('panel-csv').download = `sweep-ensemble-${view.panelVariable}.csv`;
 }
 
+// Each trade-off panel: the levels' medians joined in level order with 10-90 % whiskers on both axes
+// and the run without uncertainty as diamonds.
+function paintTradeoff(answer) {
+  const panels = [...$('tradeoff').children];
+  const csv = [];
+  sweep.scenarios.forEach((s, i) => {
+    const chart = panels[i]?.querySelector('.chart');
+    if (!chart) return;
+    const series = [...Array(sweep.repetitions).keys()].map((r) => {
+      const rows = [...Array(catalogue.levels).keys()].map((l) => rowOf(i, r, l));
+      const [x, y] = [view.tradeoffX, view.tradeoffY].map((label) => statisticsOf(answer, rows, label));
+      const band = (numbers) => numbers.q10.map((low, l) => [low, numbers.q90[l]]);
+      rows.forEach((_, l) => csv.push([i + 1, s.lever_words, r + 1, l,
+        ...[x, y].flatMap((numbers) => [numbers.q50[l], numbers.q10[l], numbers.q90[l], numbers.central[l]])]));
+      return {
+        name: sweep.repetitions > 1 ? `repetition ${r + 1}` : '',
+        x: x.q50,
+        y: y.q50,
+        whiskers: { x: band(x), y: band(y) },
+        central: { x: x.central, y: y.central },
+      };
+    });
+    drawTradeoff(chart, {
+      title: panels[i].querySelector('h3').textContent,
+      xLabel: axisLabel(view.tradeoffX, false)[0],
+      yLabel: axisLabel(view.tradeoffY, false),
+      series,
+      statusQuo: 0,
+    });
+  });
+  const columns = (label) => [`${label}_q50`, `${label}_q10`, `${label}_q90`, `${label}_central`];
+  csvDownload($('tradeoff-csv'), ['scenario', 'lever', 'repetition', 'level', ...columns(view.tradeoffX), ...columns(view.tradeoffY)], csv);
+  $('tradeoff-csv').download = `tradeoff-ensemble-${view.tradeoffX}-${view.tradeoffY}.csv`;
+}
+
 function paintTrajectory(answer) {
   const { trajectory } = answer;
   const element = $('trajectory-bands');
@@ -159,6 +195,7 @@ function paintTrajectory(answer) {
 function paint() {
   if (!done || !sweep || !uncertainty.active()) return;
   paintPanels(done.answer);
+  paintTradeoff(done.answer);
   paintTrajectory(done.answer);
   state.painted += 1;
 }

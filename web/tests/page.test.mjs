@@ -364,6 +364,9 @@ test('with uncertainty on, sweeps and trajectories get bands, regulations median
   const banded = await page.$$eval('#panels .chart', (charts) => charts.map((c) => JSON.parse(c.dataset.points)));
   assert.deepEqual(banded, Array(6).fill(Array(6).fill(11)));
   assert.deepEqual(JSON.parse(await page.$eval('#trajectory-bands', (c) => c.dataset.points)), Array(6).fill(150));
+  const tradeoffHeads = await page.$$eval('#tradeoff .chart-data thead', (heads) => heads.map((h) => h.textContent));
+  assert.equal(tradeoffHeads.length, 6);
+  for (const head of tradeoffHeads) assert.match(head, /10-90 %.*without uncertainty/, 'trade-offs with whiskers and the run without uncertainty');
   const panelCsv = await page.$eval('#panel-csv', async (a) => (await fetch(a.href)).text());
   assert.match(panelCsv, /^scenario,lever,repetition,level,lever_value,central,mean,q05,q10,q25,q50,q75,q90,q95\r\n/);
   assert.equal(panelCsv.trim().split('\r\n').length, 1 + 6 * 11);
