@@ -299,14 +299,20 @@ test('your own profile: loaded from the species, a field edited and checked, run
   assert.equal((await drawnProfile()).biology.growthIncrement, 20.5);
   await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, evaluations);
 
+  // An unusual value runs, its warning beside it after the charts have been drawn.
+  await setField('biology.weightB', '3.8');
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal(await page.$eval('[id="profile-box-biology.weightB"] .profile-message', (e) => e.textContent),
+    'warning: biology.weightB is 3.8, usually 2.5 to 3.5');
+
   // A value outside its range gets the checker's sentence beside it and runs nothing.
   await setField('biology.maxAge', '25');
-  const sentence = await page.waitForSelector('[id="profile-box-biology.maxAge"] .field-message');
+  const sentence = await page.waitForSelector('[id="profile-box-biology.maxAge"] .profile-message');
   assert.equal(await sentence.evaluate((e) => e.textContent), 'error: biology.maxAge is 25, accepted a whole number 1 to 20');
   assert.equal((await page.evaluate(() => window.fennowExplorer)).draws, draws);
   await setField('biology.maxAge', '15');
   draws = (await waitForDraw(page, draws)).draws;
-  assert.equal(await page.$('[id="profile-box-biology.maxAge"] .field-message'), null);
+  assert.equal(await page.$('[id="profile-box-biology.maxAge"] .profile-message'), null);
   // The downloads hold the profile as edited, in both forms.
   const [json, csv] = await page.evaluate(() => Promise.all(['profile-json', 'profile-csv'].map(
     async (id) => (await fetch(document.getElementById(id).href)).text())));
