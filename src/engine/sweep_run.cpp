@@ -54,16 +54,6 @@ bool sameInputs(const Job& a, const Job& b) {
          sameBytes(a.stocking, b.stocking);
 }
 
-// What one level simulation leaves for the sweep's thread.
-struct LevelSlot {
-  PopulationRecords population;
-  AnglingRecords angling;
-  SimulationResult result;
-  // The texts of the four detail files and the numbers of their rows, made by the worker.
-  std::array<std::string, kDetailKinds> details;
-  std::array<std::vector<double>, kDetailKinds> detailValues;
-};
-
 // What a level simulation leaves for a later level with the same inputs, which takes it instead of
 // simulating again.
 struct KeptLevel {
@@ -110,8 +100,9 @@ struct SharedInputs {
 // thread only captures and writes, so writing overlaps the simulations.
 class SimulationPool {
  public:
-  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads, WorkerThreads& workers)
-      : shared_(std::move(shared)), jobs_(jobs) {
+  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads, WorkerThreads& workers,
+                 std::vector<std::unique_ptr<LevelSlot>>& slots)
+      : shared_(std::move(shared)), jobs_(jobs), slots_(slots) {
     std::size_t levels = 0;
     // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
     // earlier one's reference utilities.
@@ -165,7 +156,8 @@ class SimulationPool {
     const std::size_t slotCount =
         std::clamp<std::size_t>(static_cast<std::size_t>(threads) + 2, 2, std::max<std::size_t>(levels, 2));
     // The records are large: each slot is made by the first worker that uses it, so that the workers
-    // set them up in parallel rather than the sweep's thread before the first simulation.
+    // set them up in parallel rather than the sweep's thread before the first simulation; slots kept
+    // from the engine's previous sweep are used again.
     slots_.resize(slotCount);
     if (threads > 1) startWorkers(threads, workers);
   }
@@ -393,7 +385,7 @@ class SimulationPool {
   std::vector<std::size_t> usesLeft_;
   std::vector<std::unique_ptr<KeptLevel>> kept_;
   std::size_t repeatedLevels_ = 0;
-  std::vector<std::unique_ptr<LevelSlot>> slots_;
+  std::vector<std::unique_ptr<LevelSlot>>& slots_;  // the model's
   std::unique_ptr<Scratch> ownScratch_;
 
   std::mutex mutex_;
@@ -482,7 +474,14 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   // An engine keeps its threads from one sweep to the next; a model without any has them for this one.
   std::optional<WorkerThreads> ownThreads;
   WorkerThreads& workers = model.workers != nullptr ? *model.workers : ownThreads.emplace();
-  SimulationPool pool(std::move(shared), plan.simulations, threads, workers);
+  // An engine keeps the level slots for its next sweep, as it keeps its threads; other models let them go.
+  struct SlotsKept {
+    Model& model;
+    ~SlotsKept() {
+      if (model.workers == nullptr) model.levelSlots.clear();
+    }
+  } slotsKept{model};
+  SimulationPool pool(std::move(shared), plan.simulations, threads, workers, model.levelSlots);
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
   // With workers, the files are written on a thread of their own: the sweep's thread then only
   // captures and hands over, and the problems come back to it in the order of the writes.
