@@ -202,33 +202,22 @@ class SimulationPool {
 
   // Stops starting simulations and waits for the running ones.
   void stop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    stopping_ = true;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
     jobReady_.notify_all();
-    workersDone_.wait(lock, [this] { return running_ == 0; });
+    if (workerTasks_) workerTasks_->wait();
   }
 
  private:
   // Up to `threads` workers: a system that gives fewer threads runs the sweep on those, one that gives
   // none on the sweep's own thread.
   void startWorkers(int32_t threads, WorkerThreads& workers) {
+    workerTasks_.emplace(workers);
     for (int32_t t = 0; t < threads; ++t) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++running_;
-        ++workers_;
-      }
-      const bool started = workers.run([this] {
-        work();
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (--running_ == 0) workersDone_.notify_all();
-      });
-      if (!started) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        --running_;
-        --workers_;
-        break;
-      }
+      if (!workerTasks_->run([this] { work(); })) break;
+      ++workers_;
     }
   }
 
@@ -391,9 +380,8 @@ class SimulationPool {
   std::mutex mutex_;
   std::condition_variable jobReady_;     // workers: the next job may start, or the pool stops
   std::condition_variable resultReady_;  // the sweep's thread: the result it waits for is there
-  std::condition_variable workersDone_;  // stop(): every worker has returned
-  std::size_t workers_ = 0;              // workers started
-  std::size_t running_ = 0;              // workers that have not returned yet
+  std::size_t workers_ = 0;              // workers started (read by the sweep's thread only)
+  std::optional<TaskGroup> workerTasks_;  // the workers, waited for by stop()
   std::size_t next_ = 0;                 // the next job of order_ to start
   std::size_t taken_ = 0;                // levels the sweep's thread is done with
   std::size_t awaited_ = 0;              // the level the sweep's thread waits for
