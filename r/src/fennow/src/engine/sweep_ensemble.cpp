@@ -32,6 +32,7 @@ bool sweepDraw(const SweepDrawContext& context, const SpeciesProfile& profile,
   model.settings = context.request.settings;
   model.settings.profile = profile;
   model.output.writeFiles = false;
+  model.detailValues = false;
   model.keepTrajectories = false;
   model.trajectoryLevel = context.request.trajectoryRow;
   model.threads = context.threads;
