@@ -62,6 +62,18 @@ Outcome joinBlockFiles(const EnsembleBlockOptions& options, const std::vector<st
   return outcome;
 }
 
+bool joinedAsGiven(const EnsembleBlockOptions& options, const fennow_engine* engine,
+                   const std::vector<std::string>& names, std::size_t rows) {
+  if (options.joinPaths.empty()) return true;
+  std::vector<std::string> joined;
+  for (int32_t r = 0; r < fennow_engine_ensemble_count(engine); ++r) joined.emplace_back(fennow_engine_ensemble_name(engine, r));
+  if (joined.size() == rows && (names.empty() || joined == names)) return true;
+  std::cerr << "fennow: --join: the blocks hold the rows";
+  for (std::size_t r = 0; r < joined.size(); ++r) std::cerr << (r == 0 ? " '" : ", '") << joined[r] << "'";
+  std::cerr << ", not the " << rows << " given; give the regulations or levers of the runs that wrote them\n";
+  return false;
+}
+
 bool writeBlockFile(const EnsembleBlockOptions& options, fennow_engine* engine) {
   if (options.blockPath.empty()) return true;
   const char* text = fennow_engine_ensemble_block(engine);

@@ -32,6 +32,11 @@ bool readJoinFiles(const EnsembleBlockOptions& options, std::vector<std::string>
 Outcome joinBlockFiles(const EnsembleBlockOptions& options, const std::vector<std::string>& texts,
                        const fennow_ensemble& ensemble);
 
+// Whether the joined blocks hold the regulations given (names; with levers, only their number of
+// rows), else says which they hold.
+bool joinedAsGiven(const EnsembleBlockOptions& options, const fennow_engine* engine,
+                   const std::vector<std::string>& names, std::size_t rows);
+
 // Writes the engine's ensemble into --block (when given) under a temporary name first, so that a
 // block file is never partly written; false, having said why, when it cannot.
 bool writeBlockFile(const EnsembleBlockOptions& options, fennow_engine* engine);

@@ -112,6 +112,8 @@ struct fennow_engine {
   // The records of the sweeps this engine runs; they persist from one run to the next (species code 10
   // keeps the species of the previous run).
   std::unique_ptr<fennow::Model> model = std::make_unique<fennow::Model>();
+  // The threads its sweeps run on, kept from one run to the next.
+  std::unique_ptr<fennow::WorkerThreads> workers = std::make_unique<fennow::WorkerThreads>();
   // Where the result files go, ending with a separator; nothing: no files.
   std::optional<std::string> outputDirectory;
   fennow_progress_fn progress = nullptr;

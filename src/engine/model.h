@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "angling/angling_records.h"
+#include "core/worker_threads.h"
 #include "output/result_grids.h"
 #include "output/trajectory.h"
 #include "population/population_records.h"
@@ -31,6 +32,8 @@ struct Model {
   bool detailValues = true;
   // Threads the sweep runs its simulations on; 0 for one per core.
   int32_t threads = 0;
+  // Where those threads come from; without any, the sweep starts its own.
+  WorkerThreads* workers = nullptr;
   // The burn-in the simulations of the running sweep share.
   BurnIn burnIn;
   // The simulations of the last sweep's plan, one for all those with the same inputs: what it runs

@@ -219,7 +219,8 @@ std::optional<std::string> writeRecord(const std::string& directory, const std::
 }
 
 // Puts every new file of the record in place (those moved already stay), then removes the backups.
-std::optional<std::string> completeMoves(const std::string& directory, const std::vector<CommitMove>& moves) {
+std::optional<std::string> completeMoves(const std::string& directory, const std::vector<CommitMove>& moves,
+                                         WorkerThreads* workers = nullptr, std::size_t helpers = 0) {
   for (const CommitMove& move : moves) {
     const std::string temporary = directory + move.temporary;
     const std::string target = directory + move.target;
@@ -232,9 +233,10 @@ std::optional<std::string> completeMoves(const std::string& directory, const std
     if (auto reason = moveFile(temporary, target)) return "cannot replace result file " + target + ": " + *reason;
   }
   syncDirectory(directory);
-  for (const CommitMove& move : moves) {
-    if (!move.backup.empty()) removeFile(directory + move.backup);
-  }
+  // Removing a replaced file frees its blocks and cached pages, which takes a while per file.
+  forEachIndex(workers, helpers, moves.size(), [&](std::size_t n) {
+    if (!moves[n].backup.empty()) removeFile(directory + moves[n].backup);
+  });
   return std::nullopt;
 }
 
@@ -458,7 +460,8 @@ std::optional<std::string> repairBeforeReading(const std::string& directory, con
 }
 
 std::optional<std::string> commitMoves(const std::string& directory, const std::string& token,
-                                       const std::vector<CommitMove>& moves) {
+                                       const std::vector<CommitMove>& moves, WorkerThreads* workers,
+                                       std::size_t helpers) {
   CommitRecord record{true, moves};
   if (auto problem = writeRecord(directory, token, record)) return problem;
   std::optional<std::string> failed;
@@ -476,7 +479,7 @@ std::optional<std::string> commitMoves(const std::string& directory, const std::
     }
   }
   if (!failed) {
-    if (auto problem = completeMoves(directory, moves)) failed = problem;
+    if (auto problem = completeMoves(directory, moves, workers, helpers)) failed = problem;
   } else {
     // From here on a crash takes the commit back, as this process does.
     record.forward = false;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/worker_threads.h"
+
 namespace fennow {
 
 // A line for the host about what was found in a result directory and done about it.
@@ -70,9 +72,11 @@ struct CommitMove {
 
 // The commit of a set's moves, with the directory's lock held: the record is written and synced, the
 // files moved, and the record and the backups removed. When a move fails, the record is turned into
-// one that undoes the commit and the moves made are undone. A problem names the failed move.
+// one that undoes the commit and the moves made are undone. A problem names the failed move. The
+// backups are removed on the caller's thread and up to helpers threads of workers.
 std::optional<std::string> commitMoves(const std::string& directory, const std::string& token,
-                                       const std::vector<CommitMove>& moves);
+                                       const std::vector<CommitMove>& moves, WorkerThreads* workers = nullptr,
+                                       std::size_t helpers = 0);
 
 // Writes a stream's buffer and the file's data to the disk; false when either fails.
 bool syncStream(std::FILE* stream);

@@ -52,6 +52,11 @@ b1.block b5.block b6.block b7.block|b1.block and b5.block both hold draw 5
 b1.block b6.block|the blocks hold draws 1 to 6, expected draws 1 to 12 (draws 7 to 12 missing)
 b1.block b6.block cut.block|cut.block: it ends after 5 of its 6 draws
 CASES
+# The join shows the blocks' regulations only under the regulations given.
+"$fennow" ensemble --uncertainty u.json --seed 5 --regulation "today: min_size_cm=45, bag=3" --join b1.block \
+  >/dev/null 2>err.txt
+[ $? -eq 2 ] && grep -qF "the blocks hold the rows 'today', 'slot', not the 1 given" err.txt ||
+  fail "a join under other regulations was not refused: $(cat err.txt)"
 
 if [ $failures -ne 0 ]; then
   echo "ensemble_blocks_test: $failures failure(s)" >&2

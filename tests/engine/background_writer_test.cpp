@@ -16,6 +16,7 @@ using testing::readFile;
 using testing::TempOutputDirectory;
 
 TEST(BackgroundWriter, WritesInTheOrderHandedOverAndReportsEachProblemOnce) {
+  WorkerThreads workers;
   for (const bool threaded : {false, true}) {
     SCOPED_TRACE(threaded ? "on its own thread" : "on the caller's thread");
     TempOutputDirectory directory;
@@ -25,7 +26,7 @@ TEST(BackgroundWriter, WritesInTheOrderHandedOverAndReportsEachProblemOnce) {
     startResultFiles(files, directory.withSeparator(), {});
     std::vector<std::string> problems;
     {
-      BackgroundWriter writer(files, threaded);
+      BackgroundWriter writer(files, threaded ? &workers : nullptr);
       writer.write(a, "one\n", FileMode::Replace);
       writer.write(missing, "lost\n", FileMode::Replace);
       for (int n = 0; n < 200; ++n) writer.write(a, std::to_string(n) + "\n", FileMode::Append);
@@ -42,7 +43,7 @@ TEST(BackgroundWriter, WritesInTheOrderHandedOverAndReportsEachProblemOnce) {
 
     startResultFiles(files, directory.withSeparator(), {});
     {
-      BackgroundWriter writer(files, threaded);
+      BackgroundWriter writer(files, threaded ? &workers : nullptr);
       writer.write(a, "one\n", FileMode::Replace);
       for (int n = 0; n < 200; ++n) writer.write(a, std::to_string(n) + "\n", FileMode::Append);
       EXPECT_TRUE(writer.finish().empty());
@@ -58,8 +59,9 @@ TEST(BackgroundWriter, DropsWritesNotDoneWhenItEnds) {
   TempOutputDirectory directory;
   ResultFileSet files;
   startResultFiles(files, directory.withSeparator(), {});
+  WorkerThreads workers;
   {
-    BackgroundWriter writer(files, true);
+    BackgroundWriter writer(files, &workers);
     for (int n = 0; n < 50; ++n) {
       writer.write((directory.path() / "c.txt").string(), std::string(100000, 'x'), FileMode::Append);
     }

@@ -151,6 +151,29 @@ TEST_F(StockingUnderSizeLimits, HoldsEachRepetitionsSizeLimitThroughItsLevelsAnd
   EXPECT_EQ(sweep->model->distinctSimulations, 132 + 4);
 }
 
+// A sweep whose third scenario repeats its first: those levels take the first scenario's results
+// instead of simulating again, trajectories included, on worker threads.
+TEST(RepeatedLevels, TakeTheResultsOfTheLevelsTheyRepeat) {
+  SweepOutput sweep;
+  sweep.model->settings.speciesCode = 5;
+  sweep.model->settings.scenarioType = 7;
+  sweep.model->keepTrajectories = true;
+  sweep.model->threads = 3;
+  sweep.run();
+  const std::vector<Trajectory>& trajectories = sweep.model->trajectories;
+  ASSERT_EQ(trajectories.size(), 132u);
+  for (std::size_t n = 0; n < 44; ++n) {
+    SCOPED_TRACE(n);
+    const std::vector<double>& first = trajectories[n].values;
+    const std::vector<double>& third = trajectories[88 + n].values;
+    ASSERT_EQ(third.size(), first.size());
+    EXPECT_EQ(std::memcmp(third.data(), first.data(), first.size() * sizeof(double)), 0);
+    EXPECT_TRUE(std::any_of(third.begin(), third.end(), [](double v) { return v == v; })) << "recorded";
+  }
+  // Two baselines of twelve differ; the sweep's last level is simulated all the same.
+  EXPECT_EQ(sweep.model->distinctSimulations, 132 + 2 - 43);
+}
+
 // Carp as a lake without natural reproduction, stocking levers with the bag limit as the axis, three
 // angler groups.
 class StockedOnlyLakeWithThreeGroups : public ::testing::Test {

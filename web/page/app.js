@@ -4,6 +4,8 @@
 import { ApiError, Superseded, SweepRunner, comparisonUrl, getJson, tableUrl, trajectoryUrl } from '/api.js';
 import { drawSweepPanel, drawTradeoff, drawTrajectories, formatNumber } from '/charts.js';
 import { startRegulations } from '/regulations.js';
+import { startProfile } from '/profile.js';
+import { startSweepBands } from '/sweep_bands.js';
 import { startUncertainty } from '/uncertainty.js';
 
 // The form shows the settings in this order; any the server adds later follow.
@@ -21,6 +23,8 @@ let catalogue = null;
 let descriptions = new Map(); // setting name -> its description from the catalogue
 let sweep = null; // the state of the sweep drawn now
 let regulations = null; // the regulations section, redrawn with every change of a setting
+let profile = null; // the user's own profile, run in place of the species code when chosen
+let bands = null; // with uncertainty on, the bands of the sweep's ensemble over its panels and trajectory
 const view = {
   panelVariable: 'Nd_lake',
   tradeoffX: 'Harvest_D',
@@ -163,6 +167,8 @@ function readSettings() {
       settings[name] = Number($(`setting-${name}`).value);
     }
   }
+  const own = profile?.current();
+  if (own) settings.profile = own;
   return settings;
 }
 
@@ -216,7 +222,7 @@ function showDone(state, milliseconds) {
   $('progress').hidden = true;
   const species = catalogue.species.find((s) => s.code === state.settings.species_code);
   $('status-text').textContent =
-    `${species?.words ?? ''}: ${state.levels_total} simulations of 150 years, drawn in ${Math.round(milliseconds)} ms`;
+    `${profile?.words(state.settings) ?? species?.words ?? ''}: ${state.levels_total} simulations of 150 years, drawn in ${Math.round(milliseconds)} ms`;
 }
 
 // A message of the server: beside the setting it names, else below the form.
@@ -262,7 +268,8 @@ function showPlausibility(settings) {
 // The settings and the views' choices in the address's fragment ("#species_code=9&licence_density=5...").
 function saveAddress(settings) {
   const query = new URLSearchParams();
-  for (const [name, value] of Object.entries(settings)) query.set(name, [value].flat().join(','));
+  // A profile is too long for an address: it stays in the page (and its downloads).
+  for (const [name, value] of Object.entries(settings)) if (name !== 'profile') query.set(name, [value].flat().join(','));
   for (const [name, value] of Object.entries(view)) if (value != null) query.set(`view.${name}`, String(value));
   history.replaceState(null, '', `#${query}`);
 }
@@ -539,6 +546,7 @@ async function drawViews(state, names, isCurrent) {
   if (!isCurrent()) throw new Superseded();
   const fetched = performance.now();
   for (const paint of painters) paint();
+  bands?.sweepDrawn(state);
   sweep = state;
   explorer.sweepId = state.id;
   const painted = performance.now();
@@ -634,10 +642,20 @@ async function start() {
   }
   descriptions = new Map(catalogue.settings.map((d) => [d.name, d]));
   buildForm();
+  profile = startProfile(catalogue, {
+    changed: () => settingsChanged(null),
+    speciesCode: () => Number($('setting-species_code').value),
+  });
   loadAddress();
   connectViews();
-  const uncertainty = startUncertainty(catalogue, () => regulations?.changed());
+  const uncertainty = startUncertainty(catalogue, () => {
+    regulations?.changed();
+    bands?.uncertaintyChanged();
+  });
   regulations = startRegulations(catalogue, readSettings, uncertainty);
+  bands = startSweepBands(catalogue, uncertainty, view, () => {
+    if (sweep) drawViews(sweep, ['panels', 'tradeoff', 'trajectories', 'comparison'], () => true).catch(() => {});
+  }, (label, trajectory) => axisLabels(describe(label, trajectory ? catalogue.trajectory_variables : catalogue.variables)));
   await settingsChanged(null);
 }
 

@@ -136,6 +136,8 @@ export function drawSweepPanel(element, { title, xLabel, yLabel, x, series }) {
 
 // Two variables across the levels of one scenario: one line of markers per series (a repetition),
 // in level order along x, each marker labelled with its level; the status-quo level is ringed.
+// A series may carry `whiskers` ({ x, y }: [low, high] per level, an ensemble's 10-90 %) and `central`
+// ({ x, y }: the run without uncertainty, drawn as diamonds); the scales then take them in.
 export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo }) {
   // uPlot draws series over one shared x: every series' x values together, gaps elsewhere.
   const xs = [...new Set(series.flatMap((s) => s.x.filter((v) => v != null && !Number.isNaN(v))))].sort((a, b) => a - b);
@@ -146,7 +148,17 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
   };
   const data = [xs, ...series.map((s) => column(s, s.y))];
   const marked = series.map((s) => column({ x: [s.x[statusQuo]] }, [s.y[statusQuo]]));
-  const shape = { title, xLabel, yLabel, names: series.map((s) => s.name) };
+  const banded = series.some((s) => s.whiskers);
+  const shape = { title, xLabel, yLabel, names: series.map((s) => s.name), banded };
+  const finite = (v) => v != null && Number.isFinite(v);
+  // The range of an axis over the medians, whiskers and diamonds, with a little room on each side.
+  const spanOf = (axis) => {
+    const values = element.tradeoffSeries.flatMap((s) => [s[axis], s.whiskers?.[axis].flat() ?? [], s.central?.[axis] ?? []].flat())
+      .filter(finite);
+    const [low, high] = [Math.min(...values), Math.max(...values)];
+    const room = high > low ? (high - low) * 0.06 : Math.abs(low) * 0.1 || 1;
+    return [low - room, high + room];
+  };
   // uPlot joins a series' points in the order of x; these lines join them in level order instead,
   // and each marker gets its level's number.
   // A redraw with new numbers keeps the chart and its hooks: the hook reads the series drawn now.
@@ -168,6 +180,28 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
       ctx.stroke();
       ctx.fillStyle = '#1d2a33';
       for (const p of points) ctx.fillText(String(p.level), p.left + 5 * ratio, p.top - 4 * ratio);
+      const at = (x, y) => [u.valToPos(x, 'x', true), u.valToPos(y, 'y', true)];
+      ctx.strokeStyle = categoryColours[i % categoryColours.length];
+      s.whiskers?.x.forEach(([low, high], level) => {
+        const [yLow, yHigh] = s.whiskers.y[level];
+        const [x, y] = [s.x[level], s.y[level]];
+        if (!finite(x) || !finite(y)) return;
+        ctx.beginPath();
+        if (finite(low) && finite(high)) { ctx.moveTo(...at(low, y)); ctx.lineTo(...at(high, y)); }
+        if (finite(yLow) && finite(yHigh)) { ctx.moveTo(...at(x, yLow)); ctx.lineTo(...at(x, yHigh)); }
+        ctx.stroke();
+      });
+      ctx.strokeStyle = categoryColours[3];
+      s.central?.x.forEach((x, level) => {
+        const y = s.central.y[level];
+        if (!finite(x) || !finite(y)) return;
+        const [left, top] = at(x, y);
+        const r = 5 * ratio;
+        ctx.beginPath();
+        ctx.moveTo(left, top - r); ctx.lineTo(left + r, top); ctx.lineTo(left, top + r); ctx.lineTo(left - r, top);
+        ctx.closePath();
+        ctx.stroke();
+      });
     });
     ctx.restore();
   };
@@ -177,7 +211,7 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
     (width) => ({
       width,
       height: 260,
-      scales: { x: { time: false } },
+      scales: banded ? { x: { time: false, range: () => spanOf('x') }, y: { range: () => spanOf('y') } } : { x: { time: false } },
       legend: { show: series.length > 1, live: false },
       axes: axes(xLabel, yLabel, 260),
       hooks: { draw: [levelPaths] },
@@ -205,19 +239,27 @@ export function drawTradeoff(element, { title, xLabel, yLabel, series, statusQuo
     [...data, ...marked],
     {
       caption: `${title}: ${yName(yLabel)} against ${xLabel}, one marker per level`,
-      columns: ['level', ...series.flatMap((s) => [s.name ? `${s.name}: ${xLabel}` : xLabel, s.name ? `${s.name}: ${yName(yLabel)}` : yName(yLabel)])],
-      rows: (series[0]?.x ?? []).map((_, level) => [String(level), ...series.flatMap((s) => [s.x[level], s.y[level]])]),
+      columns: ['level', ...series.flatMap((s) => {
+        const named = (what) => (s.name ? `${s.name}: ${what}` : what);
+        const banding = s.whiskers ? [named(`${xLabel} 10-90 %`), named(`${yName(yLabel)} 10-90 %`)] : [];
+        const diamonds = s.central ? [named(`${xLabel} without uncertainty`), named(`${yName(yLabel)} without uncertainty`)] : [];
+        return [named(xLabel), named(yName(yLabel)), ...banding, ...diamonds];
+      })],
+      rows: (series[0]?.x ?? []).map((_, level) => [String(level), ...series.flatMap((s) => {
+        const interval = (pair) => (pair ? `${formatNumber(pair[0])} to ${formatNumber(pair[1])}` : null);
+        const banding = s.whiskers ? [interval(s.whiskers.x[level]), interval(s.whiskers.y[level])] : [];
+        const diamonds = s.central ? [s.central.x[level], s.central.y[level]] : [];
+        return [s.x[level], s.y[level], ...banding, ...diamonds];
+      })]),
     },
   );
 }
 
-// One variable over the years 1..150, one line per level; the years before the anglers arrive are
-// shaded and their first year is marked.
-export function drawTrajectories(element, { yLabel, years, levels, firstAnglingYear }) {
-  const shape = { yLabel, names: levels.map((l) => l.name) };
-  const shade = (u) => {
+// A hook that shades the years before the anglers arrive and marks their first year.
+function shadeYears(firstYear, firstAnglingYear) {
+  return (u) => {
     const { ctx, bbox } = u;
-    const left = u.valToPos(years[0], 'x', true);
+    const left = u.valToPos(firstYear, 'x', true);
     const start = u.valToPos(firstAnglingYear, 'x', true);
     ctx.save();
     ctx.fillStyle = 'rgba(90, 104, 114, 0.09)';
@@ -230,6 +272,13 @@ export function drawTrajectories(element, { yLabel, years, levels, firstAnglingY
     ctx.stroke();
     ctx.restore();
   };
+}
+
+// One variable over the years 1..150, one line per level; the years before the anglers arrive are
+// shaded and their first year is marked.
+export function drawTrajectories(element, { yLabel, years, levels, firstAnglingYear }) {
+  const shape = { yLabel, names: levels.map((l) => l.name) };
+  const shade = shadeYears(years[0], firstAnglingYear);
   return draw(
     element,
     shape,
@@ -292,6 +341,55 @@ export function drawConvergence(element, { title, yLabel, n, mean, q10, q50, q90
       caption: `${title}: ${yName(yLabel)} over the first n draws`,
       columns: ['draws so far', 'median', '10 % quantile', '90 % quantile', 'mean'],
       rows: n.map((count, i) => [String(count), q50[i], q10[i], q90[i], mean[i]]),
+    },
+  );
+}
+
+// An ensemble's variable over x, one group per line (a repetition, a level): the median with its 50 %
+// and 90 % bands (25-75 % and 5-95 %) in the group's colour, and the run without uncertainty dashed.
+// `firstAnglingYear` (for x in years) shades the years before the anglers arrive.
+// `name` names the chart in its text alternative; `title`, if given, is drawn above it.
+export function drawBands(element, { name, title, xLabel, yLabel, x, groups, firstAnglingYear = null, height = 230 }) {
+  const shape = { title, xLabel, yLabel, bands: groups.map((g) => g.name) };
+  const tint = (colour, alpha) => `${colour}${Math.round(alpha * 255).toString(16).padStart(2, '0')}`;
+  const series = [{ label: xLabel }];
+  const bands = [];
+  const data = [x];
+  groups.forEach((g, i) => {
+    const colour = categoryColours[i % categoryColours.length];
+    const named = (what) => (g.name ? `${g.name}: ${what}` : what);
+    const first = series.length;
+    const edge = (label, alpha, hidden) => ({
+      label, class: hidden ? 'band-edge' : undefined, stroke: tint(colour, alpha), width: 1, points: { show: false },
+    });
+    series.push(edge(named('5–95 %'), 0.25, false), edge(named('95 %'), 0.25, true),
+      edge(named('25–75 %'), 0.45, false), edge(named('75 %'), 0.45, true),
+      { label: named('median'), stroke: colour, width: 2, points: { show: x.length <= 20, size: 5, fill: colour } },
+      { label: named('without uncertainty'), stroke: '#1d2a33', width: 1.2, dash: [4, 3], points: { show: false } });
+    bands.push({ series: [first, first + 1], fill: tint(colour, 0.14) }, { series: [first + 2, first + 3], fill: tint(colour, 0.28) });
+    data.push(g.q95, g.q05, g.q75, g.q25, g.q50, g.central);
+  });
+  // The 5-95 % series holds q95 and the hidden one q05 (the band between them), likewise 25-75 %.
+  return draw(
+    element,
+    shape,
+    (width) => ({
+      title,
+      width,
+      height,
+      scales: { x: { time: false } },
+      legend: { live: false },
+      axes: axes(xLabel, yLabel, height),
+      bands,
+      hooks: firstAnglingYear == null ? {} : { drawClear: [shadeYears(x[0], firstAnglingYear)] },
+      series: series.map((s) => ({ ...s, value: (u, v) => formatNumber(v) })),
+    }),
+    data,
+    {
+      caption: `${name ?? title ?? yName(yLabel)}: ${yName(yLabel)}, median with 50 % and 90 % bands against ${xLabel}`,
+      columns: [xLabel, ...groups.flatMap((g) => ['median', '25 %', '75 %', '5 %', '95 %', 'without uncertainty']
+        .map((what) => (g.name ? `${g.name}: ${what}` : what)))],
+      rows: x.map((value, i) => [value, ...groups.flatMap((g) => [g.q50[i], g.q25[i], g.q75[i], g.q05[i], g.q95[i], g.central[i]])]),
     },
   );
 }

@@ -139,6 +139,7 @@ export function description() {
   return out;
 }
 
+// The ensemble record of a request: draws, seed, targets and the description.
 function ensembleRequest() {
   const target = $('uncertainty-target').value.trim();
   return {
@@ -205,6 +206,7 @@ async function evaluate(body, isCurrent) {
     if (running === id) running = null;
     if (!isCurrent()) return;
     shown = { id, answer: done.answer, targets: request.ensemble.targets };
+    Object.assign($('ensemble-draws-csv'), { hidden: false, href: `/api/ensembles/${id}/draws?format=csv` });
     Object.assign(state, { answer: done.answer, id, error: null, cancelled: false });
     showMessage(null);
     drawEnsemble();
@@ -363,11 +365,25 @@ function clear() {
   state.answer = null;
   $('convergence-view').hidden = true;
   $('ensemble-problems').hidden = true;
+  $('ensemble-draws-csv').hidden = true;
   $('regulation-csv').download = 'regulations.csv';
   showIdle('');
 }
 
+// The description as a CSV behind the section's link: a row per field that varies and one for the
+// recruitment error, a column per member.
+function describeCsv() {
+  const given = description();
+  const recruitment = members(termOf('recruitment'));
+  const fieldColumns = fieldMembers();
+  const lines = Object.entries(given).map(([name, d]) => (name === 'recruitment'
+    ? [name, '', ...fieldColumns.map(() => null), ...recruitment.map((m) => d[m])]
+    : [name, d.dist, ...fieldColumns.map((m) => d[m]), ...recruitment.map(() => null)]));
+  csvDownload($('uncertainty-csv'), ['field', 'dist', ...fieldColumns, ...recruitment.map((m) => `recruitment_${m}`)], lines);
+}
+
 function changed() {
+  describeCsv();
   if (active()) onChange();
 }
 
@@ -385,6 +401,7 @@ export function startUncertainty(catalogue, whenChanged) {
   $('uncertainty-target').value = STARTING_TARGET;
   buildFields();
   buildRecruitment();
+  describeCsv();
   $('uncertainty-add').addEventListener('click', () => {
     const free = terms.fields.find((f) => !rows.some((row) => row.field === f.name));
     rows.push({ field: free.name, dist: distributions()[0].name });
@@ -405,5 +422,5 @@ export function startUncertainty(catalogue, whenChanged) {
       drawConvergenceView().catch((error) => showMessage(error.message));
     });
   }
-  return { active, evaluate, clear };
+  return { active, evaluate, clear, ensembleRequest };
 }

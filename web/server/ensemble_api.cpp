@@ -26,7 +26,8 @@ struct ProgressTarget {
 
 }  // namespace
 
-EnsembleJobs::EnsembleJobs(int running, std::size_t queued, std::size_t kept) : queuedLimit_(queued), keptLimit_(kept) {
+EnsembleJobs::EnsembleJobs(int running, std::size_t queued, std::size_t kept, std::size_t keptBytes)
+    : queuedLimit_(queued), keptLimit_(kept), keptBytesLimit_(keptBytes) {
   for (int i = 0; i < running; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -55,7 +56,8 @@ void EnsembleJobs::stop() {
 std::string EnsembleJobs::submit(std::unique_ptr<EvaluationRequest> request) {
   auto job = std::make_shared<EnsembleJob>();
   job->request = std::move(request);
-  job->drawsTotal = job->request->ensemble.draws;
+  job->drawsTotal = job->request->isSweep ? 0 : job->request->ensemble.draws;
+  if (job->request->isSweep) job->unit = "level simulations";
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || queue_.size() >= queuedLimit_) return "";
@@ -68,7 +70,7 @@ std::string EnsembleJobs::submit(std::unique_ptr<EvaluationRequest> request) {
 }
 
 EnsembleStatus EnsembleJobs::snapshot(const EnsembleJob& job) {
-  return {job.id, job.state, job.drawsDone, job.drawsTotal, job.error, job.setting, job.answer, job.version};
+  return {job.id, job.state, job.drawsDone, job.drawsTotal, job.unit, job.error, job.setting, job.answer, job.version};
 }
 
 std::optional<EnsembleStatus> EnsembleJobs::status(const std::string& id) {
@@ -151,6 +153,11 @@ void EnsembleJobs::work() {
       answer = runEvaluation(engine, *job->request);
       fennow_engine_set_progress(engine, nullptr, nullptr);
     }
+    std::size_t bytes = 0;
+    fennow_table draws{};
+    if (engine != nullptr && fennow_engine_ensemble_draws(engine, &draws) == FENNOW_OK) {
+      bytes = static_cast<std::size_t>(draws.rows) * static_cast<std::size_t>(draws.columns) * sizeof(double);
+    }
     {
       std::lock_guard lock(mutex_);
       job->engine = engine;
@@ -163,9 +170,15 @@ void EnsembleJobs::work() {
         job->setting = answer.body.value("setting", "");
       }
       ++job->version;
+      job->bytes = bytes;
+      keptBytes_ += bytes;
       finished_.push_back(job->id);
-      while (finished_.size() > keptLimit_) {
-        jobs_.erase(finished_.front());
+      while (finished_.size() > keptLimit_ || (keptBytes_ > keptBytesLimit_ && finished_.size() > 1)) {
+        const auto oldest = jobs_.find(finished_.front());
+        if (oldest != jobs_.end()) {
+          keptBytes_ -= oldest->second->bytes;
+          jobs_.erase(oldest);
+        }
         finished_.pop_front();
       }
     }
@@ -212,9 +225,19 @@ json uncertaintyCatalogueJson() {
 
 namespace {
 
+// The progress as done, total and unit; a regulation ensemble's also as draws_done and draws_total.
+json progressJson(const EnsembleStatus& status) {
+  json body{{"state", stateName(status.state)}, {"done", status.drawsDone}, {"total", status.drawsTotal}, {"unit", status.unit}};
+  if (std::string_view(status.unit) == "draws") {
+    body["draws_done"] = status.drawsDone;
+    body["draws_total"] = status.drawsTotal;
+  }
+  return body;
+}
+
 json statusJson(const EnsembleStatus& status) {
-  json body{{"id", status.id}, {"state", stateName(status.state)}, {"draws_done", status.drawsDone},
-            {"draws_total", status.drawsTotal}};
+  json body = progressJson(status);
+  body["id"] = status.id;
   if (!status.error.empty()) body["error"] = status.error;
   if (!status.setting.empty()) body["setting"] = status.setting;
   if (status.answer) body["answer"] = *status.answer;
@@ -328,9 +351,7 @@ void getEnsembleEvents(EnsembleJobs& jobs, const httplib::Request& req, httplib:
     *seen = status->version;
     const bool over = status->state == SweepState::Done || status->state == SweepState::Failed ||
                       status->state == SweepState::Cancelled;
-    const json data = over ? statusJson(*status)
-                           : json{{"state", stateName(status->state)}, {"draws_done", status->drawsDone},
-                                  {"draws_total", status->drawsTotal}};
+    const json data = over ? statusJson(*status) : progressJson(*status);
     const std::string event = "event: " + std::string(over ? stateName(status->state) : "progress") + "\ndata: " +
                               data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
     const bool written = sink.write(event.data(), event.size());

@@ -4,8 +4,10 @@
 //
 //   POST   /api/ensembles                  the body of POST /api/evaluations ("ensemble" may be left
 //                                          out: 48 draws, seed 1, no uncertainty); 202 {"id"}
-//   GET    /api/ensembles/{id}             {"id", "state", "draws_done", "draws_total", "error"?,
-//                                          "answer"? (the evaluation's answer, once done)}
+//   GET    /api/ensembles/{id}             {"id", "state", "done", "total", "unit" (what they count:
+//                                          "draws", or "level simulations" of a sweep), "error"?,
+//                                          "answer"? (the evaluation's answer, once done)}; a
+//                                          regulation ensemble's also as "draws_done", "draws_total"
 //   GET    /api/ensembles/{id}/events      Server-Sent Events: "progress", then "done", "failed" or
 //                                          "cancelled" with the whole state
 //   DELETE /api/ensembles/{id}             cancels a queued or running ensemble
@@ -47,12 +49,14 @@ struct EnsembleJob {
   SweepState state = SweepState::Queued;
   int32_t drawsDone = 0;
   int32_t drawsTotal = 0;
+  const char* unit = "draws";  // what the progress counts: "draws", or "level simulations" of a sweep
   std::string error;
   std::string setting;
   std::shared_ptr<const nlohmann::json> answer;
   uint64_t version = 0;
   std::atomic<bool> cancel{false};
   fennow_engine* engine = nullptr;  // owned
+  std::size_t bytes = 0;            // what the engine keeps of the draws
   std::mutex engineMutex;
 
   ~EnsembleJob() { fennow_engine_free(engine); }
@@ -63,6 +67,7 @@ struct EnsembleStatus {
   SweepState state = SweepState::Queued;
   int32_t drawsDone = 0;
   int32_t drawsTotal = 0;
+  const char* unit = "draws";
   std::string error;
   std::string setting;  // what the error names
   std::shared_ptr<const nlohmann::json> answer;
@@ -70,10 +75,12 @@ struct EnsembleStatus {
 };
 
 // Ensembles waiting (a bounded queue), running (a fixed number at once, each on its own engine) and
-// finished (the last few kept with their engines, oldest forgotten first).
+// finished (the last few kept with their engines, bounded in number and in the memory of their draws,
+// oldest forgotten first; the newest is always kept).
 class EnsembleJobs {
  public:
-  explicit EnsembleJobs(int running = 2, std::size_t queued = 16, std::size_t kept = 8);
+  explicit EnsembleJobs(int running = 2, std::size_t queued = 16, std::size_t kept = 8,
+                        std::size_t keptBytes = std::size_t{256} << 20);
   ~EnsembleJobs();
   EnsembleJobs(const EnsembleJobs&) = delete;
   EnsembleJobs& operator=(const EnsembleJobs&) = delete;
@@ -105,6 +112,8 @@ class EnsembleJobs {
 
   std::size_t queuedLimit_;
   std::size_t keptLimit_;
+  std::size_t keptBytesLimit_;
+  std::size_t keptBytes_ = 0;
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable changed_;

@@ -1,5 +1,6 @@
 #include "evaluation_api.h"
 
+#include <climits>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -101,7 +102,11 @@ std::optional<EvaluationAnswer> readEnsemble(const json& given, EvaluationReques
 // each target per regulation and the sentences of the draws left out.
 EvaluationAnswer ensembleAnswer(fennow_engine* engine, const EvaluationRequest& request) {
   const std::vector<fennow_regulation>& regulations = request.regulations;
-  const int code = request.levers.empty()
+  if (const int kept = fennow_engine_ensemble_keep_trajectory(engine, request.trajectoryRow); kept != FENNOW_OK) {
+    return {500, json{{"error", "the trajectory could not be kept"}, {"setting", "trajectory_row"}}};
+  }
+  const int code = request.isSweep ? fennow_engine_ensemble_sweep(engine, &request.settings, &request.ensemble)
+                   : request.levers.empty()
                        ? fennow_engine_ensemble(engine, &request.settings, &request.ensemble, regulations.data(),
                                                 static_cast<int32_t>(regulations.size()), request.statusQuo)
                        : fennow_engine_ensemble_levers(engine, &request.settings, &request.ensemble,
@@ -128,12 +133,63 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const EvaluationRequest& 
   fennow_table summary{};
   fennow_engine_ensemble_summary(engine, &summary);
   const int32_t count = fennow_engine_ensemble_count(engine);
-  json answer{{"columns", json::array()}, {"rows", rowsOf(central, 1)}, {"names", json::array()}};
-  for (int32_t c = 1; c < central.columns; ++c) answer["columns"].push_back(central.column_labels[c]);
+  // A sweep's rows lead with their place in the plan (row, scenario, repetition, level, the settings
+  // columns, axis) and their summary's with row, scenario, repetition, level; the values follow.
+  int32_t centralLead = 1;
+  int32_t summaryLead = 3;
+  json answer = json::object();
+  if (request.isSweep) {
+    centralLead = 0;
+    while (centralLead < central.columns && std::string(central.column_labels[centralLead]) != "axis") ++centralLead;
+    ++centralLead;
+    summaryLead = 6;
+    answer["kind"] = "sweep";
+    answer["scenario_type"] = fennow_engine_ensemble_scenario_type(engine);
+    answer["lead_columns"] = json::array();
+    for (int32_t c = 1; c < centralLead; ++c) answer["lead_columns"].push_back(central.column_labels[c]);
+    json lead = json::array();
+    for (int32_t r = 0; r < central.rows; ++r) {
+      lead.push_back(json(std::vector<double>(central.values + r * central.columns + 1,
+                                              central.values + r * central.columns + centralLead)));
+    }
+    answer["lead"] = std::move(lead);
+  }
+  answer["columns"] = json::array();
+  answer["rows"] = rowsOf(central, centralLead);
+  if (request.isSweep) {
+    // The result tables' stand-ins ("nothing stocked", "no upper limit") as missing values, as the
+    // sweep's own tables answer them; a summary row is of the level of central row row / statistics.
+    const double maxLength = maximumLength(request.settings);
+    const int32_t statistics = fennow_ensemble_statistic_count();
+    const auto blank = [&](json& rows, int32_t perRow) {
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const double* settingsColumns = central.values + (static_cast<int32_t>(r) / perRow) * central.columns + 4;
+        for (int32_t c = centralLead; c < central.columns; ++c) {
+          json& value = rows[r][static_cast<std::size_t>(c - centralLead)];
+          if (value.is_number() &&
+              fennow_value_is_missing(central.column_labels[c], value.get<double>(), settingsColumns, maxLength) != 0) {
+            value = nullptr;
+          }
+        }
+      }
+    };
+    blank(answer["rows"], 1);
+    json summaryRows = rowsOf(summary, summaryLead);
+    blank(summaryRows, statistics);
+    answer["summary_rows"] = std::move(summaryRows);
+  }
+  answer["names"] = json::array();
+  for (int32_t c = centralLead; c < central.columns; ++c) answer["columns"].push_back(central.column_labels[c]);
   for (int32_t r = 0; r < count; ++r) answer["names"].push_back(fennow_engine_ensemble_name(engine, r));
   answer["status_quo"] = fennow_engine_ensemble_status_quo(engine);
   json out{{"draws", request.ensemble.draws}, {"seed", request.ensemble.seed}, {"statistics", json::array()},
-           {"summary", rowsOf(summary, 3)}, {"probabilities", json::array()}, {"problems", json::array()}};
+           {"summary", json()}, {"probabilities", json::array()}, {"problems", json::array()}};
+  if (request.isSweep) {
+    out["summary"] = std::move(answer["summary_rows"]);
+    answer.erase("summary_rows");
+  } else {
+    out["summary"] = rowsOf(summary, summaryLead);
+  }
   for (int32_t s = 0; s < fennow_ensemble_statistic_count(); ++s) out["statistics"].push_back(fennow_ensemble_statistic(s));
   char message[1024];
   for (const std::string& target : request.targets) {
@@ -147,6 +203,18 @@ EvaluationAnswer ensembleAnswer(fennow_engine* engine, const EvaluationRequest& 
     out["problems"].push_back(fennow_engine_ensemble_problem(engine, i));
   }
   answer["ensemble"] = std::move(out);
+  if (request.trajectoryRow >= 0) {
+    json trajectory{{"row", request.trajectoryRow}, {"columns", json::array()}};
+    for (int32_t statistic = -1; statistic < fennow_ensemble_statistic_count(); ++statistic) {
+      fennow_table table{};
+      if (fennow_engine_ensemble_trajectory(engine, statistic, &table) != FENNOW_OK) break;
+      if (statistic < 0) {
+        for (int32_t c = 0; c < table.columns; ++c) trajectory["columns"].push_back(table.column_labels[c]);
+      }
+      trajectory[statistic < 0 ? "central" : fennow_ensemble_statistic(statistic)] = rowsOf(table, 0);
+    }
+    answer["trajectory"] = std::move(trajectory);
+  }
   return {200, std::move(answer)};
 }
 
@@ -173,6 +241,20 @@ std::optional<EvaluationAnswer> readEvaluation(const json& request, EvaluationRe
   std::vector<std::string>& fields = out.fields;
   std::vector<fennow_lever_values>& levers = out.levers;
   int32_t& statusQuo = out.statusQuo;
+  const json sweep = request.value("sweep", json(false));
+  const json row = request.value("trajectory_row", json(-1));
+  if (!sweep.is_boolean()) return problem("sweep is " + sweep.dump() + ", not true or false", "sweep");
+  if (!row.is_number_integer() || row.get<int64_t>() < -1 || row.get<int64_t>() > INT32_MAX) {
+    return problem("trajectory_row is " + row.dump() + ", not a row number (-1 for none)", "trajectory_row");
+  }
+  out.isSweep = sweep.get<bool>();
+  out.trajectoryRow = row.get<int32_t>();
+  if (out.isSweep) {
+    if (!request.contains("ensemble") || request["ensemble"].is_null()) {
+      return problem("a sweep is evaluated with uncertainty only: give \"ensemble\"", "ensemble");
+    }
+    return readEnsemble(request["ensemble"], out);
+  }
   if (request.contains("levers")) {
     const json& given = request["levers"];
     if (!given.is_array() || given.empty() || given.size() > 2) {

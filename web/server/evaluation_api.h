@@ -49,6 +49,8 @@ struct EvaluationRequest {
   std::vector<std::vector<double>> values;
   std::vector<fennow_lever_values> levers;
   bool isEnsemble = false;
+  bool isSweep = false;         // an ensemble of the settings' sweep instead of regulations
+  int32_t trajectoryRow = -1;   // the level simulation (or regulation) whose yearly bands are kept
   fennow_ensemble ensemble{};
   std::string uncertainty;
   std::vector<std::string> targets;
@@ -58,7 +60,11 @@ struct EvaluationRequest {
   EvaluationRequest& operator=(const EvaluationRequest&) = delete;
 };
 
-// Reads the request into `out`; the answer 400 when it cannot run.
+// Reads the request into `out`; the answer 400 when it cannot run. With "sweep": true the request is an
+// ensemble of the settings' whole sweep (no regulations); its answer's rows are the level simulations
+// in plan order, "lead_columns"/"lead" their scenario, repetition, level, settings columns and axis
+// value. "trajectory_row" keeps the yearly trajectory of that row: "trajectory" then holds its
+// columns, the run without uncertainty ("central") and each statistic's rows ("q05" ...).
 std::optional<EvaluationAnswer> readEvaluation(const nlohmann::json& request, EvaluationRequest& out);
 // Runs a request read by readEvaluation on the engine and answers with its results. The engine keeps
 // an ensemble's results (the draws, the convergence) until its next run.

@@ -317,21 +317,6 @@ std::shared_ptr<const SweepResult> finishedResult(SweepService& service, const s
   return status->result;
 }
 
-// The species' maximum length, the scale of the tables' "no upper limit": the profile's, else the
-// built-in species'.
-double maximumLength(const fennow_settings& settings) {
-  double length = 0.0;
-  if (settings.profile != nullptr) {
-    fennow_profile_get(settings.profile, "lengthMax", &length);
-    return length;
-  }
-  fennow_species_info info{};
-  for (int32_t i = 0; i < fennow_species_count(); ++i) {
-    if (fennow_species(i, &info) == FENNOW_OK && info.code == settings.species_code) length = info.max_length_cm;
-  }
-  return length;
-}
-
 // A final output table as the API answers it: the file's values, with the files' stand-ins for
 // "nothing stocked" and "no upper limit" as missing values (null in JSON, an empty field in CSV).
 Grid tableGrid(const Table& table, double maxLength) {
@@ -559,7 +544,8 @@ void postSweep(SweepService& service, const httplib::Request& req, httplib::Resp
 }
 
 // A profile with its file texts and its whole check: {"profile": the JSON object, "json": its canonical
-// text, "csv": its CSV, "name", "errors": n, "report": [{"level", "message", "field"}]}.
+// text, "csv": its CSV, "name", "preference": the preference record's name ("" for rows of its own),
+// "values": {"biology.maxAge": 15, ...}, "errors": n, "report": [{"level", "message", "field"}]}.
 json profileAnswer(const fennow_profile& profile) {
   const std::string text = profileText(profile, false);
   json answer = profileCheckJson(profile);
@@ -567,6 +553,8 @@ json profileAnswer(const fennow_profile& profile) {
   answer["json"] = text;
   answer["csv"] = profileText(profile, true);
   answer["name"] = fennow_profile_name(&profile);
+  answer["preference"] = fennow_profile_preference(&profile);
+  answer["values"] = profileValuesJson(profile);
   return answer;
 }
 
@@ -592,8 +580,10 @@ void getProfile(const httplib::Request& req, httplib::Response& res) {
   sendJson(res, profileAnswer(*profile));
 }
 
-// POST /api/profiles/check: {"profile": a JSON object or the text of a JSON or CSV profile}, read and
-// checked as a sweep would; a profile that cannot be read is answered 400 with the library's sentence.
+// POST /api/profiles/check: {"profile": a JSON object or the text of a JSON or CSV profile, "name": a new
+// name, "set": {"biology.maxAge": 12, ...} or [["biology.maxAge", 12], ...] in order (both optional)},
+// read, changed and checked as a sweep would; a profile that cannot be read or changed is answered 400
+// with the library's sentence.
 void postProfileCheck(const httplib::Request& req, httplib::Response& res) {
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("profile")) {
@@ -606,7 +596,12 @@ void postProfileCheck(const httplib::Request& req, httplib::Response& res) {
     sendJson(res, problemJson(*problem), 400);
     return;
   }
-  sendJson(res, profileAnswer(*std::get<ProfileHandle>(profile)));
+  auto edited = editedProfile(*std::get<ProfileHandle>(profile), body);
+  if (const SettingProblem* problem = std::get_if<SettingProblem>(&edited)) {
+    sendJson(res, problemJson(*problem), 400);
+    return;
+  }
+  sendJson(res, profileAnswer(*std::get<ProfileHandle>(edited)));
 }
 
 // GET /api/sweeps/{id}

@@ -103,6 +103,55 @@ json profileCheckJson(const fennow_profile& profile) {
   return {{"errors", errors}, {"report", report}};
 }
 
+std::variant<ProfileHandle, SettingProblem> editedProfile(const fennow_profile& profile, const json& request) {
+  const ProfileHandle edited = owned(fennow_profile_copy(&profile));
+  if (edited == nullptr) return SettingProblem{"profile", "out of memory"};
+  fennow_profile* target = const_cast<fennow_profile*>(edited.get());  // no one else holds it yet
+  char message[1024];
+  if (request.contains("name")) {
+    const json& name = request["name"];
+    if (!name.is_string()) return SettingProblem{"name", "name is " + name.dump() + ", accepted a text", "name"};
+    if (fennow_profile_set_name(target, name.get<std::string>().c_str(), message, sizeof message) != FENNOW_OK) {
+      return SettingProblem{"name", message, "name"};
+    }
+  }
+  // In the order given: switching the recruitment form carries its pair over.
+  const json set = request.value("set", json::object());
+  std::vector<std::pair<std::string, json>> changes;
+  if (set.is_object()) {
+    for (const auto& [key, value] : set.items()) changes.emplace_back(key, value);
+  } else if (set.is_array()) {
+    for (const json& pair : set) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) break;
+      changes.emplace_back(pair[0].get<std::string>(), pair[1]);
+    }
+  }
+  if (!(set.is_object() || set.is_array()) || changes.size() != set.size()) {
+    return SettingProblem{"set", "set is not {\"biology.maxAge\": 12, ...} or [[\"biology.maxAge\", 12], ...]"};
+  }
+  for (const auto& [key, value] : changes) {
+    if (!value.is_number()) {
+      return SettingProblem{"profile", key + " is " + value.dump() + ", accepted a number", profileFieldNamed(key)};
+    }
+    if (fennow_profile_set(target, key.c_str(), value.get<double>(), message, sizeof message) != FENNOW_OK) {
+      return SettingProblem{"profile", message, profileFieldNamed(key)};
+    }
+  }
+  return edited;
+}
+
+json profileValuesJson(const fennow_profile& profile) {
+  json values = json::object();
+  for (int32_t i = 0; i < fennow_profile_field_count(); ++i) {
+    fennow_profile_field_info info{};
+    if (fennow_profile_field(i, &info) != FENNOW_OK) continue;
+    const std::string name = std::string(info.section) + "." + info.key;
+    double value = 0.0;
+    if (fennow_profile_get(&profile, name.c_str(), &value) == FENNOW_OK) values[name] = finiteOrNull(value);
+  }
+  return values;
+}
+
 json profileFieldsJson() {
   json fields = json::array();
   for (int32_t i = 0; i < fennow_profile_field_count(); ++i) {

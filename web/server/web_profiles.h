@@ -35,6 +35,14 @@ std::string profileError(const fennow_profile& profile);
 // {"errors": n, "report": [{"level": "error" or "warning", "message": ..., "field": ... or ""}]}.
 nlohmann::json profileCheckJson(const fennow_profile& profile);
 
+// A copy of the profile with a new name (when the request gives "name", a text) and new field values
+// (its "set": {"biology.maxAge": 12, ...}, or [["biology.maxAge", 12], ...] in that order), each set by
+// the library; refused with the library's sentence.
+std::variant<ProfileHandle, SettingProblem> editedProfile(const fennow_profile& profile, const nlohmann::json& request);
+
+// The value of every profile field by its name ("biology.maxAge"): the page's form.
+nlohmann::json profileValuesJson(const fennow_profile& profile);
+
 // Every profile field with its unit, accepted and usual ranges, words and the processes that read it.
 nlohmann::json profileFieldsJson();
 

@@ -164,4 +164,19 @@ json settingDescriptions() {
   return list;
 }
 
+// The species' maximum length, the scale of the tables' "no upper limit": the profile's, else the
+// built-in species'.
+double maximumLength(const fennow_settings& settings) {
+  double length = 0.0;
+  if (settings.profile != nullptr) {
+    fennow_profile_get(settings.profile, "lengthMax", &length);
+    return length;
+  }
+  fennow_species_info info{};
+  for (int32_t i = 0; i < fennow_species_count(); ++i) {
+    if (fennow_species(i, &info) == FENNOW_OK && info.code == settings.species_code) length = info.max_length_cm;
+  }
+  return length;
+}
+
 }  // namespace fennow_web

@@ -50,4 +50,8 @@ std::string settingsKey(const fennow_settings& settings);
 // Every setting with its words, its load value and its accepted values, for the page's form.
 nlohmann::json settingDescriptions();
 
+// The species' maximum length, the scale of the tables' "no upper limit": the profile's, else the
+// built-in species'.
+double maximumLength(const fennow_settings& settings);
+
 }  // namespace fennow_web

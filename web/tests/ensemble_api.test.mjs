@@ -158,3 +158,50 @@ test('the catalogue describes the uncertainty terms and the fields they may be g
   assert.ok(terms.fields.some((f) => f.name === 'biology.growthIncrement' && f.unit === 'cm per year'), 'growth is a field');
   assert.ok(!terms.fields.some((f) => f.name === 'biology.maxAge'), 'whole-number fields take no distribution');
 });
+
+test('an ensemble of a sweep: without spread it is the sweep itself, and a kept trajectory has its bands', async () => {
+  const settings = { species_code: 2, scenario_type: 0 };
+  const zero = { 'biology.growthIncrement': { dist: 'lognormal', cv: 0 }, recruitment: { sd: 0 } };
+  const level = 3;
+  const submitted = await submit({ settings, sweep: true, trajectory_row: level, ensemble: { draws: 1, uncertainty: zero } });
+  assert.equal(submitted.status, 202);
+  const seen = await events((await submitted.json()).id);
+  const last = seen.at(-1);
+  assert.equal(last.event, 'done', JSON.stringify(last.data));
+  assert.equal(last.data.unit, 'level simulations');
+  const { answer } = last.data;
+  assert.equal(answer.kind, 'sweep');
+  assert.equal(answer.rows.length, 6 * 11, 'a type-0 sweep: six scenarios of 11 levels');
+  const { statistics, summary } = answer.ensemble;
+  // (The mean of a single -0 is +0: zeros compare without their sign.)
+  const unsigned = (row) => row.map((v) => (v === 0 ? 0 : v));
+  summary.forEach((row, i) => assert.deepEqual(unsigned(row), unsigned(answer.rows[Math.floor(i / statistics.length)]),
+    `one draw without spread: ${statistics[i % statistics.length]}`));
+
+  // The deterministic sweep of the same settings: the same year-150 values (its tables keep the result
+  // files' six digits) with the same missing values, and the kept trajectory bit for bit.
+  const sweep = await (await api('/api/sweeps', { method: 'POST', body: JSON.stringify(settings) })).json();
+  for (let state = { state: 'queued' }; ['queued', 'running'].includes(state.state);) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    state = await (await api(`/api/sweeps/${sweep.id}`)).json();
+  }
+  for (const label of ['Nd_lake', 'Harvest_D', 'aveL_stk']) {
+    const table = await (await api(`/api/sweeps/${sweep.id}/tables/${label}`)).json();
+    const valueColumn = table.columns.length - 1;
+    table.rows.forEach((row, r) => {
+      const value = answer.rows[r][answer.columns.indexOf(label)];
+      assert.equal(value === null, row[valueColumn] === null, `${label} row ${r}: missing in both or neither`);
+      if (value !== null) assert.equal(Number(value.toPrecision(6)), row[valueColumn], `${label} row ${r}`);
+    });
+  }
+  const deterministic = await (await api(`/api/sweeps/${sweep.id}/trajectories?scenario=0&repetition=0`)).json();
+  const { trajectory } = answer;
+  assert.equal(trajectory.row, level);
+  const rows = deterministic.rows.filter((row) => row[deterministic.columns.indexOf('level')] === level);
+  for (const label of ['Nd_lake', 'Harvest_D', 'Effort']) {
+    const expected = rows.map((row) => row[deterministic.columns.indexOf(label)]);
+    for (const statistic of ['central', 'q05', 'q50', 'q95']) {
+      assert.deepEqual(trajectory[statistic].map((row) => row[trajectory.columns.indexOf(label)]), expected, `${label} ${statistic}`);
+    }
+  }
+});

@@ -1,7 +1,7 @@
 // The explorer page in a real browser: it loads cleanly, redraws when a setting changes, and the API
 // it uses turns bad values away.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -274,7 +274,67 @@ test('the regulation table is compared again on every change, and a grid is draw
   assert.deepEqual(problems, []);
 });
 
-test('with uncertainty on, the regulations show medians with intervals, whiskers, P(target) and convergence; cancel stops a run', async () => {
+test('your own profile: loaded from the species, a field edited and checked, run, downloaded and uploaded', async () => {
+  await page.goto(server.url, { waitUntil: 'load' });
+  let draws = (await waitForDraw(page, 0)).draws;
+  const drawnProfile = async () => {
+    const { sweepId } = await page.evaluate(() => window.fennowExplorer);
+    return page.evaluate(async (id) => (await (await fetch(`/api/sweeps/${id}`)).json()).settings.profile, sweepId);
+  };
+  const setField = (name, value) => page.$eval(`[id="profile-field-${name}"]`, (input, v) => {
+    input.value = v;
+    input.dispatchEvent(new Event('change'));
+  }, value);
+
+  await page.click('#profile-use');
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal((await drawnProfile()).name, 'Pike');
+  assert.match(await page.$eval('#status-text', (e) => e.textContent), /^profile Pike:/);
+  // The form's words come from the library's field table.
+  assert.match(await page.$eval('[id="profile-box-angling.catchability"]', (e) => e.textContent), /catchability/);
+
+  const evaluations = await page.evaluate(() => window.fennowRegulations.evaluations);
+  await setField('biology.growthIncrement', '20.5');
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal((await drawnProfile()).biology.growthIncrement, 20.5);
+  await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, evaluations);
+
+  // An unusual value runs, its warning beside it after the charts have been drawn.
+  await setField('biology.weightB', '3.8');
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal(await page.$eval('[id="profile-box-biology.weightB"] .profile-message', (e) => e.textContent),
+    'warning: biology.weightB is 3.8, usually 2.5 to 3.5');
+
+  // A value outside its range gets the checker's sentence beside it and runs nothing.
+  await setField('biology.maxAge', '25');
+  const sentence = await page.waitForSelector('[id="profile-box-biology.maxAge"] .profile-message');
+  assert.equal(await sentence.evaluate((e) => e.textContent), 'error: biology.maxAge is 25, accepted a whole number 1 to 20');
+  assert.equal((await page.evaluate(() => window.fennowExplorer)).draws, draws);
+  await setField('biology.maxAge', '15');
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal(await page.$('[id="profile-box-biology.maxAge"] .profile-message'), null);
+  // The downloads hold the profile as edited, in both forms.
+  const [json, csv] = await page.evaluate(() => Promise.all(['profile-json', 'profile-csv'].map(
+    async (id) => (await fetch(document.getElementById(id).href)).text())));
+  assert.equal(JSON.parse(json).biology.growthIncrement, 20.5);
+  assert.equal(JSON.parse(json).biology.maxAge, 15);
+  assert.match(csv, /\nbiology,growthIncrement,20\.5,/);
+  assert.equal(await page.$eval('#profile-csv', (a) => a.download), 'Pike.profile.csv');
+
+  // A CSV profile uploaded is run as it is.
+  const file = join(mkdtempSync(join(tmpdir(), 'fennow-profile-')), 'lake.csv');
+  writeFileSync(file, csv.replace('profile,name,Pike,', 'profile,name,Home lake,'));
+  const input = await page.$('#profile-upload');
+  await input.uploadFile(file);
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal((await drawnProfile()).name, 'Home lake');
+  assert.equal((await drawnProfile()).biology.growthIncrement, 20.5);
+  rmSync(dirname(file), { recursive: true, force: true });
+  await page.screenshot({ path: (process.env.FENNOW_SCREENSHOT ?? join(tmpdir(), 'fennow-explorer.png')).replace(/\.png$/, '-profile.png') });
+  assert.deepEqual(problems, []);
+});
+
+test('with uncertainty on, sweeps and trajectories get bands, regulations medians with intervals, whiskers, P(target) and convergence; cancel stops a run', async () => {
   await page.goto(server.url, { waitUntil: 'load' });
   await waitForDraw(page, 0);
   await page.waitForFunction(() => window.fennowRegulations?.result != null);
@@ -303,6 +363,23 @@ test('with uncertainty on, the regulations show medians with intervals, whiskers
   assert.deepEqual(chart, { whiskers: 6, central: 3, rows: 3 }, 'two whiskers and a diamond per regulation, and their table');
   const convergence = JSON.parse(await page.$eval('#convergence', (c) => c.dataset.points));
   assert.deepEqual(convergence, [draws, draws, draws, draws, draws], 'band edges, median, mean and the run without uncertainty at every n');
+  // The sweep's panels and the kept trajectory: the median with 50 % and 90 % bands and the run without
+  // uncertainty, each of its six lines at every level (year).
+  await page.waitForFunction(() => window.fennowSweepBands.painted > 0 || window.fennowSweepBands.error, { polling: 'raf' });
+  assert.equal(await page.evaluate(() => window.fennowSweepBands.error), null);
+  const banded = await page.$$eval('#panels .chart', (charts) => charts.map((c) => JSON.parse(c.dataset.points)));
+  assert.deepEqual(banded, Array(6).fill(Array(6).fill(11)));
+  assert.deepEqual(JSON.parse(await page.$eval('#trajectory-bands', (c) => c.dataset.points)), Array(6).fill(150));
+  const tradeoffHeads = await page.$$eval('#tradeoff .chart-data thead', (heads) => heads.map((h) => h.textContent));
+  assert.equal(tradeoffHeads.length, 6);
+  for (const head of tradeoffHeads) assert.match(head, /10-90 %.*without uncertainty/, 'trade-offs with whiskers and the run without uncertainty');
+  const levels = await page.$$eval('#comparison-bands tbody tr', (rows) => rows.map((row) => row.lastElementChild.textContent));
+  assert.equal(levels.length, 11);
+  assert.ok(levels.every((p) => / %$/.test(p)), `P(target) per level: ${levels}`);
+  const panelCsv = await page.$eval('#panel-csv', async (a) => (await fetch(a.href)).text());
+  assert.match(panelCsv, /^scenario,lever,repetition,level,lever_value,central,mean,q05,q10,q25,q50,q75,q90,q95\r\n/);
+  assert.equal(panelCsv.trim().split('\r\n').length, 1 + 6 * 11);
+
   const csv = await page.$eval('#regulation-csv', async (a) => (await fetch(a.href)).text());
   const lines = csv.trim().split('\r\n');
   assert.match(lines[0], /^name,status_quo,statistic,.*,P\(B_B0 >= 0\.4\)$/);
@@ -340,5 +417,7 @@ test('with uncertainty on, the regulations show medians with intervals, whiskers
   await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
   assert.equal(await page.$$eval('#regulation-comparison td.banded', (cells) => cells.length), 0);
   assert.equal(await page.$eval('#convergence-view', (v) => v.hidden), true);
+  await page.waitForFunction(() => document.getElementById('trajectory-bands').hidden && document.getElementById('comparison-bands').hidden);
+  assert.deepEqual(JSON.parse(await page.$eval('#panels .chart', (c) => c.dataset.points)), [11], 'the panels without bands again');
   assert.deepEqual(problems, []);
 });

@@ -1,9 +1,7 @@
 #include "engine/background_writer.h"
 
-#include <system_error>
 #include <utility>
 
-#include "core/float_environment.h"
 
 namespace fennow {
 
@@ -14,28 +12,29 @@ constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
 
 }  // namespace
 
-BackgroundWriter::BackgroundWriter(ResultFileSet& files, bool threaded) : files_(files) {
-  if (!threaded) return;
-  try {
-    thread_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    // A system that gives no thread writes on the caller's.
-  }
+BackgroundWriter::BackgroundWriter(ResultFileSet& files, WorkerThreads* workers) : files_(files) {
+  if (workers == nullptr) return;
+  // A system that gives no thread writes on the caller's.
+  running_ = workers->run([this] {
+    work();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+    changed_.notify_all();
+  });
+  threaded_ = running_;
 }
 
 BackgroundWriter::~BackgroundWriter() {
-  if (!thread_.joinable()) return;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    queue_.clear();
-  }
+  if (!threaded_) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  stopping_ = true;
+  queue_.clear();
   changed_.notify_all();
-  thread_.join();
+  changed_.wait(lock, [this] { return !running_; });
 }
 
 void BackgroundWriter::write(std::string path, std::string text, FileMode mode) {
-  if (!thread_.joinable()) {
+  if (!threaded_) {
     if (auto problem = writeResultFile(files_, path, text, mode)) problems_.push_back(std::move(*problem));
     return;
   }
@@ -54,7 +53,7 @@ std::vector<std::string> BackgroundWriter::takeProblems() {
 }
 
 std::vector<std::string> BackgroundWriter::finish() {
-  if (thread_.joinable()) {
+  if (threaded_) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
   }
@@ -62,7 +61,6 @@ std::vector<std::string> BackgroundWriter::finish() {
 }
 
 void BackgroundWriter::work() {
-  const FloatEnvironmentGuard floatEnvironment;
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

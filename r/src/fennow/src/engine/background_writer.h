@@ -8,17 +8,18 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/worker_threads.h"
 #include "output/result_file.h"
 
 namespace fennow {
 
 class BackgroundWriter {
  public:
-  // With threaded false every write happens in write() itself, as without this writer.
-  BackgroundWriter(ResultFileSet& files, bool threaded);
+  // Writes on a thread of workers; without workers (or a thread there) every write happens in write()
+  // itself, as without this writer.
+  BackgroundWriter(ResultFileSet& files, WorkerThreads* workers);
   // Drops the writes not done yet (a sweep that stops early puts none of its files in place).
   ~BackgroundWriter();
   BackgroundWriter(const BackgroundWriter&) = delete;
@@ -49,9 +50,10 @@ class BackgroundWriter {
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;  // the thread holds a write taken from the queue
   bool stopping_ = false;
+  bool threaded_ = false;  // work() was started
+  bool running_ = false;   // work() has not returned yet
   std::vector<std::string> problems_;
   std::exception_ptr failure_;
-  std::thread thread_;
 };
 
 }  // namespace fennow

@@ -19,12 +19,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "core/float_environment.h"
+#include "core/worker_threads.h"
 #include "engine/background_writer.h"
 #include "output/capture.h"
 #include "output/catalogue.h"
@@ -62,6 +62,13 @@ struct LevelSlot {
   // The texts of the four detail files and the numbers of their rows, made by the worker.
   std::array<std::string, kDetailKinds> details;
   std::array<std::vector<double>, kDetailKinds> detailValues;
+};
+
+// What a level simulation leaves for a later level with the same inputs, which takes it instead of
+// simulating again.
+struct KeptLevel {
+  std::array<LakeState, 2> snapshots;
+  SimulationResult result;
 };
 
 // Records a thread simulates baselines in.
@@ -104,7 +111,7 @@ struct SharedInputs {
 // thread only captures and writes, so writing overlaps the simulations.
 class SimulationPool {
  public:
-  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads)
+  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads, WorkerThreads& workers)
       : shared_(std::move(shared)), jobs_(jobs) {
     std::size_t levels = 0;
     // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
@@ -123,10 +130,32 @@ class SimulationPool {
       if (baselineOf_[r] == r) order_.push_back(n);
     }
     baselineJobs_ = order_.size();
+    std::vector<std::size_t> levelJobs;
     for (std::size_t n = 0; n < jobs_.size(); ++n) {
       if (jobs_[n].level >= 0) {
         order_.push_back(n);
+        levelJobs.push_back(n);
         ++levels;
+      }
+    }
+    // A level with the same inputs and the same baseline as an earlier one takes that one's results;
+    // the sweep's last level is always simulated, as the records it leaves are the model's at the end.
+    sourceOf_.assign(levels, kSimulated);
+    usesLeft_.assign(levels, 0);
+    kept_.resize(levels);
+    for (std::size_t n = 0; n + 1 < levels; ++n) {
+      const Job& job = jobs_[levelJobs[n]];
+      for (std::size_t m = 0; m < n; ++m) {
+        const Job& earlier = jobs_[levelJobs[m]];
+        if (sourceOf_[m] == kSimulated && earlier.level == job.level && (!keepsTrajectory(n) || keepsTrajectory(m)) &&
+            baselineOf_[static_cast<std::size_t>(earlier.repetitionIndex)] ==
+                baselineOf_[static_cast<std::size_t>(job.repetitionIndex)] &&
+            sameInputs(earlier, job)) {
+          sourceOf_[n] = m;
+          ++usesLeft_[m];
+          ++repeatedLevels_;
+          break;
+        }
       }
     }
     baselineDone_.assign(baselineOf_.size(), false);
@@ -139,8 +168,7 @@ class SimulationPool {
     // The records are large: each slot is made by the first worker that uses it, so that the workers
     // set them up in parallel rather than the sweep's thread before the first simulation.
     slots_.resize(slotCount);
-    if (threads > 1) startWorkers(threads);
-
+    if (threads > 1) startWorkers(threads, workers);
   }
 
   ~SimulationPool() { stop(); }
@@ -152,7 +180,7 @@ class SimulationPool {
     std::unique_lock<std::mutex> lock(mutex_);
     awaited_ = n;
     while (!levelDone_[n] && !failure_) {
-      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
+      if (workers_ > 0 || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return *slots_[n % slots_.size()];
@@ -172,35 +200,44 @@ class SimulationPool {
     const std::size_t r = baselineOf_[repetition];
     std::unique_lock<std::mutex> lock(mutex_);
     while (!baselineDone_[r] && !failure_) {
-      if (!workers_.empty() || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
+      if (workers_ > 0 || !runNextJob(lock, ownScratch_)) resultReady_.wait(lock);
     }
     if (failure_) std::rethrow_exception(failure_);
     return baselineUtility_[r];
   }
 
   // The simulations the pool runs when it is not stopped.
-  std::size_t distinctSimulations() const { return order_.size(); }
+  std::size_t distinctSimulations() const { return order_.size() - repeatedLevels_; }
 
   // Stops starting simulations and waits for the running ones.
   void stop() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopping_ = true;
     jobReady_.notify_all();
-    for (std::thread& worker : workers_) {
-      if (worker.joinable()) worker.join();
-    }
-    workers_.clear();
+    workersDone_.wait(lock, [this] { return running_ == 0; });
   }
 
  private:
   // Up to `threads` workers: a system that gives fewer threads runs the sweep on those, one that gives
   // none on the sweep's own thread.
-  void startWorkers(int32_t threads) {
-    try {
-      for (int32_t t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+  void startWorkers(int32_t threads, WorkerThreads& workers) {
+    for (int32_t t = 0; t < threads; ++t) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++running_;
+        ++workers_;
+      }
+      const bool started = workers.run([this] {
+        work();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (--running_ == 0) workersDone_.notify_all();
+      });
+      if (!started) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        --workers_;
+        break;
+      }
     }
   }
 
@@ -231,8 +268,9 @@ class SimulationPool {
     if (stopping_ || failure_ || next_ >= order_.size()) return false;
     const Job& job = jobs_[order_[next_]];
     if (job.level < 0) return true;
-    return static_cast<std::size_t>(job.levelIndex) < taken_ + slots_.size() &&
-           baselineDone_[baselineOf_[static_cast<std::size_t>(job.repetitionIndex)]];
+    const auto n = static_cast<std::size_t>(job.levelIndex);
+    return n < taken_ + slots_.size() && baselineDone_[baselineOf_[static_cast<std::size_t>(job.repetitionIndex)]] &&
+           (sourceOf_[n] == kSimulated || levelDone_[sourceOf_[n]]);
   }
 
   // Runs the next job in order when it may start; false when there is none to run now. Called and
@@ -246,13 +284,29 @@ class SimulationPool {
     const std::size_t baseline = baselineOf_[static_cast<std::size_t>(job.repetitionIndex)];
     const std::array<double, kAnglerGroups> utility =
         job.level >= 0 ? baselineUtility_[baseline] : std::array<double, kAnglerGroups>{};
+    // A level another one repeats keeps its results until that one has taken them.
+    std::unique_ptr<KeptLevel> taken;
+    bool keep = false;
+    if (job.level >= 0) {
+      const auto n = static_cast<std::size_t>(job.levelIndex);
+      if (sourceOf_[n] != kSimulated) {
+        const std::size_t source = sourceOf_[n];
+        if (--usesLeft_[source] == 0) {
+          taken = std::move(kept_[source]);
+        } else {
+          taken = std::make_unique<KeptLevel>(*kept_[source]);
+        }
+      } else {
+        keep = usesLeft_[n] > 0;
+      }
+    }
     lock.unlock();
     try {
       if (job.level < 0) {
         if (!scratch) scratch = std::make_unique<Scratch>();
         runBaseline(job, *scratch);
       } else {
-        runLevel(job, utility);
+        runLevel(job, utility, taken.get(), keep);
       }
     } catch (...) {
       lock.lock();
@@ -275,23 +329,38 @@ class SimulationPool {
     return true;
   }
 
+  // Whether level n's trajectory is recorded (the sweep may keep only some of them).
+  bool keepsTrajectory(std::size_t n) const {
+    return shared_.trajectories != nullptr && !shared_.trajectories[n].values.empty();
+  }
+
   void runBaseline(const Job& job, Scratch& scratch) const {
     setSpecies(scratch.population, shared_.speciesIndex, shared_.angling, job, shared_.recruitmentDeviations);
     simulateScenario(scratch.population, scratch.angling, job.management, {}, shared_.burnIn);
   }
 
-  void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility) {
+  // Simulates the level, or takes the results of the earlier level it repeats (from); with keep, also
+  // keeps its results for later ones (published with the level's being done).
+  void runLevel(const Job& job, const std::array<double, kAnglerGroups>& utility, const KeptLevel* from,
+                bool keep) {
+    const auto n = static_cast<std::size_t>(job.levelIndex);
     // Only this level's worker touches its slot until the sweep's thread takes the result.
-    std::unique_ptr<LevelSlot>& owned = slots_[static_cast<std::size_t>(job.levelIndex) % slots_.size()];
+    std::unique_ptr<LevelSlot>& owned = slots_[n % slots_.size()];
     if (!owned) owned = std::make_unique<LevelSlot>();
     LevelSlot& slot = *owned;
     setSpecies(slot.population, shared_.speciesIndex, shared_.angling, job, shared_.recruitmentDeviations);
     slot.angling.baselineUtility = utility;
-    YearRecorder recorder;
-    if (shared_.trajectories != nullptr && !shared_.trajectories[static_cast<std::size_t>(job.levelIndex)].values.empty()) {
-      recorder = trajectoryRecorder(shared_.trajectories[static_cast<std::size_t>(job.levelIndex)]);
+    if (from != nullptr) {
+      slot.population.snapshots = from->snapshots;
+      slot.result = from->result;
+      // The earlier level's trajectory was complete when it was done, and stays as it is.
+      if (keepsTrajectory(n)) shared_.trajectories[n] = shared_.trajectories[sourceOf_[n]];
+    } else {
+      YearRecorder recorder;
+      if (keepsTrajectory(n)) recorder = trajectoryRecorder(shared_.trajectories[n]);
+      slot.result = simulateScenario(slot.population, slot.angling, job.management, recorder, shared_.burnIn);
+      if (keep) kept_[n] = std::make_unique<KeptLevel>(KeptLevel{slot.population.snapshots, slot.result});
     }
-    slot.result = simulateScenario(slot.population, slot.angling, job.management, recorder, shared_.burnIn);
     const DetailContext context{job.management, job.species, shared_.resultSuffix, shared_.outputDirectory};
     const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
     const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
@@ -320,13 +389,22 @@ class SimulationPool {
   std::size_t baselineJobs_ = 0;    // the baselines at the start of order_
   // By repetition: the repetition whose baseline run gives its reference utilities.
   std::vector<std::size_t> baselineOf_;
+  // By level: the earlier level whose results it takes, or kSimulated; how many later levels still
+  // take a level's results, and those results until they have.
+  static constexpr std::size_t kSimulated = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> sourceOf_;
+  std::vector<std::size_t> usesLeft_;
+  std::vector<std::unique_ptr<KeptLevel>> kept_;
+  std::size_t repeatedLevels_ = 0;
   std::vector<std::unique_ptr<LevelSlot>> slots_;
   std::unique_ptr<Scratch> ownScratch_;
-  std::vector<std::thread> workers_;
 
   std::mutex mutex_;
   std::condition_variable jobReady_;     // workers: the next job may start, or the pool stops
   std::condition_variable resultReady_;  // the sweep's thread: the result it waits for is there
+  std::condition_variable workersDone_;  // stop(): every worker has returned
+  std::size_t workers_ = 0;              // workers started
+  std::size_t running_ = 0;              // workers that have not returned yet
   std::size_t next_ = 0;                 // the next job of order_ to start
   std::size_t taken_ = 0;                // levels the sweep's thread is done with
   std::size_t awaited_ = 0;              // the level the sweep's thread waits for
@@ -336,6 +414,9 @@ class SimulationPool {
   bool stopping_ = false;
   std::exception_ptr failure_;
 };
+
+// Threads beyond which syncing and removing files in parallel gains little.
+constexpr std::size_t kCommitThreads = 8;
 
 int32_t threadsFor(int32_t requested, std::size_t jobs) {
   int32_t threads = requested;
@@ -402,11 +483,14 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   shared.observer = &observer;
   if (observer.planned) observer.planned(plan);
   const int32_t threads = threadsFor(model.threads, plan.simulations.size());
-  SimulationPool pool(std::move(shared), plan.simulations, threads);
+  // An engine keeps its threads from one sweep to the next; a model without any has them for this one.
+  std::optional<WorkerThreads> ownThreads;
+  WorkerThreads& workers = model.workers != nullptr ? *model.workers : ownThreads.emplace();
+  SimulationPool pool(std::move(shared), plan.simulations, threads, workers);
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
   // With workers, the files are written on a thread of their own: the sweep's thread then only
   // captures and hands over, and the problems come back to it in the order of the writes.
-  BackgroundWriter writer(model.output.files, model.output.writeFiles && threads > 1);
+  BackgroundWriter writer(model.output.files, model.output.writeFiles && threads > 1 ? &workers : nullptr);
 
   for (int32_t n = 0; n < plan.levelCount(); ++n) {
     const Job& level = plan.level(static_cast<std::size_t>(n));
@@ -482,6 +566,11 @@ bool runSweep(Model& model, const SweepObserver& observer) {
   }
   if (!sweepLevels(model, observer)) return false;
   const bool writeFailed = !files.failure.empty();
+  // The commit waits for the disk once per file: with threads of the engine, those waits overlap.
+  if (model.workers != nullptr) {
+    files.workers = model.workers;
+    files.helpers = static_cast<std::size_t>(threadsFor(model.threads, kCommitThreads) - 1);
+  }
   if (commitResultFiles(files)) return true;
   // The failed writes were reported as they happened; a failed move is new, and either way the files
   // of an earlier sweep are still those in place.

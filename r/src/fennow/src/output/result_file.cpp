@@ -110,18 +110,30 @@ std::optional<std::string> appendToPending(PendingFile& file, std::string_view t
 // Closes every open temporary file of the set, synced to the disk with sync; the first one that does
 // not close becomes the set's failure.
 void closeStreams(ResultFileSet& set, bool sync) {
+  // The system's reason a file did not sync, by file; 0 for one that did (or that is not synced).
+  std::vector<int> syncErrors(set.files.size(), 0);
   if (sync) {
     for (PendingFile& file : set.files) {
       if (file.stream != nullptr) startWriteBack(file.stream);
     }
+    // The waits for the disk overlap when the files are synced on several threads.
+    forEachIndex(set.workers, set.helpers, set.files.size(), [&](std::size_t n) {
+      std::FILE* stream = set.files[n].stream;
+      if (stream == nullptr) return;
+      errno = 0;
+      if (!syncStream(stream)) syncErrors[n] = errno != 0 ? errno : EIO;
+    });
   }
-  for (PendingFile& file : set.files) {
+  for (std::size_t n = 0; n < set.files.size(); ++n) {
+    PendingFile& file = set.files[n];
     if (file.stream == nullptr) continue;
     errno = 0;
-    const bool synced = !sync || syncStream(file.stream);
-    const bool closed = std::fclose(file.stream) == 0 && synced;
+    const bool closed = std::fclose(file.stream) == 0;
+    const int error = syncErrors[n] != 0 ? syncErrors[n] : errno;
     file.stream = nullptr;
-    if (!closed && set.failure.empty()) set.failure = problem("cannot write result file ", file.path, errno);
+    if ((!closed || syncErrors[n] != 0) && set.failure.empty()) {
+      set.failure = problem("cannot write result file ", file.path, error);
+    }
   }
 }
 
@@ -148,6 +160,8 @@ std::optional<std::string> startResultFiles(ResultFileSet& set, const std::strin
   set.files.clear();
   set.failure.clear();
   set.lock.reset();
+  set.workers = nullptr;
+  set.helpers = 0;
   FileLock directoryLock;
   if (!lockDirectory(directoryLock, directory, notice)) return std::nullopt;  // nothing can be written there
   if (auto problem = repairResultDirectory(directory, notice)) return problem;
@@ -204,7 +218,7 @@ bool commitResultFiles(ResultFileSet& set) {
                      std::filesystem::exists(status) ? temporary + ".old" : std::string()});
   }
   if (set.failure.empty()) {
-    if (auto problem = commitMoves(set.directory, set.token, moves)) set.failure = *problem;
+    if (auto problem = commitMoves(set.directory, set.token, moves, set.workers, set.helpers)) set.failure = *problem;
   }
   const bool committed = set.failure.empty();
   // What was moved into place has no temporary file left; the rest is removed.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/worker_threads.h"
 #include "output/result_directory.h"
 
 namespace fennow {
@@ -45,6 +46,9 @@ struct ResultFileSet {
   std::shared_ptr<FileLock> lock;
   // Where the directory's repairs and waits are told.
   DirectoryNotice notice;
+  // Threads the commit may sync and remove files on besides the caller's (none: the caller's alone).
+  WorkerThreads* workers = nullptr;
+  std::size_t helpers = 0;
 };
 
 // An empty set with a token of its own, for files in directory. First mends what an earlier sweep
