@@ -182,8 +182,7 @@ CLI::App* addEnsembleCommand(CLI::App& app, EnsembleOptions& options) {
   ensemble->add_option("--target", options.targets,
                        "a target whose probability is shown, repeatable: \"B_B0>=0.4\", \"BiomassD>=20\"")
       ->type_name("TEXT");
-  ensemble->add_option("--csv", options.csvPath, "write the summaries of every column as CSV into the file")
-      ->type_name("FILE.csv");
+  addCsvOption(*ensemble, options.csv, "the summaries of every column");
   ensemble->add_option("--plot", options.plotPath,
                        "draw the medians with 50 % and 10-90 % whiskers as an SVG chart, the run without "
                        "uncertainty marked")
@@ -296,12 +295,17 @@ int runEnsemble(const EnsembleOptions& options) {
   if (!levers && !given.statusQuo.empty()) {
     const auto found = std::find(list.names.begin(), list.names.end(), given.statusQuo);
     if (found == list.names.end()) {
-      std::cerr << "fennow: --status-quo: there is no regulation '" << given.statusQuo << "'\n";
+      std::cerr << "fennow: --status-quo: there is no regulation '" << given.statusQuo << "'"
+                << didYouMean(given.statusQuo, {list.names.begin(), list.names.end()}) << "\n";
       return kExitUsage;
     }
     statusQuo = static_cast<int>(found - list.names.begin());
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
+  if (const std::optional<std::string> problem = outputFileProblem("--csv", options.csv.toFile() ? options.csv.path : "")) {
+    std::cerr << "fennow: " << *problem << "\n";
+    return kExitUsage;
+  }
   FocusChoices focus;
   focus.scenarioType = sweep ? choice.scenarioType : -1;
   focus.names.assign(list.names.begin(), list.names.end());
@@ -360,7 +364,7 @@ int runEnsemble(const EnsembleOptions& options) {
     show.context = contextWords(choice);
     show.variables = given.variables;
     show.targets = options.targets;
-    show.csvPath = options.csvPath;
+    show.csvPath = options.csv.instead() ? "-" : options.csv.path;
     show.plotPath = options.plotPath;
     const std::string& rowName = names[static_cast<std::size_t>(*focusedRow)];
     if (!options.trajectory.empty()) return showEnsembleTrajectory(engine, rowName, options.trajectory, show);
@@ -401,7 +405,8 @@ int runEnsemble(const EnsembleOptions& options) {
     title += std::to_string(names.size()) + " regulations against the status quo '" +
              names[static_cast<std::size_t>(std::max(sq, 0))] + "'";
   }
-  std::cout << title << ", year 150\n" << contextWords(choice) << "\n\n";
+  std::ostringstream out;  // the table, shown unless the CSV takes its place
+  out << title << ", year 150\n" << contextWords(choice) << "\n\n";
   std::vector<std::string> titles{levers ? "regulation" : "regulation"};
   std::vector<std::string> legend;
   for (int c : *columns) {
@@ -421,21 +426,18 @@ int runEnsemble(const EnsembleOptions& options) {
     for (const std::vector<double>& p : probabilities) cells.push_back(cellValue(p[r]));
     text.add(cells);
   }
-  text.print(std::cout);
-  std::cout << "\nMedian of the draws [10 %, 90 % quantiles]; P: the share of the draws meeting the target."
-            << (sq >= 0 ? " * status quo." : "") << "\n";
-  printLegend(legend);
-  std::cout << indicatorNote() << "\n";
-  std::cout.flush();
-
-  if (!options.csvPath.empty()) {
-    std::ofstream file(options.csvPath, std::ios::binary);
-    writeCsv(central, summary, options.targets, probabilities, file);
-    if (!file) {
-      std::cerr << "fennow: cannot write " << options.csvPath << "\n";
-      return kExitFailed;
+  text.print(out);
+  out << "\nMedian of the draws [10 %, 90 % quantiles]; P: the share of the draws meeting the target."
+      << (sq >= 0 ? " * status quo." : "") << "\n";
+  printLegend(legend, out);
+  out << indicatorNote() << "\n";
+  const bool csvWritten = showTableOrCsv(options.csv, [&](std::ostream& to, bool csv) {
+    if (csv) {
+      writeCsv(central, summary, options.targets, probabilities, to);
+    } else {
+      to << out.str();
     }
-  }
+  });
   if (!options.plotPath.empty()) {
     if (given.levers.size() == 2) {
       std::cerr << "fennow: --plot: a grid's ensemble has no chart; see the table or --csv\n";
@@ -449,7 +451,7 @@ int runEnsemble(const EnsembleOptions& options) {
       }
     }
   }
-  return 0;
+  return csvWritten ? 0 : kExitFailed;
 }
 
 }  // namespace fennow_cli

@@ -22,7 +22,7 @@ struct EnsembleOptions {
   uint64_t seed = 1;
   std::string uncertaintyPath;        // --uncertainty; empty: the --profile file's description
   std::vector<std::string> targets;   // --target "B_B0>=0.4", repeatable
-  std::string csvPath;
+  CsvChoice csv;
   std::string plotPath;
   std::string trajectory;  // --trajectory VARIABLE: the banded trajectory of the --for row
   bool convergence = false;

@@ -69,6 +69,10 @@ std::optional<std::vector<int>> chosenColumns(const ValueTable& summary, const s
 }
 
 bool writeCsvFile(const std::string& path, const std::string& text) {
+  if (path == "-") {  // --csv alone or with "-": standard output, after the table
+    std::cout << text << std::flush;
+    return static_cast<bool>(std::cout);
+  }
   std::ofstream file(path, std::ios::binary);
   file << text;
   file.flush();

@@ -304,10 +304,11 @@ matrix() {
 }
 
 # ---- tsan: the tests with threads of their own under ThreadSanitizer ------------------------------
-# Builds the preset tsan (optimised, without the command-line host) for the programs of the tests
+# Builds the preset tsan (optimised, without the command-line program) for the programs of the tests
 # labelled tsan only, and runs those: the polled counter, two engines at once, a second call while a
-# sweep runs, the sweeps on several threads, and the web explorer's sweep service (its sources alone)
-# with its worker threads and cache (tests/CMakeLists.txt lists them).
+# sweep runs, the sweeps on several threads, the web explorer's sweep service with its worker threads
+# and cache, and its server with every route under clients that come at once (tests/CMakeLists.txt
+# lists them).
 tsan() {
   ensure_packages
   local start=$SECONDS

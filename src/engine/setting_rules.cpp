@@ -389,6 +389,14 @@ std::optional<std::string> valueProblem(const SettingRule& rule, std::string_vie
   return settingSentence(name, value, acceptedValues(rule, false, false));
 }
 
+std::optional<std::string> licenceDensityBeyondArithmetic(double density, SettingNames names) {
+  const bool carried = density == 0.0 || (density >= kMinPositiveLicenceDensity && density <= kMaxLicenceDensity);
+  if (carried || !std::isfinite(density)) return std::nullopt;
+  return valueName(ruleNamed("licence_density"), 0, names) + " is " + shortest(density) + ", outside " +
+         std::string(kLicenceDensityWords) +
+         ", where the angling arithmetic stays finite: the sweep runs, but its results may hold infinite values";
+}
+
 std::optional<std::string> sweepRecordProblem(const fennow_settings& settings, Scope scope, SettingNames names) {
   const std::span<const SettingRule> rules = sweepSettingRules();
   if (auto problem = checkRecord(rules, sweepSettingFields(), settings, scope, names)) return problem;

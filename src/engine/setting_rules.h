@@ -110,6 +110,11 @@ std::optional<std::string> checkRecord(std::span<const SettingRule> rules, std::
 // result file names short enough). The desktop scope keeps the desktop calls' rules.
 std::optional<std::string> sweepRecordProblem(const fennow_settings& settings, Scope scope, SettingNames names);
 
+// The licence density as a sentence when it lies outside what the angling arithmetic carries (the
+// engine's range), where results may turn infinite; nothing inside it. The desktop calls still run
+// such densities, saying so.
+std::optional<std::string> licenceDensityBeyondArithmetic(double density, SettingNames names);
+
 // Sets a setting of the record from the text a person gave: the name or an alias, the value as a
 // number, a key ("pike") or, for the class shares and a class mix, three numbers "50,30,20". Nothing
 // when it was set, else the sentence; ranges and cross-rules are left to sweepRecordProblem.

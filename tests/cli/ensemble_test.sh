@@ -26,6 +26,9 @@ for jobs in 1 4; do
     --csv j$jobs.csv --plot bands.svg >table$jobs.txt 2>err$jobs.txt || fail "ensemble -j $jobs exited $?: $(cat err$jobs.txt)"
 done
 cmp -s j1.csv j4.csv || fail "one thread and four give different CSV"
+"$fennow" ensemble --uncertainty u.json --draws 20 --seed 7 "${regulations[@]}" --target "B_B0>=0.4" --csv - \
+  >stdout.csv 2>/dev/null || fail "ensemble --csv - exited $?"
+cmp -s j1.csv stdout.csv || fail "--csv - printed other CSV than --csv FILE wrote"
 grep -qF 'P(B_B0>=0.4)' table1.txt || fail "the table has no probability column: $(head -5 table1.txt)"
 grep -qE '^\* today .*\[' table1.txt || fail "the status quo row has no band: $(grep today table1.txt)"
 [ "$(grep -c ',q50,' j1.csv)" -eq 3 ] || fail "the CSV has not a median row per regulation"

@@ -715,6 +715,29 @@ TEST_F(ReadBack, RejectsSettingsThatCannotBeUsedAndTouchesNothing) {
   EXPECT_EQ(errors, "");
 }
 
+// A desktop sweep runs any finite licence density, as it always has, but says on stderr when the
+// density lies where the angling arithmetic turns results infinite.
+TEST_F(ReadBack, ASweepSaysWhenItsLicenceDensityLiesBeyondTheArithmetic) {
+  struct Case {
+    double density;
+    bool said;
+  };
+  const Case cases[] = {{1e15, true}, {5e-324, true}, {-2.0, true}, {1000.0, false}, {1e-9, false}, {0.0, false}};
+  settings().scenarioType = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.density);
+    settings().licenceDensity = c.density;
+    EXPECT_EQ(run(true), 0) << errors;
+    EXPECT_EQ(errors.find("may hold infinite values") != std::string::npos, c.said) << errors;
+  }
+  settings().licenceDensity = 1e15;
+  run(true);
+  EXPECT_NE(errors.find("FennowModel: licenceDensity is 1e+15, outside 0, or 1e-09 to 1000, where the angling "
+                        "arithmetic stays finite: the sweep runs, but its results may hold infinite values\n"),
+            std::string::npos)
+      << errors;
+}
+
 TEST(ResultFileNames, TheLongestNameOfADensityAtTheBoundFitsIn255Bytes) {
   RunSettings settings;
   settings.speciesCode = 5;

@@ -50,7 +50,7 @@ export function startProfile(catalogue, { changed, speciesCode }) {
   const csvLink = element('a', { id: 'profile-csv', textContent: 'CSV' });
   const preference = element('span', { id: 'profile-preference' });
   const report = element('ul', { className: 'profile-report', id: 'profile-report' });
-  const message = element('p', { className: 'message', id: 'profile-message', hidden: true, role: 'alert' });
+  const message = element('p', { className: 'message', id: 'profile-problem', hidden: true, role: 'alert' });
   view.append(
     element('div', { className: 'view-head' }, element('h2', { textContent: 'Your own profile' }),
       element('label', {}, 'species ', start), load,
@@ -104,7 +104,7 @@ export function startProfile(catalogue, { changed, speciesCode }) {
 
   // The check's sentences: each beside the field it names, the others above the fields.
   function showFieldMessages(lines) {
-    view.querySelectorAll('.profile-field .field-message').forEach((m) => m.remove());
+    view.querySelectorAll('.profile-field .profile-message').forEach((m) => m.remove());
     view.querySelectorAll('.profile-field.bad, .profile-field.warn').forEach((b) => b.classList.remove('bad', 'warn'));
     report.replaceChildren();
     for (const line of lines) {
@@ -112,7 +112,7 @@ export function startProfile(catalogue, { changed, speciesCode }) {
       const text = `${line.level}: ${line.message}`;
       if (target) {
         target.classList.add(line.level === 'error' ? 'bad' : 'warn');
-        target.append(element('div', { className: `field-message ${line.level === 'error' ? 'message' : 'plausibility'}`, textContent: text }));
+        target.append(element('div', { className: `profile-message ${line.level === 'error' ? 'message' : 'plausibility'}`, textContent: text }));
         target.closest('details').open = true;
       } else {
         report.append(element('li', { className: line.level === 'error' ? 'message' : 'plausibility', textContent: text }));

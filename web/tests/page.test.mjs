@@ -299,14 +299,20 @@ test('your own profile: loaded from the species, a field edited and checked, run
   assert.equal((await drawnProfile()).biology.growthIncrement, 20.5);
   await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, evaluations);
 
+  // An unusual value runs, its warning beside it after the charts have been drawn.
+  await setField('biology.weightB', '3.8');
+  draws = (await waitForDraw(page, draws)).draws;
+  assert.equal(await page.$eval('[id="profile-box-biology.weightB"] .profile-message', (e) => e.textContent),
+    'warning: biology.weightB is 3.8, usually 2.5 to 3.5');
+
   // A value outside its range gets the checker's sentence beside it and runs nothing.
   await setField('biology.maxAge', '25');
-  const sentence = await page.waitForSelector('[id="profile-box-biology.maxAge"] .field-message');
+  const sentence = await page.waitForSelector('[id="profile-box-biology.maxAge"] .profile-message');
   assert.equal(await sentence.evaluate((e) => e.textContent), 'error: biology.maxAge is 25, accepted a whole number 1 to 20');
   assert.equal((await page.evaluate(() => window.fennowExplorer)).draws, draws);
   await setField('biology.maxAge', '15');
   draws = (await waitForDraw(page, draws)).draws;
-  assert.equal(await page.$('[id="profile-box-biology.maxAge"] .field-message'), null);
+  assert.equal(await page.$('[id="profile-box-biology.maxAge"] .profile-message'), null);
   // The downloads hold the profile as edited, in both forms.
   const [json, csv] = await page.evaluate(() => Promise.all(['profile-json', 'profile-csv'].map(
     async (id) => (await fetch(document.getElementById(id).href)).text())));
@@ -367,6 +373,9 @@ test('with uncertainty on, sweeps and trajectories get bands, regulations median
   const tradeoffHeads = await page.$$eval('#tradeoff .chart-data thead', (heads) => heads.map((h) => h.textContent));
   assert.equal(tradeoffHeads.length, 6);
   for (const head of tradeoffHeads) assert.match(head, /10-90 %.*without uncertainty/, 'trade-offs with whiskers and the run without uncertainty');
+  const levels = await page.$$eval('#comparison-bands tbody tr', (rows) => rows.map((row) => row.lastElementChild.textContent));
+  assert.equal(levels.length, 11);
+  assert.ok(levels.every((p) => / %$/.test(p)), `P(target) per level: ${levels}`);
   const panelCsv = await page.$eval('#panel-csv', async (a) => (await fetch(a.href)).text());
   assert.match(panelCsv, /^scenario,lever,repetition,level,lever_value,central,mean,q05,q10,q25,q50,q75,q90,q95\r\n/);
   assert.equal(panelCsv.trim().split('\r\n').length, 1 + 6 * 11);
@@ -408,7 +417,7 @@ test('with uncertainty on, sweeps and trajectories get bands, regulations median
   await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
   assert.equal(await page.$$eval('#regulation-comparison td.banded', (cells) => cells.length), 0);
   assert.equal(await page.$eval('#convergence-view', (v) => v.hidden), true);
-  await page.waitForFunction(() => document.getElementById('trajectory-bands').hidden);
+  await page.waitForFunction(() => document.getElementById('trajectory-bands').hidden && document.getElementById('comparison-bands').hidden);
   assert.deepEqual(JSON.parse(await page.$eval('#panels .chart', (c) => c.dataset.points)), [11], 'the panels without bands again');
   assert.deepEqual(problems, []);
 });

@@ -22,6 +22,7 @@
 #include "engine/profile_check.h"
 #include "engine/profile_handle.h"
 #include "engine/regulation_run.h"
+#include "engine/setting_rules.h"
 #include "engine/settings_check.h"
 #include "sweep/sweep_plan.h"
 
@@ -210,6 +211,9 @@ int runChecked(fennow_engine& engine, const RunSettings& settings, bool keepTraj
       engine.error = *problem + "; nothing was run";
       return FENNOW_E_SETTING;
     }
+    // The desktop calls run every finite density as they always have, but not silently.
+    const auto beyond = licenceDensityBeyondArithmetic(settings.licenceDensity, SettingNames::Desktop);
+    if (beyond && desktop->console.notice) desktop->console.notice(*beyond);
   }
   if (const auto problem = sweepProfileProblem(settings)) {
     engine.error = *problem + "; nothing was run";
