@@ -44,7 +44,8 @@ void sweepWithEachMathBuild(benchmark::State& state, int32_t scenarioType) {
 }
 
 // The latest 65536 calls of each function of a type-0 sweep, timed one after the other (calls
-// independent of each other, as the model's mostly are) in each build; counters in nanoseconds.
+// independent of each other, as the model's mostly are) in each build; counters in nanoseconds, the
+// fastest of five rounds that take the builds in turn, so that a busy machine weighs on all alike.
 void BM_CallsOfEachMathBuild(benchmark::State& state) {
   const std::unique_ptr<fennow_engine> engine = fennow::makeEngine(std::nullopt);
   fennow_settings settings = fennow::initialSettings();
@@ -58,14 +59,20 @@ void BM_CallsOfEachMathBuild(benchmark::State& state) {
   const std::vector<Functions> builds = {fennow::math::platformFunctions(), fma != nullptr ? *fma : fennow::math::genericFunctions(),
                                          fennow::math::genericFunctions()};
   const char* names[] = {"glibc", "fma", "generic"};
+  const auto fastest = [&](const std::string& counter, double ns) {
+    const auto found = state.counters.find(counter);
+    if (found == state.counters.end() || ns < found->second.value) state.counters[counter] = ns;
+  };
   for (auto _ : state) {
-    for (std::size_t b = 0; b < builds.size(); ++b) {
-      const Functions& f = builds[b];
-      const std::string name = names[b];
-      state.counters["exp_" + name] = fennow::bench::perCall(calls.exps, [&](const auto& a) { return f.exp(a[0]); });
-      state.counters["log_" + name] = fennow::bench::perCall(calls.logs, [&](const auto& a) { return f.log(a[0]); });
-      state.counters["log10_" + name] = fennow::bench::perCall(calls.log10s, [&](const auto& a) { return f.log10(a[0]); });
-      state.counters["pow_" + name] = fennow::bench::perCall(calls.pows, [&](const auto& a) { return f.pow(a[0], a[1]); });
+    for (int round = 0; round < 5; ++round) {
+      for (std::size_t b = 0; b < builds.size(); ++b) {
+        const Functions& f = builds[b];
+        const std::string name = names[b];
+        fastest("exp_" + name, fennow::bench::perCall(calls.exps, [&](const auto& a) { return f.exp(a[0]); }));
+        fastest("log_" + name, fennow::bench::perCall(calls.logs, [&](const auto& a) { return f.log(a[0]); }));
+        fastest("log10_" + name, fennow::bench::perCall(calls.log10s, [&](const auto& a) { return f.log10(a[0]); }));
+        fastest("pow_" + name, fennow::bench::perCall(calls.pows, [&](const auto& a) { return f.pow(a[0], a[1]); }));
+      }
     }
   }
   if (fma == nullptr) state.SetLabel("no FMA on this processor: the fma columns are the generic build");
