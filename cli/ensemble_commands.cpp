@@ -288,10 +288,6 @@ int runEnsemble(const EnsembleOptions& options) {
                  "run without a sweep\n";
     return kExitUsage;
   }
-  if (sweep && (!options.blocks.blockPath.empty() || !options.blocks.joinPaths.empty())) {
-    std::cerr << "fennow: --block and --join hold ensembles of regulations and levers, not of a sweep\n";
-    return kExitUsage;
-  }
   if (!options.trajectory.empty() && options.convergence) {
     std::cerr << "fennow: give --trajectory or --convergence, one view at a time\n";
     return kExitUsage;
@@ -344,9 +340,10 @@ int runEnsemble(const EnsembleOptions& options) {
                                   static_cast<int32_t>(list.regulations.size()), statusQuo);
   }, sweep ? "level simulations" : "draws");
   if (outcome.code != FENNOW_OK) return failed(outcome);
-  std::size_t rows = levers ? 1 : list.regulations.size();
+  std::size_t rows = sweep ? static_cast<std::size_t>(plan.level_simulations) : levers ? 1 : list.regulations.size();
   for (const std::vector<double>& v : values) rows *= v.size();
-  if (!joinedAsGiven(options.blocks, outcome.engine.get(), std::vector<std::string>(list.names.begin(), list.names.end()), rows)) {
+  if (!joinedAsGiven(options.blocks, outcome.engine.get(), std::vector<std::string>(list.names.begin(), list.names.end()),
+                     rows)) {
     return kExitUsage;
   }
   if (!writeBlockFile(options.blocks, outcome.engine.get())) return kExitFailed;
@@ -381,16 +378,9 @@ int runEnsemble(const EnsembleOptions& options) {
   fennow_engine_ensemble_central(engine, &table);
   const ValueTable central = valuesOf(table, 1, 1, names, sq);
 
-  std::vector<std::vector<double>> probabilities;
-  for (const std::string& target : options.targets) {
-    std::vector<double> p(names.size());
-    if (fennow_engine_ensemble_target(engine, target.c_str(), p.data(), static_cast<int32_t>(p.size()), message,
-                                      sizeof message) != FENNOW_OK) {
-      std::cerr << "fennow: --target: " << message << "\n";
-      return kExitUsage;
-    }
-    probabilities.push_back(std::move(p));
-  }
+  const std::optional<std::vector<std::vector<double>>> chances = targetProbabilities(engine, options.targets);
+  if (!chances) return kExitUsage;
+  const std::vector<std::vector<double>>& probabilities = *chances;
   std::string problem;
   std::optional<std::vector<int>> columns = shownColumns(summary.view, given.variables, problem);
   if (!columns) {

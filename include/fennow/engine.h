@@ -445,6 +445,11 @@ FENNOW_API int32_t fennow_batch_count(const fennow_batch* batch);
 /* Progress over the whole batch: the level simulations done of all members and their sum, before the
    first (0, total), whenever the count rises and at the end. Returning non-zero cancels the batch. */
 FENNOW_API void fennow_batch_set_progress(fennow_batch* batch, fennow_progress_fn fn, void* user);
+/* The members' notices (see fennow_engine_set_notice: a commit completed or undone, temporary files
+   removed, a wait for another sweep's commit), each sentence led by "member N: "; called on the threads
+   the members run on, one call at a time. NULL (the default): the members tell nothing. Not while the
+   batch runs. */
+FENNOW_API void fennow_batch_set_notice(fennow_batch* batch, fennow_log_fn fn, void* user);
 
 /*
  * Runs every member on up to `threads` threads (0: all cores). First every member's settings are
@@ -849,16 +854,17 @@ FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engin
  * draws leaves, bit for bit: the draws, central and summary tables, targets, convergence and the draws
  * left out.
  */
-/* The engine's last ensemble (run or joined) as a block's text: CSV lines with the seed, the
-   uncertainty, the regulations, the run without uncertainty and every draw, each number in the
-   shortest text that reads back as the same double. Valid until the next ensemble; NULL without one. */
+/* The engine's last ensemble (run or joined, of regulations, levers or a sweep) as a block's text: CSV
+   lines with the seed, the uncertainty, the rows, the run without uncertainty, every draw and a kept
+   trajectory, each number in the shortest text that reads back as the same double. Valid until the
+   next ensemble; NULL without one. */
 FENNOW_API const char* fennow_engine_ensemble_block(fennow_engine* engine);
 /* Joins the texts of count blocks, in any order, into the engine's ensemble. names[i] names block i in
    the sentences (NULL, or names NULL: "block i+1"). expected, unless NULL, gives the seed, first_draw
    and draws the blocks together must hold (its uncertainty is not read). FENNOW_OK, or
    FENNOW_E_SETTING with the sentence in fennow_engine_error and the engine's ensemble unchanged when a
    block cannot be read, is of another ensemble (seed, uncertainty, regulations or run without
-   uncertainty differ), or the blocks leave out or repeat draws. */
+   uncertainty differ, or another trajectory is kept), or the blocks leave out or repeat draws. */
 FENNOW_API int fennow_engine_ensemble_join(fennow_engine* engine, const char* const* blocks, const char* const* names,
                                            int32_t count, const fennow_ensemble* expected);
 
@@ -950,6 +956,14 @@ FENNOW_API int fennow_engine_ensemble_keep_trajectory(fennow_engine* engine, int
  * that count (NaN where none has a finite value). FENNOW_E_NO_RESULT when the ensemble kept none.
  */
 FENNOW_API int fennow_engine_ensemble_trajectory(const fennow_engine* engine, int32_t statistic, fennow_table* out);
+/*
+ * The convergence view of fennow_engine_ensemble_convergence for values a host holds: values[0..count-1]
+ * are one column's values of the draws that count, in draw order (a value that is not finite counts as
+ * a draw and is left out of the statistics). Writes count rows of five (n, mean, q10, q50, q90) into
+ * rows[0 .. 5 x count - 1] and returns count; FENNOW_E_ARGUMENT for NULL with a count above 0 or a
+ * negative count. The same numbers as the engine's view of the same draws, bit for bit.
+ */
+FENNOW_API int32_t fennow_ensemble_convergence_of(const double* values, int32_t count, double* rows);
 
 #ifdef __cplusplus
 }
