@@ -654,7 +654,7 @@ async function start() {
   });
   regulations = startRegulations(catalogue, readSettings, uncertainty);
   bands = startSweepBands(catalogue, uncertainty, view, () => {
-    if (sweep) drawViews(sweep, ['panels', 'tradeoff', 'trajectories'], () => true).catch(() => {});
+    if (sweep) drawViews(sweep, ['panels', 'tradeoff', 'trajectories', 'comparison'], () => true).catch(() => {});
   }, (label, trajectory) => axisLabels(describe(label, trajectory ? catalogue.trajectory_variables : catalogue.variables)));
   await settingsChanged(null);
 }

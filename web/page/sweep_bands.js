@@ -4,7 +4,7 @@
 // run without uncertainty dashed; the kept trajectory of the chosen level likewise over the years.
 import { Superseded, finished, getJson } from '/api.js';
 import { drawBands, drawTradeoff, formatNumber } from '/charts.js';
-import { csvDownload } from '/regulations.js';
+import { SHOWN, columnOf, csvDownload } from '/regulations.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -25,7 +25,7 @@ window.fennowSweepBands = state;
 const rowOf = (scenario, repetition, level) => (scenario * sweep.repetitions + repetition) * catalogue.levels + level;
 
 function request() {
-  const { targets, ...ensemble } = uncertainty.ensembleRequest();
+  const ensemble = uncertainty.ensembleRequest();
   const level = Number($('trajectory-band-level').value);
   return {
     settings: sweep.settings,
@@ -167,6 +167,52 @@ function paintTradeoff(answer) {
   $('tradeoff-csv').download = `tradeoff-ensemble-${view.tradeoffX}-${view.tradeoffY}.csv`;
 }
 
+// The levels of the comparison's scenario with uncertainty: each main variable's median with its
+// 10-90 % interval and the run without uncertainty, and the probability of each target.
+function paintComparison(answer) {
+  const table = $('comparison-bands');
+  const scenario = sweep.scenarios[view.comparisonScenario];
+  const levels = [...Array(catalogue.levels).keys()];
+  const rows = levels.map((l) => rowOf(view.comparisonScenario, view.comparisonRepetition, l));
+  const columns = SHOWN.map((label) => answer.columns[columnOf(answer, label)]).filter(Boolean);
+  const numbers = columns.map((label) => statisticsOf(answer, rows, label));
+  const { probabilities, draws } = answer.ensemble;
+  const leverColumn = answer.lead_columns.indexOf(scenario.column_label);
+  const cell = (tag, text, className = '') => Object.assign(document.createElement(tag), { textContent: text, className });
+  const words = (label) => label.replace('_B0', '/B0').replace('_E0', '/E0');
+  table.replaceChildren(cell('caption', `${scenario.lever_words} sweep with uncertainty: medians of ${draws} draws with their `
+    + '10–90 % intervals, ◆ the run without uncertainty, and the probability of each target'));
+  const head = table.createTHead().insertRow();
+  for (const title of ['level', `${scenario.lever_words} (${scenario.unit})`, ...columns.map(words), ...probabilities.map((p) => `P(${words(p.target)})`)]) {
+    const th = cell('th', title);
+    th.scope = 'col';
+    head.append(th);
+  }
+  const body = table.createTBody();
+  const csv = [];
+  levels.forEach((l) => {
+    const tr = body.insertRow();
+    if (l === view.statusQuo) tr.className = 'status-quo';
+    const th = cell('th', String(l));
+    th.scope = 'row';
+    tr.append(th, cell('td', formatNumber(answer.lead[rows[l]][leverColumn])));
+    numbers.forEach((n) => {
+      const td = tr.insertCell();
+      td.className = 'banded';
+      td.append(cell('span', formatNumber(n.q50[l]), 'median'), cell('span', ` [${formatNumber(n.q10[l])}, ${formatNumber(n.q90[l])}]`, 'interval'),
+        cell('span', `◆ ${formatNumber(n.central[l])}`, 'central'));
+    });
+    for (const p of probabilities) tr.append(cell('td', `${Number((p.values[rows[l]] * 100).toFixed(1))} %`, 'probability'));
+    csv.push([l, answer.lead[rows[l]][leverColumn], ...numbers.flatMap((n) => [n.q50[l], n.q10[l], n.q90[l], n.central[l]]),
+      ...probabilities.map((p) => p.values[rows[l]])]);
+  });
+  table.hidden = false;
+  csvDownload($('comparison-bands-csv'), ['level', scenario.column_label,
+    ...columns.flatMap((label) => [`${label}_q50`, `${label}_q10`, `${label}_q90`, `${label}_central`]),
+    ...probabilities.map((p) => `P(${p.target})`)], csv);
+  $('comparison-bands-csv').download = `comparison-ensemble-scenario${view.comparisonScenario + 1}.csv`;
+}
+
 function paintTrajectory(answer) {
   const { trajectory } = answer;
   const element = $('trajectory-bands');
@@ -196,6 +242,7 @@ function paint() {
   if (!done || !sweep || !uncertainty.active()) return;
   paintPanels(done.answer);
   paintTradeoff(done.answer);
+  paintComparison(done.answer);
   paintTrajectory(done.answer);
   state.painted += 1;
 }
@@ -203,9 +250,11 @@ function paint() {
 function showControls(on) {
   $('trajectory-band-label').hidden = !on;
   $('trajectory-bands-csv').hidden = !on;
+  $('comparison-bands-csv').hidden = !on;
   $('sweep-ensemble').hidden = !on;
   if (!on) {
     $('trajectory-bands').hidden = true;
+    $('comparison-bands').hidden = true;
     $('panel-csv').download = '';
   }
 }

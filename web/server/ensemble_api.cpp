@@ -26,7 +26,8 @@ struct ProgressTarget {
 
 }  // namespace
 
-EnsembleJobs::EnsembleJobs(int running, std::size_t queued, std::size_t kept) : queuedLimit_(queued), keptLimit_(kept) {
+EnsembleJobs::EnsembleJobs(int running, std::size_t queued, std::size_t kept, std::size_t keptBytes)
+    : queuedLimit_(queued), keptLimit_(kept), keptBytesLimit_(keptBytes) {
   for (int i = 0; i < running; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -152,6 +153,11 @@ void EnsembleJobs::work() {
       answer = runEvaluation(engine, *job->request);
       fennow_engine_set_progress(engine, nullptr, nullptr);
     }
+    std::size_t bytes = 0;
+    fennow_table draws{};
+    if (engine != nullptr && fennow_engine_ensemble_draws(engine, &draws) == FENNOW_OK) {
+      bytes = static_cast<std::size_t>(draws.rows) * static_cast<std::size_t>(draws.columns) * sizeof(double);
+    }
     {
       std::lock_guard lock(mutex_);
       job->engine = engine;
@@ -164,9 +170,15 @@ void EnsembleJobs::work() {
         job->setting = answer.body.value("setting", "");
       }
       ++job->version;
+      job->bytes = bytes;
+      keptBytes_ += bytes;
       finished_.push_back(job->id);
-      while (finished_.size() > keptLimit_) {
-        jobs_.erase(finished_.front());
+      while (finished_.size() > keptLimit_ || (keptBytes_ > keptBytesLimit_ && finished_.size() > 1)) {
+        const auto oldest = jobs_.find(finished_.front());
+        if (oldest != jobs_.end()) {
+          keptBytes_ -= oldest->second->bytes;
+          jobs_.erase(oldest);
+        }
         finished_.pop_front();
       }
     }

@@ -56,6 +56,7 @@ struct EnsembleJob {
   uint64_t version = 0;
   std::atomic<bool> cancel{false};
   fennow_engine* engine = nullptr;  // owned
+  std::size_t bytes = 0;            // what the engine keeps of the draws
   std::mutex engineMutex;
 
   ~EnsembleJob() { fennow_engine_free(engine); }
@@ -74,10 +75,12 @@ struct EnsembleStatus {
 };
 
 // Ensembles waiting (a bounded queue), running (a fixed number at once, each on its own engine) and
-// finished (the last few kept with their engines, oldest forgotten first).
+// finished (the last few kept with their engines, bounded in number and in the memory of their draws,
+// oldest forgotten first; the newest is always kept).
 class EnsembleJobs {
  public:
-  explicit EnsembleJobs(int running = 2, std::size_t queued = 16, std::size_t kept = 8);
+  explicit EnsembleJobs(int running = 2, std::size_t queued = 16, std::size_t kept = 8,
+                        std::size_t keptBytes = std::size_t{256} << 20);
   ~EnsembleJobs();
   EnsembleJobs(const EnsembleJobs&) = delete;
   EnsembleJobs& operator=(const EnsembleJobs&) = delete;
@@ -109,6 +112,8 @@ class EnsembleJobs {
 
   std::size_t queuedLimit_;
   std::size_t keptLimit_;
+  std::size_t keptBytesLimit_;
+  std::size_t keptBytes_ = 0;
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable changed_;

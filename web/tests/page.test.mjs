@@ -373,6 +373,9 @@ test('with uncertainty on, sweeps and trajectories get bands, regulations median
   const tradeoffHeads = await page.$$eval('#tradeoff .chart-data thead', (heads) => heads.map((h) => h.textContent));
   assert.equal(tradeoffHeads.length, 6);
   for (const head of tradeoffHeads) assert.match(head, /10-90 %.*without uncertainty/, 'trade-offs with whiskers and the run without uncertainty');
+  const levels = await page.$$eval('#comparison-bands tbody tr', (rows) => rows.map((row) => row.lastElementChild.textContent));
+  assert.equal(levels.length, 11);
+  assert.ok(levels.every((p) => / %$/.test(p)), `P(target) per level: ${levels}`);
   const panelCsv = await page.$eval('#panel-csv', async (a) => (await fetch(a.href)).text());
   assert.match(panelCsv, /^scenario,lever,repetition,level,lever_value,central,mean,q05,q10,q25,q50,q75,q90,q95\r\n/);
   assert.equal(panelCsv.trim().split('\r\n').length, 1 + 6 * 11);
@@ -414,7 +417,7 @@ test('with uncertainty on, sweeps and trajectories get bands, regulations median
   await page.waitForFunction((n) => window.fennowRegulations.evaluations > n, {}, before);
   assert.equal(await page.$$eval('#regulation-comparison td.banded', (cells) => cells.length), 0);
   assert.equal(await page.$eval('#convergence-view', (v) => v.hidden), true);
-  await page.waitForFunction(() => document.getElementById('trajectory-bands').hidden);
+  await page.waitForFunction(() => document.getElementById('trajectory-bands').hidden && document.getElementById('comparison-bands').hidden);
   assert.deepEqual(JSON.parse(await page.$eval('#panels .chart', (c) => c.dataset.points)), [11], 'the panels without bands again');
   assert.deepEqual(problems, []);
 });
