@@ -306,7 +306,7 @@ int runEnsemble(const EnsembleOptions& options) {
     statusQuo = static_cast<int>(found - list.names.begin());
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
-  if (const std::optional<std::string> problem = outputFileProblem("--csv", options.csv.toFile() ? options.csv.path : "")) {
+  if (const std::optional<std::string> problem = outputFilesProblem(options.csv, "")) {
     std::cerr << "fennow: " << *problem << "\n";
     return kExitUsage;
   }

@@ -547,7 +547,7 @@ int runEvaluate(const EvaluateOptions& options) {
     statusQuo = static_cast<int>(found - list.names.begin());
   }
   if (!checkPlotPath(options.plotPath)) return kExitUsage;
-  if (const std::optional<std::string> problem = outputFileProblem("--csv", options.csv.toFile() ? options.csv.path : "")) {
+  if (const std::optional<std::string> problem = outputFilesProblem(options.csv, "")) {
     std::cerr << "fennow: " << *problem << "\n";
     return kExitUsage;
   }
@@ -626,7 +626,7 @@ int runLevers(const RunChoice& choice, const RegulationOptions& options, const s
     }
   }
   if (!checkPlotPath(plotPath)) return kExitUsage;
-  if (const std::optional<std::string> problem = outputFileProblem("--csv", csv.toFile() ? csv.path : "")) {
+  if (const std::optional<std::string> problem = outputFilesProblem(csv, "")) {
     std::cerr << "fennow: " << *problem << "\n";
     return kExitUsage;
   }

@@ -323,7 +323,7 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->expected(1, mostScenarios())
       ->transform(columnValidator())
       ->type_name("LIST");
-  addPlotOption(command, options.plotPath, "the series, one panel per scenario,");
+  addPlotOption(command, options.plotPath, "the values shown, one panel per scenario,");
   addCsvOption(command, options.csv, "one row per scenario, level and repetition");
   command.add_flag("--verbose", options.verbose,
                    "let the library's own console lines through (\"Sim # ...\", \"reading file: ...\")");
@@ -358,7 +358,8 @@ void addJobsOption(CLI::App& command, RunChoice& choice) {
 std::string countingNote() {
   return "Scenarios, repetitions and levels are counted from 0 in the tables, CSV and charts, as in the result "
          "files and the web API:\nscenario 0 is the sweep's first, level 0 its lever's first value. "
-         "--scenario-count N (a count) shows the first N\nscenarios; --scenario-index I (an index) chooses one.";
+         "--scenario-count N (a count) shows the first N\nscenarios of `run` and `read`; --scenario-index I (an "
+         "index) chooses one in the views.";
 }
 
 std::string settingsFooter() {

@@ -32,11 +32,13 @@ std::optional<std::string> outputFileProblem(const std::string& option, const st
   return std::nullopt;
 }
 
+std::optional<std::string> outputFilesProblem(const CsvChoice& csv, const std::string& plotPath) {
+  if (auto problem = outputFileProblem("--csv", csv.toFile() ? csv.path : std::string())) return problem;
+  return outputFileProblem("--plot", plotPath);
+}
+
 void checkOutputFiles(const CsvChoice& csv, const std::string& plotPath) {
-  for (const auto& [option, path] : {std::pair{"--csv", csv.toFile() ? csv.path : std::string()},
-                                     std::pair{"--plot", plotPath}}) {
-    if (const std::optional<std::string> problem = outputFileProblem(option, path)) throw CLI::ValidationError(*problem);
-  }
+  if (const std::optional<std::string> problem = outputFilesProblem(csv, plotPath)) throw CLI::ValidationError(*problem);
 }
 
 bool showTableOrCsv(const CsvChoice& csv, const std::function<void(std::ostream&, bool)>& print) {

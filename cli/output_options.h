@@ -32,7 +32,9 @@ void addPlotOption(CLI::App& command, std::string& path, const std::string& what
 // Why a file an option is to write cannot be written there (no such directory, a directory), or
 // nothing; found before a sweep runs, not after it.
 std::optional<std::string> outputFileProblem(const std::string& option, const std::string& path);
-// The same for --csv and --plot; throws CLI::ValidationError.
+// The same for the files of --csv and --plot.
+std::optional<std::string> outputFilesProblem(const CsvChoice& csv, const std::string& plotPath);
+// The same, thrown as CLI::ValidationError.
 void checkOutputFiles(const CsvChoice& csv, const std::string& plotPath);
 
 // Shows a command's results as --csv asks: print(out, true) writes the CSV, print(out, false) the

@@ -107,7 +107,7 @@ template <class Product>
   const double r = red.r;
   const double rr = r * r;
   double e1;
-  const double s1 = fastTwoSum(r, -0.5 * rr, e1);
+  const double s1 = fastTwoSum(r, (-0.5 * r) * r, e1);  // the same as -0.5 RN(r^2), one step sooner
   // P(r) in Estrin's scheme.
   const double p01 = Product::mulAdd(r, -1.0 / 4, 1.0 / 3);
   const double p23 = Product::mulAdd(r, -1.0 / 6, 1.0 / 5);
@@ -169,8 +169,11 @@ struct ExpReduction {
 
 template <class Product>
 [[gnu::always_inline]] inline ExpReduction reduceExp(double zh) {
-  const double kd = (zh * kInvLn2By4096 + 0x1.8p52) - 0x1.8p52;
-  const auto k = static_cast<std::int64_t>(kd);
+  // The integer nearest zh 4096/ln2 (or next to it: FMA rounds the sum once, splitting twice), as
+  // the last bits of t, whose unit in the last place is 1.
+  const double t = Product::mulAdd(zh, kInvLn2By4096, 0x1.8p52);
+  const double kd = t - 0x1.8p52;
+  const auto k = static_cast<std::int64_t>(bitsOf(t) - bitsOf(0x1.8p52));
   const double* coarse = kExp2Coarse[(k >> 6) & 63];
   const double* fine = kExp2Fine[k & 63];
   double te;
@@ -179,25 +182,44 @@ template <class Product>
   return {kd, Product::mulAdd(-kd, kLn2By4096[0], zh), th, tl, static_cast<int>(k >> 12)};  // r0 exact, however rounded
 }
 
-// exp(zh + zl) = 2^e (h + l) for |zh| < 709.8, |zl| < 2^-20, with h in [1, 2) and |l| < 2^-13 h:
-// quick, within a relative 2^-63.9. r = RN(r0 + RN(zl - kd ln2/4096's second part)), |r| < 2^-13.5;
-// then 2^(k/4096) exp(r) = th + RN(th RN(r + q) + tl (1 + r)) with q = r^2 (1/2 + ... + r^3/120).
-// The errors, relative to the result: the rounding of r, 2^-66.5, of r + q, 2^-66.5, of l (two
-// roundings without FMA), 2^-65.5 each, of zl - kd ln2/4096, 2^-72, and (with the table, the series'
-// end, the third part of ln2/4096 and q) below 2^-75 in all.
+// 2^(k/4096) exp(r) = 2^e (h + l) for |r| < 2^-13.45, with |l| < 2^-13 h: quick. Where 2^e keeps
+// the table's value normal and finite (-960 <= e <= 1023) it goes into th and tl (exactly, or off by
+// 2^-1075 < 2^-114 of the result) and e is 0, so that the rounded h + l needs no scaling; else
+// h in [1, 2). With s = 2^e or 1:
+//   h = th s,  l = RN(h r + RN(RN(h r^2) P + tl s (1 + r))),  P = 1/2 + r/6 + r^2/24 + r^3/120.
+// The errors, relative to the result: the outer rounding of l (twice without FMA), 2^-65.5 each; the
+// rest (the table, the series' end r^6/720, P and h r^2 P) below 2^-75 in all.
 template <class Product>
-[[gnu::always_inline]] inline void quickExp(double zh, double zl, double& h, double& l, int& e) {
-  const ExpReduction red = reduceExp<Product>(zh);
-  const double r = red.r0 + Product::mulAdd(-red.kd, kLn2By4096[1], zl);
+[[gnu::always_inline]] inline void quickExpOf(const ExpReduction& red, double r, double& h, double& l, int& e) {
+  const bool inTable = red.e >= -960 && red.e <= 1023;
+  const double s = inTable ? powerOfTwo(red.e) : 1.0;
+  e = inTable ? 0 : red.e;
+  const double th = red.th * s;
+  const double tl = red.tl * s;
   const double rr = r * r;
-  const double q = rr * Product::mulAdd(rr, Product::mulAdd(r, 1.0 / 120, 1.0 / 24), Product::mulAdd(r, 1.0 / 6, 0.5));
-  h = red.th;
-  l = Product::mulAdd(red.th, r + q, Product::mulAdd(red.tl, r, red.tl));
-  e = red.e;
+  const double p = Product::mulAdd(rr, Product::mulAdd(r, 1.0 / 120, 1.0 / 24), Product::mulAdd(r, 1.0 / 6, 0.5));
+  h = th;
+  l = Product::mulAdd(th, r, Product::mulAdd(th * rr, p, Product::mulAdd(tl, r, tl)));
 }
 
-// Ziv's test for the quick exp with err = h kQuickExpError: 2^-63.9 above, plus the test's own
-// rounding of l +- err (2^-53 |l| < 2^-66), 4 times over. pow adds |y| kQuickPowErrorPerY for the
+// exp(x) = 2^e (h + l) for |x| < 709.8, within a relative 2^-64: r = RN(r0 - kd ln2/4096's second
+// part) (twice rounded without FMA) is off by 2^-66.5 at most, and the third part is below 2^-79.
+template <class Product>
+[[gnu::always_inline]] inline void quickExp(double x, double& h, double& l, int& e) {
+  const ExpReduction red = reduceExp<Product>(x);
+  quickExpOf<Product>(red, Product::mulAdd(-red.kd, kLn2By4096[1], red.r0), h, l, e);
+}
+
+// exp(zh + zl) = 2^e (h + l) for |zh| < 709.8, |zl| < 2^-20, within a relative 2^-64: r = r0 +
+// RN(zl - kd ln2/4096's second part) (|r| < 2^-13.45) is off by 2^-66.5 (its sum) + 2^-72.
+template <class Product>
+[[gnu::always_inline]] inline void quickExpOfSum(double zh, double zl, double& h, double& l, int& e) {
+  const ExpReduction red = reduceExp<Product>(zh);
+  quickExpOf<Product>(red, red.r0 + Product::mulAdd(-red.kd, kLn2By4096[1], zl), h, l, e);
+}
+
+// Ziv's test for the quick exp with err = h kQuickExpError: 2^-64 above, plus the test's own
+// rounding of l +- err (2^-53 |l| < 2^-66), 3.5 times over. pow adds |y| kQuickPowErrorPerY for the
 // error of the quick log times y (2^-70.6 |y| and, from y l, 2^-70).
 constexpr double kQuickExpError = 0x1p-62;
 constexpr double kQuickPowErrorPerY = 0x1p-69;
@@ -246,9 +268,10 @@ double exp(double x) {
   double h, l;
   int e;
   double y;
-  quickExp<Product>(x, 0.0, h, l, e);
-  // Normal below e = 1024 (x > 709.78): x > -708.39 gives y > 1 at e = -1022, and y < 2 always.
-  if (roundsOnce(h, l, h * kQuickExpError, y)) return e < 1024 ? scaledNormal(y, e) : scaled(y, e);
+  quickExp<Product>(x, h, l, e);
+  // e is 0 (scaled already), below -960 or 1024 (x > 709.78). Below, the result is normal: x > -708.39
+  // gives y > 1 at e = -1022.
+  if (roundsOnce(h, l, h * kQuickExpError, y)) return e == 0 ? y : e < 0 ? scaledNormal(y, e) : scaled(y, e);
   expCore<Product>(x, 0.0, h, l, e);
   if (!roundsOnce(h, l, h * kExpError, y)) return accurateExp(x);
   return scaled(y, e);
@@ -327,10 +350,10 @@ template <class Product>
   if (!(absolute(zl) < 0x1p-20)) return false;
   double h, l;
   int e;
-  quickExp<Product>(zh, zl, h, l, e);
+  quickExpOfSum<Product>(zh, zl, h, l, e);
   double r;
   if (!roundsOnce(h, l, h * Product::mulAdd(absolute(y), kQuickPowErrorPerY, kQuickExpError), r)) return false;
-  result = scaledNormal(r, e);  // normal: r > 1.09 at e = -1022, r < 1.85 at e = 1023
+  result = e == 0 ? r : scaledNormal(r, e);  // e < -960: normal, as r > 1.09 at e = -1022
   return true;
 }
 
