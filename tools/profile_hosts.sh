@@ -70,7 +70,7 @@ def r_values(path):
         *key, value = line.rstrip("\n").split(" ")
         out.add(" ".join(key + ["" if value == "" else float.fromhex(value).hex()]))
     return out
-cli, web, r, pike = values(sys.argv[1], 1), values(sys.argv[2], 0), r_values(sys.argv[3]), values(sys.argv[4], 1)
+cli, web, r, pike = values(sys.argv[1], 0), values(sys.argv[2], 0), r_values(sys.argv[3]), values(sys.argv[4], 0)
 faults = 0
 for name, other in (("the web API", web), ("R", r)):
     if other != cli:
