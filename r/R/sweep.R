@@ -81,41 +81,10 @@ table_matrix <- function(table) {
 # The final output tables as one long data frame: one row per scenario, repetition, level, variable
 # and angler class, with the level's settings columns and what the scenario sweeps and repeats.
 results_frame <- function(tables, axes, plan) {
-  n_settings <- nrow(settings_columns())
   levers <- fennow_levers()
-  lever_column <- levers$column[match(plan$lever, levers$name)]
-  levels <- level_count()
-  parts <- lapply(tables, function(table) {
-    m <- table_matrix(table)
-    scenarios <- table$rows %/% levels
-    repetitions <- table$columns - n_settings
-    grid <- expand.grid(level = level_numbers(), repetition = seq_len(repetitions), scenario = seq_len(scenarios))
-    row <- (grid$scenario - 1L) * levels + grid$level + 1L
-    axis_name <- vapply(axes, function(a) if (nzchar(a$name)) a$name else NA_character_, "")
-    axis_value <- mapply(function(s, r) {
-      v <- axes[[s]]$values
-      if (is.na(axis_name[s]) || r > length(v)) NA_real_ else v[r]
-    }, grid$scenario, grid$repetition)
-    frame <- data.frame(
-      scenario = grid$scenario,
-      repetition = grid$repetition,
-      level = grid$level,
-      variable = table$variable,
-      angler_class = class_label(table$angler_class),
-      value = m[cbind(row, n_settings + grid$repetition)],
-      stringsAsFactors = FALSE
-    )
-    settings <- as.data.frame(m[row, seq_len(n_settings), drop = FALSE], optional = TRUE)
-    frame <- cbind(frame, settings)
-    frame$lever <- plan$lever[grid$scenario]
-    frame$lever_value <- m[cbind(row, lever_column[grid$scenario])]
-    frame$axis <- axis_name[grid$scenario]
-    frame$axis_value <- as.numeric(axis_value)
-    frame
-  })
-  out <- do.call(rbind, parts)
-  rownames(out) <- NULL
-  out
+  lever_column <- as.integer(levers$column[match(plan$lever, levers$name)])
+  .Call(fennow_r_results_frame, tables, axes, as.character(plan$lever), lever_column,
+        nrow(settings_columns()), angler_class_names(), level_count())
 }
 
 axes_frame <- function(axes) {
@@ -134,22 +103,14 @@ axes_frame <- function(axes) {
 }
 
 details_frames <- function(details) {
-  frames <- lapply(details, function(per_repetition) {
-    parts <- lapply(seq_along(per_repetition), function(r) {
-      table <- per_repetition[[r]]
-      if (is.null(table)) return(NULL)
-      cbind(repetition = r, as.data.frame(table_matrix(table), optional = TRUE))
-    })
-    out <- do.call(rbind, parts)
-    if (!is.null(out)) rownames(out) <- NULL
-    out
-  })
+  frames <- lapply(details, function(per_repetition) .Call(fennow_r_details_frame, per_repetition))
   names(frames) <- detail_names()[seq_along(frames)]
   frames
 }
 
-# Splits trajectory column labels ("Nd_lake", "WTPGeneric") into variable and angler class.
-trajectory_columns <- function(labels) {
+# The yearly trajectories as one long data frame (scenario, repetition, level, year, variable,
+# angler_class, value); the list holds one table per level simulation in plan order.
+trajectories_frame <- function(trajectories, scenarios, repetitions) {
   variables <- fennow_variables(trajectory = TRUE)
   classes <- angler_class_names()
   lake <- variables$label[!variables$per_angler_class]
@@ -157,38 +118,8 @@ trajectory_columns <- function(labels) {
   keys <- c(lake, as.vector(outer(per_class, classes, paste0)))
   variable <- c(lake, rep(per_class, times = length(classes)))
   angler_class <- c(rep(NA_character_, length(lake)), rep(classes, each = length(per_class)))
-  at <- match(labels, keys)
-  data.frame(
-    label = labels,
-    variable = ifelse(is.na(at), labels, variable[at]),
-    angler_class = angler_class[at],
-    stringsAsFactors = FALSE
-  )
-}
-
-# The yearly trajectories as one long data frame (scenario, repetition, level, year, variable,
-# angler_class, value); the list holds one table per level simulation in plan order.
-trajectories_frame <- function(trajectories, scenarios, repetitions) {
-  keys <- expand.grid(level = level_numbers(), repetition = seq_len(repetitions), scenario = seq_len(scenarios))
-  parts <- lapply(seq_along(trajectories), function(i) {
-    table <- trajectories[[i]]
-    m <- table_matrix(table)
-    columns <- trajectory_columns(colnames(m)[-1L])
-    years <- nrow(m)
-    data.frame(
-      scenario = keys$scenario[i],
-      repetition = keys$repetition[i],
-      level = keys$level[i],
-      year = rep(as.integer(m[, 1L]), times = nrow(columns)),
-      variable = rep(columns$variable, each = years),
-      angler_class = rep(columns$angler_class, each = years),
-      value = as.vector(m[, -1L, drop = FALSE]),
-      stringsAsFactors = FALSE
-    )
-  })
-  out <- do.call(rbind, parts)
-  rownames(out) <- NULL
-  out
+  .Call(fennow_r_trajectories_frame, trajectories, as.integer(repetitions), keys, variable, angler_class,
+        level_count())
 }
 
 # The result files' stand-ins made missing: -1 for what describes stocked fish where nothing is

@@ -697,6 +697,9 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_profile_parse", (DL_FUNC)&fennow_r_profile_parse, 1},
     {"fennow_r_profile_builtin", (DL_FUNC)&fennow_r_profile_builtin, 1},
     {"fennow_r_profile_text", (DL_FUNC)&fennow_r_profile_text, 5},
+    {"fennow_r_results_frame", (DL_FUNC)&fennow_r_results_frame, 7},
+    {"fennow_r_trajectories_frame", (DL_FUNC)&fennow_r_trajectories_frame, 6},
+    {"fennow_r_details_frame", (DL_FUNC)&fennow_r_details_frame, 1},
     {NULL, NULL, 0}};
 
 void R_init_fennow(DllInfo* dll) {

@@ -60,4 +60,11 @@ SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
                        SEXP env);
 SEXP fennow_r_ensemble_join(SEXP blocks, SEXP seed, SEXP first_draw, SEXP draws, SEXP targets);
 
+/* The long data frames of a sweep (frames_glue.c). */
+SEXP fennow_r_results_frame(SEXP tables, SEXP axes, SEXP levers, SEXP lever_columns, SEXP n_settings,
+                            SEXP class_names, SEXP levels);
+SEXP fennow_r_trajectories_frame(SEXP trajectories, SEXP repetitions, SEXP keys, SEXP key_variables,
+                                 SEXP key_classes, SEXP levels);
+SEXP fennow_r_details_frame(SEXP per_repetition);
+
 #endif

@@ -86,6 +86,30 @@ test_that("progress runs from 0 to all levels, and an error in it stops the swee
   expect_identical(fennow:::run_sweep(settings, NULL)$results, pike_sweep()$results)
 })
 
+test_that("the detail frames hold each repetition's detail file row for row", {
+  dir <- file.path(tempdir(), "pike-type1")
+  x <- fennow_sweep("pike", scenario_type = 1, output_dir = dir, progress = FALSE)
+  expect_length(x$details, 4L)
+  for (kind in names(x$details)) {
+    frame <- x$details[[kind]]
+    expect_identical(sort(unique(frame$repetition)), 1:3, label = kind)
+    for (r in 1:3) {
+      path <- list.files(dir, paste0("_", kind, "_.*_line", r - 1L, "[.]txt$"), full.names = TRUE)
+      expect_length(path, 1L)
+      header <- strsplit(readLines(path, n = 1L), ",", fixed = TRUE)[[1L]]
+      rows <- read_result_rows(path)
+      mine <- frame[frame$repetition == r, , drop = FALSE]
+      expect_identical(nrow(mine), length(rows), label = paste(kind, r))
+      # The file spells the species and the stock as words; every other column is a number of the frame.
+      for (column in setdiff(intersect(header, names(mine)), c("species", "stock_ID"))) {
+        at <- match(column, header)
+        written <- sub("^-nan$", "nan", vapply(rows, function(fields) fields[at], ""))
+        expect_identical(as_written(mine[[column]]), written, label = paste(kind, r, column))
+      }
+    }
+  }
+})
+
 test_that("trajectories end in the final tables' values", {
   x <- pike_trajectory_sweep()
   skip_if(is.null(x$trajectories), "this build of the library keeps no trajectories")
