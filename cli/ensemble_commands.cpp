@@ -288,10 +288,6 @@ int runEnsemble(const EnsembleOptions& options) {
                  "run without a sweep\n";
     return kExitUsage;
   }
-  if (sweep && (!options.blocks.blockPath.empty() || !options.blocks.joinPaths.empty())) {
-    std::cerr << "fennow: --block and --join hold ensembles of regulations and levers, not of a sweep\n";
-    return kExitUsage;
-  }
   if (!options.trajectory.empty() && options.convergence) {
     std::cerr << "fennow: give --trajectory or --convergence, one view at a time\n";
     return kExitUsage;
@@ -344,9 +340,10 @@ int runEnsemble(const EnsembleOptions& options) {
                                   static_cast<int32_t>(list.regulations.size()), statusQuo);
   }, sweep ? "level simulations" : "draws");
   if (outcome.code != FENNOW_OK) return failed(outcome);
-  std::size_t rows = levers ? 1 : list.regulations.size();
+  std::size_t rows = sweep ? static_cast<std::size_t>(plan.level_simulations) : levers ? 1 : list.regulations.size();
   for (const std::vector<double>& v : values) rows *= v.size();
-  if (!joinedAsGiven(options.blocks, outcome.engine.get(), std::vector<std::string>(list.names.begin(), list.names.end()), rows)) {
+  if (!joinedAsGiven(options.blocks, outcome.engine.get(), std::vector<std::string>(list.names.begin(), list.names.end()),
+                     rows)) {
     return kExitUsage;
   }
   if (!writeBlockFile(options.blocks, outcome.engine.get())) return kExitFailed;

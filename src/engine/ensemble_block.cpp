@@ -33,6 +33,13 @@ std::string numberText(double value) {
   return std::string(text, end);
 }
 
+std::vector<std::string> numbersText(const std::vector<double>& values) {
+  std::vector<std::string> out;
+  out.reserve(values.size());
+  for (double value : values) out.push_back(numberText(value));
+  return out;
+}
+
 bool readNumber(std::string_view text, double& value) {
   if (text == "nan" || text == "-nan") {
     value = std::bit_cast<double>(kQuietNan | (text[0] == '-' ? kSignBit : 0));
@@ -137,6 +144,11 @@ struct Block {
   std::vector<std::string> fieldNames;
   std::vector<std::string> columnLabels;
   std::vector<double> central;
+  int32_t scenarioType = -1;  // a sweep's; -1 for regulations
+  std::vector<SweepRow> sweepRows;
+  int32_t trajectoryRow = -1;
+  std::vector<std::string> trajectoryLabels;
+  std::vector<double> centralTrajectory;
   int32_t firstDraw = 1;
   std::vector<EnsembleDraw> draws;
 };
@@ -166,6 +178,27 @@ class BlockReader {
       block.names.push_back(r.cells[1]);
     }
     if (block.names.empty()) return "it names no regulation";
+    if (next_ < records_.size() && key() == "sweep") {
+      const Record& sweep = records_[next_++];
+      if (sweep.cells.size() != 2 || !readWhole(sweep.cells[1], block.scenarioType) || block.scenarioType < 0) {
+        return at(sweep, "the scenario type is not a whole number 0 or more");
+      }
+      for (std::size_t r = 0; r < block.names.size(); ++r) {
+        const Record* row = expect("row", 5 + kSettingsColumnCount);
+        if (row == nullptr) return problem_;
+        SweepRow& out = block.sweepRows.emplace_back();
+        std::size_t index = 0;
+        if (row->cells.size() != 6 + kSettingsColumnCount || !readWhole(row->cells[1], index) || index != r ||
+            !readWhole(row->cells[2], out.scenario) || !readWhole(row->cells[3], out.repetition) ||
+            !readWhole(row->cells[4], out.level)) {
+          return at(*row, "expected the sweep row " + std::to_string(r));
+        }
+        std::vector<double> values;
+        if (auto problem = numbers(*row, 5, row->cells.size(), values)) return problem;
+        std::copy(values.begin(), values.begin() + kSettingsColumnCount, out.settings.begin());
+        out.axisValue = values.back();
+      }
+    }
     const Record* fields = expect("fields", 0);
     if (fields == nullptr) return problem_;
     block.fieldNames.assign(fields->cells.begin() + 1, fields->cells.end());
@@ -180,6 +213,17 @@ class BlockReader {
       std::size_t row = 0;
       if (!readWhole(central->cells[1], row) || row != r) return at(*central, "expected the central row " + std::to_string(r));
       if (auto problem = numbers(*central, 2, central->cells.size(), block.central)) return problem;
+    }
+    if (next_ < records_.size() && key() == "trajectory") {
+      const Record& trajectory = records_[next_++];
+      if (trajectory.cells.size() < 3 || !readWhole(trajectory.cells[1], block.trajectoryRow) ||
+          block.trajectoryRow < 0 || static_cast<std::size_t>(block.trajectoryRow) >= regulations) {
+        return at(trajectory, "the kept trajectory's row is not one of the rows");
+      }
+      block.trajectoryLabels.assign(trajectory.cells.begin() + 2, trajectory.cells.end());
+      const Record* central = expect("central_trajectory", 0);
+      if (central == nullptr) return problem_;
+      if (auto problem = numbers(*central, 1, central->cells.size(), block.centralTrajectory)) return problem;
     }
     const Record* first = expect("first_draw", 1);
     if (first == nullptr) return problem_;
@@ -212,6 +256,11 @@ class BlockReader {
       if (auto problem = numbers(r, 3, without, draw.fieldValues)) return problem;
       if (auto problem = numbers(r, without, r.cells.size(), draw.values)) return problem;
       if (draw.values.empty() && draw.problem.empty()) return at(r, "a draw without values must say why");
+      if (block.trajectoryRow >= 0) {
+        const Record* trajectory = expect("draw_trajectory", 0);
+        if (trajectory == nullptr) return problem_;
+        if (auto problem = numbers(*trajectory, 1, trajectory->cells.size(), draw.trajectory)) return problem;
+      }
       block.draws.push_back(std::move(draw));
     }
     if (expect("end", 0) == nullptr) return problem_;
@@ -268,6 +317,18 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
+bool sameRows(const std::vector<SweepRow>& a, const std::vector<SweepRow>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    if (a[r].scenario != b[r].scenario || a[r].repetition != b[r].repetition || a[r].level != b[r].level ||
+        std::memcmp(a[r].settings.data(), b[r].settings.data(), sizeof a[r].settings) != 0 ||
+        std::memcmp(&a[r].axisValue, &b[r].axisValue, sizeof(double)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // What differs between two blocks that makes them parts of different ensembles; nothing when both are
 // of one.
 std::optional<std::string> difference(const Block& a, const Block& b) {
@@ -275,7 +336,13 @@ std::optional<std::string> difference(const Block& a, const Block& b) {
   if (a.origin != b.origin) return std::string("its uncertainty differs");
   if (a.names != b.names || a.statusQuo != b.statusQuo) return std::string("its regulations differ");
   if (a.fieldNames != b.fieldNames || a.columnLabels != b.columnLabels) return std::string("its columns differ");
-  if (!sameBits(a.central, b.central)) return std::string("its run without uncertainty differs (other settings)");
+  if (!sameBits(a.central, b.central) || !sameRows(a.sweepRows, b.sweepRows) || a.scenarioType != b.scenarioType) {
+    return std::string("its run without uncertainty differs (other settings)");
+  }
+  if (a.trajectoryRow != b.trajectoryRow || a.trajectoryLabels != b.trajectoryLabels ||
+      !sameBits(a.centralTrajectory, b.centralTrajectory)) {
+    return std::string("it keeps another trajectory");
+  }
   return std::nullopt;
 }
 
@@ -309,13 +376,30 @@ std::string blockText(const EnsembleResults& results) {
   out += results.origin;
   addRecord(out, "status_quo", {std::to_string(results.statusQuo)});
   for (const std::string& name : results.names) addRecord(out, "regulation", {name});
+  std::vector<std::string> cells;
+  if (results.scenarioType >= 0) {
+    addRecord(out, "sweep", {std::to_string(results.scenarioType)});
+    for (std::size_t r = 0; r < e.sweepRows.size(); ++r) {
+      const SweepRow& row = e.sweepRows[r];
+      cells = {std::to_string(r), std::to_string(row.scenario), std::to_string(row.repetition), std::to_string(row.level)};
+      for (double value : row.settings) cells.push_back(numberText(value));
+      cells.push_back(numberText(row.axisValue));
+      addRecord(out, "row", cells);
+    }
+  }
   addRecord(out, "fields", e.fieldNames);
   addRecord(out, "columns", e.columnLabels);
-  std::vector<std::string> cells;
   for (std::size_t r = 0; r < e.rowNames.size(); ++r) {
     cells = {std::to_string(r)};
     for (std::size_t c = 0; c < columns; ++c) cells.push_back(numberText(e.central[r * columns + c]));
     addRecord(out, "central", cells);
+  }
+  const bool trajectory = e.trajectoryRow >= 0;
+  if (trajectory) {
+    cells = {std::to_string(e.trajectoryRow)};
+    cells.insert(cells.end(), e.trajectoryLabels.begin(), e.trajectoryLabels.end());
+    addRecord(out, "trajectory", cells);
+    addRecord(out, "central_trajectory", numbersText(e.centralTrajectory));
   }
   addRecord(out, "first_draw", {std::to_string(e.firstDraw)});
   addRecord(out, "draws", {std::to_string(e.draws.size())});
@@ -327,6 +411,7 @@ std::string blockText(const EnsembleResults& results) {
     }
     for (double value : draw.values) cells.push_back(numberText(value));
     addRecord(out, "draw", cells);
+    if (trajectory) addRecord(out, "draw_trajectory", numbersText(draw.trajectory));
   }
   addRecord(out, "end", {});
   return out;
@@ -385,6 +470,10 @@ std::optional<std::string> joinBlocks(const std::vector<std::string_view>& texts
   e.columnLabels = head.columnLabels;
   e.rowNames = head.names;
   e.central = head.central;
+  e.sweepRows = head.sweepRows;
+  e.trajectoryRow = head.trajectoryRow;
+  e.trajectoryLabels = head.trajectoryLabels;
+  e.centralTrajectory = head.centralTrajectory;
   e.firstDraw = head.firstDraw;
   e.draws.reserve(static_cast<std::size_t>(total));
   for (std::size_t k : order) {
@@ -392,6 +481,7 @@ std::optional<std::string> joinBlocks(const std::vector<std::string_view>& texts
   }
   results.names = head.names;
   results.statusQuo = head.statusQuo;
+  results.scenarioType = head.scenarioType;
   results.origin = head.origin;
   return std::nullopt;
 }

@@ -19,8 +19,6 @@ FENNOW_API const char* fennow_engine_ensemble_block(fennow_engine* engine) {
   if (engine == nullptr || engine->running.load(std::memory_order_acquire) || !engine->ensemble) return nullptr;
   try {
     EnsembleResults& results = *engine->ensemble;
-    // A block holds an ensemble of regulations; a sweep's rows and kept trajectory are not in it.
-    if (results.scenarioType >= 0) return nullptr;
     if (results.block.empty()) results.block = blockText(results);
     return results.block.c_str();
   } catch (...) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `fennow ensemble` in blocks of draws: blocks written by separate runs at any thread count and joined
-# in any order print, chart and write the same bytes as one run of all the draws; blocks that leave out
-# or repeat draws, or a file cut short, are refused naming the files, with nothing written.
+# in any order print, chart and write the same bytes as one run of all the draws (of regulations, and
+# of a sweep with a kept trajectory); blocks that leave out or repeat draws, or a file cut short, are
+# refused naming the files, with nothing written.
 # Usage: ensemble_blocks_test.sh FENNOW WORKDIR
 set -u
 fennow=$1
@@ -34,6 +35,16 @@ done
 for kind in csv svg txt; do
   cmp -s "whole.$kind" "joined.$kind" || fail "the joined blocks' $kind differs from the whole run's"
 done
+
+# A sweep's ensemble with a kept trajectory joins the same way.
+sweep=(ensemble --uncertainty u.json --seed 5 --scenario-type 0 --trajectory Nd_lake --for 0:0:3)
+"$fennow" "${sweep[@]}" --draws 3 --csv sweep-whole.csv >sweep-whole.txt 2>err.txt || fail "the sweep's ensemble exited $?: $(cat err.txt)"
+"$fennow" "${sweep[@]}" --draws 2 --block s1.block >/dev/null 2>&1 || fail "sweep block 1 exited $?"
+"$fennow" "${sweep[@]}" --first-draw 3 --draws 1 --block s3.block >/dev/null 2>&1 || fail "sweep block 3 exited $?"
+"$fennow" "${sweep[@]}" --draws 3 --join s3.block s1.block --csv sweep-joined.csv >sweep-joined.txt 2>err.txt ||
+  fail "the sweep's join exited $?: $(cat err.txt)"
+cmp -s sweep-whole.csv sweep-joined.csv && cmp -s sweep-whole.txt sweep-joined.txt ||
+  fail "the joined blocks of a sweep's ensemble differ from the whole run"
 
 # Refused joins: exit 2, the sentence naming the files, no CSV written.
 head -n -2 b7.block >cut.block

@@ -40,8 +40,9 @@ struct Lake {
     regulations[1].max_size_cm = 80.0;
   }
 
-  // An engine holding draws first .. first + draws - 1 of the ensemble of seed 7.
-  Engine run(int32_t first, int32_t draws, int32_t threads) {
+  // An engine holding draws first .. first + draws - 1 of the ensemble of seed 7: of the regulations,
+  // or of the scenario type's sweep keeping the trajectory of its level simulation 3.
+  Engine run(int32_t first, int32_t draws, int32_t threads, int32_t scenarioType = -1) {
     fennow_ensemble ensemble;
     fennow_ensemble_init(&ensemble);
     ensemble.seed = 7;
@@ -51,8 +52,14 @@ struct Lake {
     fennow_settings s = settings;
     s.threads = threads;
     Engine engine(fennow_engine_new(nullptr));
-    EXPECT_EQ(fennow_engine_ensemble(engine.get(), &s, &ensemble, regulations.data(), 2, 1), FENNOW_OK)
-        << fennow_engine_error(engine.get());
+    if (scenarioType >= 0) {
+      s.scenario_type = scenarioType;
+      EXPECT_EQ(fennow_engine_ensemble_keep_trajectory(engine.get(), 3), FENNOW_OK);
+      EXPECT_EQ(fennow_engine_ensemble_sweep(engine.get(), &s, &ensemble), FENNOW_OK) << fennow_engine_error(engine.get());
+    } else {
+      EXPECT_EQ(fennow_engine_ensemble(engine.get(), &s, &ensemble, regulations.data(), 2, 1), FENNOW_OK)
+          << fennow_engine_error(engine.get());
+    }
     return engine;
   }
 };
@@ -88,6 +95,13 @@ Leftover leftoverOf(fennow_engine* engine) {
   char message[200];
   EXPECT_EQ(fennow_engine_ensemble_target(engine, "B_B0 >= 0.4", p.data(), 2, message, sizeof message), FENNOW_OK);
   out.tables.push_back(p);
+  for (int32_t statistic = -1; statistic < fennow_ensemble_statistic_count(); ++statistic) {
+    fennow_table trajectory{};
+    if (fennow_engine_ensemble_trajectory(engine, statistic, &trajectory) == FENNOW_OK) {
+      out.tables.push_back(valuesOf(trajectory));
+    }
+  }
+  out.labels.push_back(std::to_string(fennow_engine_ensemble_scenario_type(engine)));
   for (int32_t i = 0; i < fennow_engine_ensemble_problem_count(engine); ++i) {
     out.problems.emplace_back(fennow_engine_ensemble_problem(engine, i));
   }
@@ -149,6 +163,31 @@ TEST(EnsembleBlocks, BlocksRunApartAndJoinedInAnyOrderEqualOneRunOfAllTheDraws) 
   Engine again = join({blocks[2], fennow_engine_ensemble_block(firstSix.get())}, nullptr, code);
   ASSERT_EQ(code, FENNOW_OK);
   expectSame(leftoverOf(again.get()), whole);
+}
+
+TEST(EnsembleBlocks, BlocksOfASweepsEnsembleWithAKeptTrajectoryJoinAsOneRun) {
+  Lake lake;
+  Engine wholeEngine = lake.run(1, 5, 3, 0);
+  const Leftover whole = leftoverOf(wholeEngine.get());
+  ASSERT_EQ(whole.tables.size(), 14u);  // draws, central, summary, convergence, target, 9 trajectories
+  std::vector<std::string> blocks;
+  for (const auto& [first, draws] : {std::pair{4, 2}, std::pair{1, 3}}) {
+    Engine block = lake.run(first, draws, 1, 0);
+    blocks.emplace_back(fennow_engine_ensemble_block(block.get()));
+  }
+  int code = 0;
+  Engine joined = join(blocks, nullptr, code);
+  ASSERT_EQ(code, FENNOW_OK) << fennow_engine_error(joined.get());
+  expectSame(leftoverOf(joined.get()), whole);
+
+  // Blocks of another sweep or without the trajectory are not of this ensemble.
+  Engine otherType = lake.run(4, 2, 1, 1);
+  code = 0;
+  Engine mixed = join({blocks[1], fennow_engine_ensemble_block(otherType.get())}, nullptr, code);
+  EXPECT_EQ(code, FENNOW_E_SETTING);
+  EXPECT_NE(std::string(fennow_engine_error(mixed.get())).find("block 2 is not of the ensemble of block 1"),
+            std::string::npos)
+      << fennow_engine_error(mixed.get());
 }
 
 TEST(EnsembleBlocks, EveryValueComesBackBitForBit) {

@@ -849,16 +849,17 @@ FENNOW_API const char* fennow_engine_ensemble_problem(const fennow_engine* engin
  * draws leaves, bit for bit: the draws, central and summary tables, targets, convergence and the draws
  * left out.
  */
-/* The engine's last ensemble (run or joined) as a block's text: CSV lines with the seed, the
-   uncertainty, the regulations, the run without uncertainty and every draw, each number in the
-   shortest text that reads back as the same double. Valid until the next ensemble; NULL without one. */
+/* The engine's last ensemble (run or joined, of regulations, levers or a sweep) as a block's text: CSV
+   lines with the seed, the uncertainty, the rows, the run without uncertainty, every draw and a kept
+   trajectory, each number in the shortest text that reads back as the same double. Valid until the
+   next ensemble; NULL without one. */
 FENNOW_API const char* fennow_engine_ensemble_block(fennow_engine* engine);
 /* Joins the texts of count blocks, in any order, into the engine's ensemble. names[i] names block i in
    the sentences (NULL, or names NULL: "block i+1"). expected, unless NULL, gives the seed, first_draw
    and draws the blocks together must hold (its uncertainty is not read). FENNOW_OK, or
    FENNOW_E_SETTING with the sentence in fennow_engine_error and the engine's ensemble unchanged when a
    block cannot be read, is of another ensemble (seed, uncertainty, regulations or run without
-   uncertainty differ), or the blocks leave out or repeat draws. */
+   uncertainty differ, or another trajectory is kept), or the blocks leave out or repeat draws. */
 FENNOW_API int fennow_engine_ensemble_join(fennow_engine* engine, const char* const* blocks, const char* const* names,
                                            int32_t count, const fennow_ensemble* expected);
 
