@@ -378,16 +378,9 @@ int runEnsemble(const EnsembleOptions& options) {
   fennow_engine_ensemble_central(engine, &table);
   const ValueTable central = valuesOf(table, 1, 1, names, sq);
 
-  std::vector<std::vector<double>> probabilities;
-  for (const std::string& target : options.targets) {
-    std::vector<double> p(names.size());
-    if (fennow_engine_ensemble_target(engine, target.c_str(), p.data(), static_cast<int32_t>(p.size()), message,
-                                      sizeof message) != FENNOW_OK) {
-      std::cerr << "fennow: --target: " << message << "\n";
-      return kExitUsage;
-    }
-    probabilities.push_back(std::move(p));
-  }
+  const std::optional<std::vector<std::vector<double>>> chances = targetProbabilities(engine, options.targets);
+  if (!chances) return kExitUsage;
+  const std::vector<std::vector<double>>& probabilities = *chances;
   std::string problem;
   std::optional<std::vector<int>> columns = shownColumns(summary.view, given.variables, problem);
   if (!columns) {

@@ -2,6 +2,8 @@
 // evaluation's columns, and the statistics by name.
 #pragma once
 
+#include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +52,24 @@ inline std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
   return out + "\"";
+}
+
+// The probability of each target for every row of the engine's last ensemble, one list per target;
+// nothing, having said why on standard error, when the library refuses a target.
+inline std::optional<std::vector<std::vector<double>>> targetProbabilities(const fennow_engine* engine,
+                                                                           const std::vector<std::string>& targets) {
+  std::vector<std::vector<double>> probabilities;
+  char message[512];
+  for (const std::string& target : targets) {
+    std::vector<double> p(static_cast<std::size_t>(fennow_engine_ensemble_count(engine)));
+    if (fennow_engine_ensemble_target(engine, target.c_str(), p.data(), static_cast<int32_t>(p.size()), message,
+                                      sizeof message) != FENNOW_OK) {
+      std::cerr << "fennow: --target: " << message << "\n";
+      return std::nullopt;
+    }
+    probabilities.push_back(std::move(p));
+  }
+  return probabilities;
 }
 
 }  // namespace fennow_cli

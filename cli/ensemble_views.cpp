@@ -210,17 +210,9 @@ int showSweepEnsemble(const fennow_engine* engine, const EnsembleShow& show) {
   const std::optional<std::vector<int>> columns = chosenColumns(summary, show.variables, true);
   if (!columns) return kExitUsage;
 
-  std::vector<std::vector<double>> probabilities;
-  char message[512];
-  for (const std::string& target : show.targets) {
-    std::vector<double> p(names.size());
-    if (fennow_engine_ensemble_target(engine, target.c_str(), p.data(), static_cast<int32_t>(p.size()), message,
-                                      sizeof message) != FENNOW_OK) {
-      std::cerr << "fennow: --target: " << message << "\n";
-      return kExitUsage;
-    }
-    probabilities.push_back(std::move(p));
-  }
+  const std::optional<std::vector<std::vector<double>>> chances = targetProbabilities(engine, show.targets);
+  if (!chances) return kExitUsage;
+  const std::vector<std::vector<double>>& probabilities = *chances;
 
   const int q05 = statistic("q05"), q10 = statistic("q10"), q25 = statistic("q25"), q50 = statistic("q50"),
             q75 = statistic("q75"), q90 = statistic("q90"), q95 = statistic("q95");

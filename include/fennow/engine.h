@@ -951,6 +951,14 @@ FENNOW_API int fennow_engine_ensemble_keep_trajectory(fennow_engine* engine, int
  * that count (NaN where none has a finite value). FENNOW_E_NO_RESULT when the ensemble kept none.
  */
 FENNOW_API int fennow_engine_ensemble_trajectory(const fennow_engine* engine, int32_t statistic, fennow_table* out);
+/*
+ * The convergence view of fennow_engine_ensemble_convergence for values a host holds: values[0..count-1]
+ * are one column's values of the draws that count, in draw order (a value that is not finite counts as
+ * a draw and is left out of the statistics). Writes count rows of five (n, mean, q10, q50, q90) into
+ * rows[0 .. 5 x count - 1] and returns count; FENNOW_E_ARGUMENT for NULL with a count above 0 or a
+ * negative count. The same numbers as the engine's view of the same draws, bit for bit.
+ */
+FENNOW_API int32_t fennow_ensemble_convergence_of(const double* values, int32_t count, double* rows);
 
 #ifdef __cplusplus
 }

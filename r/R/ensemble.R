@@ -1,6 +1,7 @@
-# Ensembles: regulations (or a lever's values, or a grid of two) run for many parameter sets drawn
-# from an uncertainty description, the same draws for every regulation, as tidy frames of the draws,
-# the summaries (mean and quantiles) and the probability of meeting each target.
+# Ensembles: regulations (or a lever's values, or a grid of two, or a scenario type's sweep) run for
+# many parameter sets drawn from an uncertainty description, the same draws for every regulation, as
+# tidy frames of the draws, the summaries (mean and quantiles) and the probability of meeting each
+# target.
 
 #' Regulations under uncertainty: `draws` parameter sets drawn with `seed` from `uncertainty` (a JSON
 #' description, or the path of a file holding one or a whole profile), medians, bands and targets.
@@ -10,7 +11,7 @@ fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NUL
                             seed = 1, targets = character(), levers = NULL, species = "pike", licences = 5,
                             stocking_interval = 1, habitat_productivity = 1, habitat_capacity = 1, growth = 1,
                             survival = 1, angler_class = "generic", class_mix = NULL, threads = NULL,
-                            chunk_size = NULL, progress = interactive()) {
+                            chunk_size = NULL, progress = interactive(), scenario_type = NULL, trajectory = NULL) {
   call <- sys.call()
   if (!is.null(chunk_size) && !(is_whole(chunk_size) && chunk_size >= 1)) {
     fennow_abort("chunk_size", chunk_size, "NULL (chosen from the plan's workers) or a whole number of draws, 1 or more",
@@ -45,6 +46,17 @@ fennow_ensemble <- function(regulations = NULL, status_quo = NULL, profile = NUL
   if (!is.character(targets)) fennow_abort("targets", targets, "a character vector such as \"B_B0 >= 0.4\"", call = call)
   if (!is_flag(progress)) fennow_abort("progress", progress, "TRUE or FALSE", call = call)
 
+  if (!is.null(scenario_type)) {
+    if (!is.null(regulations) || !is.null(levers) || !is.null(chunk_size)) {
+      fennow_abort("scenario_type", scenario_type, "NULL with regulations, levers or a chunk_size (a sweep's ensemble runs in one engine)",
+                   call = call)
+    }
+    return(sweep_ensemble(settings, scenario_type, text, draws, seed, targets, trajectory, progress, call))
+  }
+  if (!is.null(trajectory)) {
+    fennow_abort("trajectory", trajectory, "NULL without a scenario_type (trajectories are kept for a sweep's level)",
+                 call = call)
+  }
   fields <- fennow_regulation_fields()$name
   lever_values <- NULL
   index <- 0L
@@ -120,7 +132,12 @@ print.fennow_ensemble <- function(x, ...) {
 
 # Medians with 50 % and 10-90 % whiskers of each variable against B/B0 (or the lever), the run without
 # uncertainty as diamonds.
-autoplot.fennow_ensemble <- function(object, variables = c("Harvest_D", "Effort", "Welfare", "E_E0"), ...) {
+autoplot.fennow_ensemble <- function(object, variables = c("Harvest_D", "Effort", "Welfare", "E_E0"),
+                                     view = c("summary", "trajectory"), ...) {
+  view <- match.arg(view)
+  if (object$kind == "sweep" || view == "trajectory") {
+    return(sweep_ensemble_plot(object, if (missing(variables)) NULL else variables, view))
+  }
   s <- object$summary
   for (v in variables) check_variable("variables", v, names(s))
   x <- if (object$kind == "lever") object$levers[1L] else "B_B0"

@@ -26,11 +26,13 @@ fennow_ensemble(regulations = NULL, status_quo = NULL, profile = NULL, uncertain
                 draws = 48, seed = 1, targets = character(), levers = NULL, species = "pike",
                 licences = 5, stocking_interval = 1, habitat_productivity = 1,
                 habitat_capacity = 1, growth = 1, survival = 1, angler_class = "generic",
-                class_mix = NULL, threads = NULL, chunk_size = NULL, progress = interactive())
+                class_mix = NULL, threads = NULL, chunk_size = NULL, progress = interactive(),
+                scenario_type = NULL, trajectory = NULL)
 \method{print}{fennow_ensemble}(x, ...)
 \method{as.data.frame}{fennow_ensemble}(x, ...)
 \method{plot}{fennow_ensemble}(x, ...)
-\method{autoplot}{fennow_ensemble}(object, variables = c("Harvest_D", "Effort", "Welfare", "E_E0"), ...)
+\method{autoplot}{fennow_ensemble}(object, variables = c("Harvest_D", "Effort", "Welfare", "E_E0"),
+         view = c("summary", "trajectory"), ...)
 }
 \arguments{
   \item{regulations, status_quo}{as in \code{\link{fennow_evaluate}()}; with \code{levers}, at most
@@ -52,8 +54,17 @@ fennow_ensemble(regulations = NULL, status_quo = NULL, profile = NULL, uncertain
   \item{chunk_size}{draws per block (per future): \code{NULL} chooses about 2000 simulations of 150
     years per block (seconds on one core), at most an equal share per worker when their number is
     finite, and no blocks at all under a plan of one worker.}
+  \item{scenario_type}{instead of regulations or levers, a scenario type 0 to 7: the ensemble of that
+    sweep, every scenario, repetition and level with the same draws (baselines included). A
+    one-draw ensemble without spread gives \code{\link{fennow_sweep}()}'s values bit for bit.}
+  \item{trajectory}{with \code{scenario_type}, the level whose yearly trajectory every draw keeps:
+    \code{c(scenario, repetition, level)} (scenarios and repetitions from 1, levels from 0), or a level
+    of the first scenario; its statistics per year are in \code{trajectory}.}
   \item{x, object}{a \code{fennow_ensemble}.}
-  \item{variables}{the columns drawn against B/B0 (or the lever).}
+  \item{variables}{the columns drawn against B/B0 (or the lever); for a sweep the rows of panels over
+    each scenario's lever [Harvest_D, WTP, B_B0]; for the trajectory view its variables [BiomassD].}
+  \item{view}{\code{"summary"}, or \code{"trajectory"}: the kept trajectory's median with 50 \% and
+    90 \% ribbons per year and the run without uncertainty dashed.}
   \item{...}{unused.}
 }
 \value{
@@ -62,6 +73,11 @@ A \code{fennow_ensemble}: a list with \code{draws} (a row per draw and regulatio
 values), \code{central} (the run without uncertainty), \code{summary} (a row per regulation and
 statistic: mean, q05, q10, q25, q50, q75, q90, q95), \code{probabilities} (name, target,
 probability) and \code{problems} (the sentence of each draw left out).
+A sweep's ensemble (\code{kind} \code{"sweep"}) has a row per level simulation instead, with its
+\code{scenario}, \code{repetition} and \code{level} (and in \code{central} the settings columns of
+the level and the repetition's \code{axis} value), and \code{trajectory} (year by year: the run without
+uncertainty as \code{statistic} \code{"central"}, then each statistic) when one was kept. The summary
+of any ensemble as its draws accumulate: \code{\link{fennow_convergence}()}.
 }
 \examples{
 regulations <- data.frame(name = c("today", "slot"), min_size_cm = c(45, 50),
@@ -69,4 +85,7 @@ regulations <- data.frame(name = c("today", "slot"), min_size_cm = c(45, 50),
 ensemble <- fennow_ensemble(regulations, draws = 4, targets = "B_B0 >= 0.4", progress = FALSE,
   uncertainty = '{"biology.growthIncrement": {"dist": "lognormal", "cv": 0.1}}')
 ensemble$probabilities
+sweep <- fennow_ensemble(scenario_type = 0, draws = 3, progress = FALSE,
+  uncertainty = '{"recruitment": {"sd": 0.3, "autocorrelation": 0.5}}')
+head(sweep$summary[sweep$summary$statistic == "q50", c("scenario", "level", "B_B0")])
 }

@@ -9,15 +9,17 @@
 
 /*
  * The results of the engine's ensemble after a call that gave code: list(code, message, names,
- * status_quo, draws, central, summary, statistics, probabilities, problems, block); all but code and
- * message NULL when code is not 0 (a target the library refuses gives code FENNOW_E_SETTING and its
- * sentence), block NULL unless asked for.
+ * status_quo, draws, central, summary, statistics, probabilities, problems, block, trajectories); all
+ * but code and message NULL when code is not 0 (a target the library refuses gives code
+ * FENNOW_E_SETTING and its sentence), block NULL unless asked for, trajectories NULL without a kept
+ * one (else the run without uncertainty's table, then one per statistic).
  */
 static SEXP ensemble_outcome(fennow_engine* engine, int code, SEXP targets, int with_block) {
-  const char* parts_names[] = {"code",    "message", "names",      "status_quo",    "draws",   "central",
-                               "summary", "statistics", "probabilities", "problems", "block"};
-  SEXP parts[11];
-  for (int i = 0; i < 11; ++i) parts[i] = R_NilValue;
+  const char* parts_names[] = {"code",    "message",    "names",         "status_quo", "draws", "central",     "summary",
+                               "statistics", "probabilities", "problems", "block", "trajectories"};
+  enum { kParts = 12 };
+  SEXP parts[kParts];
+  for (int i = 0; i < kParts; ++i) parts[i] = R_NilValue;
   char message[1024] = "";
   int protected_parts = 0;
   if (code == FENNOW_OK) {
@@ -57,15 +59,42 @@ static SEXP ensemble_outcome(fennow_engine* engine, int code, SEXP targets, int 
         parts[10] = PROTECT(scalar_string(block));
         ++protected_parts;
       }
+      if (fennow_engine_ensemble_trajectory(engine, -1, &table) == FENNOW_OK) {
+        const int32_t statistics = fennow_ensemble_statistic_count();
+        parts[11] = PROTECT(Rf_allocVector(VECSXP, statistics + 1));
+        ++protected_parts;
+        for (int32_t s = -1; s < statistics; ++s) {
+          fennow_engine_ensemble_trajectory(engine, s, &table);
+          SET_VECTOR_ELT(parts[11], s + 1, table_to_list(&table));
+        }
+      }
     }
   } else {
     snprintf(message, sizeof message, "%s", fennow_engine_error(engine));
   }
   parts[0] = PROTECT(Rf_ScalarInteger(code));
   parts[1] = PROTECT(scalar_string(message));
-  SEXP out = named_list(11, parts_names, parts);
+  SEXP out = named_list(kParts, parts_names, parts);
   UNPROTECT(2 + protected_parts);
   return out;
+}
+
+/* The ensemble record of draws, first_draw (NULL: 1), seed (a double holding a whole number) and
+   uncertainty (a string). */
+static void read_ensemble(SEXP draws, SEXP first_draw, SEXP seed, SEXP uncertainty, fennow_ensemble* out) {
+  fennow_ensemble_init(out);
+  out->draws = (int32_t)Rf_asInteger(draws);
+  if (first_draw != R_NilValue) out->first_draw = (int32_t)Rf_asInteger(first_draw);
+  out->seed = (uint64_t)Rf_asReal(seed);
+  out->uncertainty = Rf_translateCharUTF8(STRING_ELT(uncertainty, 0));
+}
+
+/* Points the engine's progress at the R function progress (or none) through context, whose token the
+   caller has made and protected. */
+static void watch_progress(fennow_engine* engine, run_context* context, SEXP progress, SEXP env) {
+  context->progress = progress;
+  context->env = env;
+  fennow_engine_set_progress(engine, on_progress, context);
 }
 
 static SEXP new_engine_pointer(fennow_engine** engine) {
@@ -93,34 +122,84 @@ SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
   fennow_lever_values lever_values[2];
   const R_xlen_t lever_count = read_levers(levers, lever_values);
   fennow_ensemble ensemble;
-  fennow_ensemble_init(&ensemble);
-  ensemble.draws = (int32_t)Rf_asInteger(draws);
-  ensemble.first_draw = (int32_t)Rf_asInteger(first_draw);
-  ensemble.seed = (uint64_t)Rf_asReal(seed);
-  ensemble.uncertainty = Rf_translateCharUTF8(STRING_ELT(uncertainty, 0));
+  read_ensemble(draws, first_draw, seed, uncertainty, &ensemble);
 
   fennow_engine* engine = NULL;
   SEXP pointer = PROTECT(new_engine_pointer(&engine));
   run_context context;
   memset(&context, 0, sizeof context);
-  context.progress = progress;
-  context.env = env;
   context.token = PROTECT(R_MakeUnwindCont());
-  fennow_engine_set_progress(engine, on_progress, &context);
+  watch_progress(engine, &context, progress, env);
 
+  const int with_block = Rf_asLogical(block) == TRUE;
+  /* The profile is parsed last, after every R error the reading above can raise, and freed at once. */
+  fennow_profile* profile = settings_profile(settings);
+  s.profile = profile;
   int code = lever_count > 0
                  ? fennow_engine_ensemble_levers(engine, &s, &ensemble, n > 0 ? &regulations[0] : NULL, lever_values,
                                                  (int32_t)lever_count)
                  : fennow_engine_ensemble(engine, &s, &ensemble, regulations, (int32_t)n,
                                           (int32_t)Rf_asInteger(status_quo));
+  fennow_profile_free(profile);
   if (context.jumped) {
     free_engine(pointer);
     R_ContinueUnwind(context.token);
   }
-  SEXP out = PROTECT(ensemble_outcome(engine, code, targets, Rf_asLogical(block) == TRUE));
+  SEXP out = PROTECT(ensemble_outcome(engine, code, targets, with_block));
   free_engine(pointer);
   UNPROTECT(3);
   return out;
+}
+
+/*
+ * Runs the ensemble of the settings' sweep (scenario_type): draws, seed, uncertainty and targets as for
+ * fennow_r_ensemble, trajectory_row the level simulation whose trajectory every draw keeps (-1 none).
+ */
+SEXP fennow_r_ensemble_sweep(SEXP settings, SEXP draws, SEXP seed, SEXP uncertainty, SEXP targets,
+                             SEXP trajectory_row, SEXP progress, SEXP env) {
+  fennow_settings s;
+  read_settings(settings, &s);
+  fennow_ensemble ensemble;
+  read_ensemble(draws, R_NilValue, seed, uncertainty, &ensemble);
+  const int32_t row = (int32_t)Rf_asInteger(trajectory_row);
+
+  fennow_engine* engine = NULL;
+  SEXP pointer = PROTECT(new_engine_pointer(&engine));
+  run_context context;
+  memset(&context, 0, sizeof context);
+  context.token = PROTECT(R_MakeUnwindCont());
+  watch_progress(engine, &context, progress, env);
+  fennow_engine_ensemble_keep_trajectory(engine, row);
+  fennow_profile* profile = settings_profile(settings);
+  s.profile = profile;
+  const int code = fennow_engine_ensemble_sweep(engine, &s, &ensemble);
+  fennow_profile_free(profile);
+  if (context.jumped) {
+    free_engine(pointer);
+    R_ContinueUnwind(context.token);
+  }
+  SEXP out = PROTECT(ensemble_outcome(engine, code, targets, 0));
+  free_engine(pointer);
+  UNPROTECT(3);
+  return out;
+}
+
+/*
+ * The convergence view of one column's values in draw order (NA for a draw that does not count), as
+ * the library computes it: a table n, mean, q10, q50, q90 with a row per draw that counts.
+ */
+SEXP fennow_r_ensemble_convergence(SEXP values) {
+  SEXP v = PROTECT(Rf_coerceVector(values, REALSXP));
+  const R_xlen_t n = Rf_xlength(v);
+  SEXP out = PROTECT(Rf_allocMatrix(REALSXP, 5, (int)n));
+  const int32_t rows = fennow_ensemble_convergence_of(REAL(v), (int32_t)n, REAL(out));
+  if (rows < 0) fail_code("the convergence view", rows);
+  SEXP result = PROTECT(Rf_ScalarInteger(rows));
+  SEXP parts[2] = {out, result};
+  const char* names[] = {"values", "rows"};
+  SEXP list = named_list(2, names, parts);
+  UNPROTECT(3);
+  return list;
 }
 
 /*

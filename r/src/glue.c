@@ -693,6 +693,8 @@ static const R_CallMethodDef kCallMethods[] = {
     {"fennow_r_evaluate", (DL_FUNC)&fennow_r_evaluate, 7},
     {"fennow_r_ensemble", (DL_FUNC)&fennow_r_ensemble, 13},
     {"fennow_r_ensemble_join", (DL_FUNC)&fennow_r_ensemble_join, 5},
+    {"fennow_r_ensemble_sweep", (DL_FUNC)&fennow_r_ensemble_sweep, 8},
+    {"fennow_r_ensemble_convergence", (DL_FUNC)&fennow_r_ensemble_convergence, 1},
     {"fennow_r_profile_fields", (DL_FUNC)&fennow_r_profile_fields, 0},
     {"fennow_r_profile_parse", (DL_FUNC)&fennow_r_profile_parse, 1},
     {"fennow_r_profile_builtin", (DL_FUNC)&fennow_r_profile_builtin, 1},

@@ -58,6 +58,9 @@ SEXP fennow_r_evaluate(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, 
 SEXP fennow_r_ensemble(SEXP settings, SEXP names, SEXP fields, SEXP status_quo, SEXP levers, SEXP draws,
                        SEXP first_draw, SEXP seed, SEXP uncertainty, SEXP targets, SEXP block, SEXP progress,
                        SEXP env);
+SEXP fennow_r_ensemble_sweep(SEXP settings, SEXP draws, SEXP seed, SEXP uncertainty, SEXP targets,
+                             SEXP trajectory_row, SEXP progress, SEXP env);
+SEXP fennow_r_ensemble_convergence(SEXP values);
 SEXP fennow_r_ensemble_join(SEXP blocks, SEXP seed, SEXP first_draw, SEXP draws, SEXP targets);
 
 /* The long data frames of a sweep (frames_glue.c). */

@@ -49,10 +49,6 @@ std::optional<Uncertainty> uncertaintyOf(const char* text, const SpeciesProfile&
   return readCsvUncertainty(source, profile, problem);
 }
 
-SpeciesProfile profileOf(const RunSettings& run) {
-  if (run.profile) return *run.profile;
-  return builtinProfile(run.speciesCode).value_or(builtinProfileForRow(0));
-}
 
 // The request of the settings and the ensemble record; the sentence when they cannot run.
 std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, const fennow_ensemble& record,
@@ -71,7 +67,7 @@ std::optional<std::string> ensembleRequestOf(const fennow_settings& settings, co
   request.firstDraw = ensemble.first_draw;
   request.seed = ensemble.seed;
   request.threads = full.threads;
-  const std::optional<Uncertainty> uncertainty = uncertaintyOf(ensemble.uncertainty, profileOf(request.settings), problem);
+  const std::optional<Uncertainty> uncertainty = uncertaintyOf(ensemble.uncertainty, baseProfile(request.settings), problem);
   if (!uncertainty) return problem;
   request.uncertainty = *uncertainty;
   if (request.draws < 1 || request.draws > kMaxDraws) {
@@ -486,6 +482,17 @@ FENNOW_API int fennow_engine_ensemble_sweep(fennow_engine* engine, const fennow_
 FENNOW_API int32_t fennow_engine_ensemble_scenario_type(const fennow_engine* engine) {
   const EnsembleResults* results = ensembleOf(engine);
   return results != nullptr ? results->scenarioType : -1;
+}
+
+FENNOW_API int32_t fennow_ensemble_convergence_of(const double* values, int32_t count, double* rows) {
+  if (count < 0 || (count > 0 && (values == nullptr || rows == nullptr))) return FENNOW_E_ARGUMENT;
+  try {
+    const std::vector<double> out = convergenceOf(std::vector<double>(values, values + count));
+    std::copy(out.begin(), out.end(), rows);
+    return count;
+  } catch (...) {
+    return FENNOW_E_MEMORY;
+  }
 }
 
 FENNOW_API int fennow_engine_ensemble_keep_trajectory(fennow_engine* engine, int32_t row) {

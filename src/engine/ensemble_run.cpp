@@ -61,15 +61,10 @@ std::string describeDraw(const Ensemble& ensemble, std::size_t draw, const std::
 void runDraw(const EnsembleRequest& request, const SpeciesProfile& base, Ensemble& ensemble, std::size_t draw,
              Model& model) {
   EnsembleDraw& out = ensemble.draws[draw];
-  SpeciesProfile profile;
-  std::array<double, kSimulationYears> deviations{};
-  bool withDeviations = false;
-  if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), profile, deviations,
-                  withDeviations, out)) {
-    return;
-  }
+  DrawInputs inputs;
+  if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), inputs, out)) return;
   Evaluation evaluation;
-  evaluateDraw(request, profile, withDeviations ? &deviations : nullptr, model, evaluation);
+  evaluateDraw(request, inputs.profile, inputs.recruitmentDeviations(), model, evaluation);
   out.values = valuesOf(evaluation);
   out.trajectory = keptTrajectory(request, evaluation);
   checkFinite(ensemble, draw, out);
@@ -82,16 +77,27 @@ uint32_t drawIndex(int32_t firstDraw, std::size_t draw) {
 }
 
 bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, uint32_t index,
-                SpeciesProfile& profile, std::array<double, kSimulationYears>& deviations, bool& withDeviations,
-                EnsembleDraw& out) {
+                DrawInputs& inputs, EnsembleDraw& out) {
   std::string problem;
-  if (!drawProfile(base, uncertainty, seed, index, profile, out.fieldValues, problem)) {
+  if (!drawProfile(base, uncertainty, seed, index, inputs.profile, out.fieldValues, problem)) {
     out.problem = problem;
     return false;
   }
-  withDeviations = uncertainty.recruitmentSd > 0.0;
-  if (withDeviations) deviations = recruitmentDeviations(uncertainty, seed, index);
+  inputs.withDeviations = uncertainty.recruitmentSd > 0.0;
+  if (inputs.withDeviations) inputs.deviations = recruitmentDeviations(uncertainty, seed, index);
   return true;
+}
+
+SpeciesProfile baseProfile(const RunSettings& settings) {
+  if (settings.profile) return *settings.profile;
+  return builtinProfile(settings.speciesCode).value_or(builtinProfileForRow(0));
+}
+
+Ensemble emptyEnsemble(const Uncertainty& uncertainty, int32_t firstDraw) {
+  Ensemble ensemble;
+  for (const UncertainField& field : uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
+  ensemble.firstDraw = firstDraw;
+  return ensemble;
 }
 
 void checkFinite(const Ensemble& ensemble, std::size_t draw, EnsembleDraw& out) {
@@ -233,13 +239,9 @@ std::optional<std::string> firstDrawProblem(int32_t firstDraw, int32_t draws) {
 }
 
 bool runEnsemble(const EnsembleRequest& request, Ensemble& ensemble) {
-  const SpeciesProfile base = request.settings.profile
-                                  ? *request.settings.profile
-                                  : builtinProfile(request.settings.speciesCode).value_or(builtinProfileForRow(0));
-  ensemble = Ensemble{};
-  for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
+  const SpeciesProfile base = baseProfile(request.settings);
+  ensemble = emptyEnsemble(request.uncertainty, request.firstDraw);
   for (const Regulation& regulation : request.evaluation.regulations) ensemble.rowNames.push_back(regulation.name);
-  ensemble.firstDraw = request.firstDraw;
   {
     auto model = std::make_unique<Model>();
     Evaluation evaluation;
@@ -389,15 +391,24 @@ std::vector<double> targetProbabilities(const Ensemble& ensemble, const Target& 
 }
 
 std::vector<double> convergence(const Ensemble& ensemble, int32_t row, int32_t column) {
+  const std::size_t columns = ensemble.columnLabels.size();
+  std::vector<double> values;
+  for (const EnsembleDraw& draw : ensemble.draws) {
+    if (!draw.problem.empty() || draw.values.empty()) continue;
+    values.push_back(draw.values[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)]);
+  }
+  return convergenceOf(values);
+}
+
+std::vector<double> convergenceOf(const std::vector<double>& values) {
   std::vector<double> rows;
-  std::size_t counted = 0;
-  for (const EnsembleDraw& draw : ensemble.draws) counted += draw.problem.empty() && !draw.values.empty() ? 1 : 0;
-  for (std::size_t n = 1; n <= counted; ++n) {
-    std::vector<double> values =
-        columnValues(ensemble, static_cast<std::size_t>(row), static_cast<std::size_t>(column), n);
-    std::sort(values.begin(), values.end());
-    rows.insert(rows.end(), {static_cast<double>(n), meanOf(values), quantileOf(values, 0.10), quantileOf(values, 0.50),
-                             quantileOf(values, 0.90)});
+  std::vector<double> finite;
+  for (std::size_t n = 1; n <= values.size(); ++n) {
+    if (std::isfinite(values[n - 1])) finite.push_back(values[n - 1]);
+    std::vector<double> sorted = finite;
+    std::sort(sorted.begin(), sorted.end());
+    rows.insert(rows.end(), {static_cast<double>(n), meanOf(finite), quantileOf(sorted, 0.10), quantileOf(sorted, 0.50),
+                             quantileOf(sorted, 0.90)});
   }
   return rows;
 }

@@ -28,6 +28,8 @@ struct Model {
   // at its index; -1 for none.
   int32_t trajectoryLevel = -1;
   std::vector<Trajectory> trajectories;
+  // False: the sweep hands its observer no detail rows (LevelView::detailValues stay empty).
+  bool detailValues = true;
   // Threads the sweep runs its simulations on; 0 for one per core.
   int32_t threads = 0;
   // Where those threads come from; without any, the sweep starts its own.

@@ -314,6 +314,32 @@ TEST(SweepEnsembleApi, KeepsOneLevelsTrajectoryWithBandsPerYear) {
   EXPECT_EQ(fennow_engine_ensemble_keep_trajectory(engine.get(), -2), FENNOW_E_ARGUMENT);
 }
 
+TEST(SweepEnsembleApi, AHostsConvergenceOfTheDrawsIsTheEnginesBitForBit) {
+  fennow_settings settings;
+  fennow_settings_init(&settings);
+  settings.threads = 2;
+  fennow_ensemble ensemble;
+  fennow_ensemble_init(&ensemble);
+  ensemble.draws = 7;
+  ensemble.uncertainty = kSpread;
+  Engine engine(fennow_engine_new(nullptr));
+  ASSERT_EQ(fennow_engine_ensemble_sweep(engine.get(), &settings, &ensemble), FENNOW_OK);
+  fennow_table draws;
+  ASSERT_EQ(fennow_engine_ensemble_draws(engine.get(), &draws), FENNOW_OK);
+  const int32_t rows = fennow_engine_ensemble_count(engine.get());
+  const int32_t row = 40;
+  std::vector<double> values;
+  for (int32_t d = 0; d < ensemble.draws; ++d) values.push_back(at(draws, d * rows + row, "Harvest_D"));
+  std::vector<double> hosts(values.size() * 5);
+  ASSERT_EQ(fennow_ensemble_convergence_of(values.data(), static_cast<int32_t>(values.size()), hosts.data()),
+            ensemble.draws);
+  fennow_table view;
+  ASSERT_EQ(fennow_engine_ensemble_convergence(engine.get(), row, "Harvest_D", &view), FENNOW_OK);
+  ASSERT_EQ(view.rows * view.columns, static_cast<int32_t>(hosts.size()));
+  for (std::size_t i = 0; i < hosts.size(); ++i) EXPECT_TRUE(sameBits(hosts[i], view.values[i])) << i;
+  EXPECT_EQ(fennow_ensemble_convergence_of(nullptr, 1, hosts.data()), FENNOW_E_ARGUMENT);
+}
+
 TEST(SweepEnsembleApi, RefusesMoreLevelSimulationsThanItKeeps) {
   fennow_settings settings;
   fennow_settings_init(&settings);

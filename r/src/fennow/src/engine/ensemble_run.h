@@ -93,11 +93,23 @@ int32_t drawThreads(int32_t requested, std::size_t total);
 
 // The generator's draw index of draws[draw] in an ensemble whose first draw is numbered firstDraw.
 uint32_t drawIndex(int32_t firstDraw, std::size_t draw);
-// The parameter set and recruitment deviations of the draw with that index: false (with the draw's
-// problem set) when no value lies within a truncation. withDeviations says whether the deviations apply.
+// A draw's parameter set and recruitment deviations.
+struct DrawInputs {
+  SpeciesProfile profile;
+  std::array<double, kSimulationYears> deviations{};
+  bool withDeviations = false;
+  const std::array<double, kSimulationYears>* recruitmentDeviations() const {
+    return withDeviations ? &deviations : nullptr;
+  }
+};
+// The inputs of the draw with that index: false (with the draw's problem set) when no value lies
+// within a truncation.
 bool drawInputs(const SpeciesProfile& base, const Uncertainty& uncertainty, uint64_t seed, uint32_t index,
-                SpeciesProfile& profile, std::array<double, kSimulationYears>& deviations, bool& withDeviations,
-                EnsembleDraw& out);
+                DrawInputs& inputs, EnsembleDraw& out);
+// The profile the draws are drawn around: the settings' profile, or the built-in species of the code.
+SpeciesProfile baseProfile(const RunSettings& settings);
+// An ensemble without rows or draws yet, with the uncertain fields' names.
+Ensemble emptyEnsemble(const Uncertainty& uncertainty, int32_t firstDraw);
 // Leaves out a draw whose value is not finite where the run without uncertainty's is, with the
 // sentence naming the draw, its field values, the column and the row.
 void checkFinite(const Ensemble& ensemble, std::size_t draw, EnsembleDraw& out);
@@ -139,6 +151,9 @@ std::vector<double> targetProbabilities(const Ensemble& ensemble, const Target& 
 // A summary as the draws accumulate: for n = 1..draws, over the first n draws that count, the mean,
 // the 10, 50 and 90 % quantiles of one column of one row (rows of five: n, mean, q10, q50, q90).
 std::vector<double> convergence(const Ensemble& ensemble, int32_t row, int32_t column);
+// The same of one column's values of the draws that count, in draw order (a value that is not finite
+// counts as a draw but is left out of the statistics).
+std::vector<double> convergenceOf(const std::vector<double>& values);
 
 // The kept trajectory's statistic s (kStatisticNames) per year and column over the draws that count,
 // laid out as Trajectory::values (NaN where no draw has a finite value); empty without one.

@@ -32,6 +32,7 @@ bool sweepDraw(const SweepDrawContext& context, const SpeciesProfile& profile,
   model.settings = context.request.settings;
   model.settings.profile = profile;
   model.output.writeFiles = false;
+  model.detailValues = false;
   model.keepTrajectories = false;
   model.trajectoryLevel = context.request.trajectoryRow;
   model.threads = context.threads;
@@ -137,13 +138,9 @@ std::optional<std::string> sweepEnsembleProblem(const SweepEnsembleRequest& requ
 }
 
 bool runSweepEnsemble(const SweepEnsembleRequest& request, Ensemble& ensemble) {
-  const SpeciesProfile base = request.settings.profile
-                                  ? *request.settings.profile
-                                  : builtinProfile(request.settings.speciesCode).value_or(builtinProfileForRow(0));
-  ensemble = Ensemble{};
-  for (const UncertainField& field : request.uncertainty.fields) ensemble.fieldNames.push_back(uncertainFieldName(field));
+  const SpeciesProfile base = baseProfile(request.settings);
+  ensemble = emptyEnsemble(request.uncertainty, request.firstDraw);
   ensemble.trajectoryRow = request.trajectoryRow;
-  ensemble.firstDraw = request.firstDraw;
   const int64_t levels = sweepLevelCount(request.settings.scenarioType);
   const int64_t total = (static_cast<int64_t>(request.draws) + 1) * levels;
   const auto report = [&](int64_t done) { return !request.progress || request.progress(done, total); };
@@ -168,16 +165,13 @@ bool runSweepEnsemble(const SweepEnsembleRequest& request, Ensemble& ensemble) {
       count, drawWorkers,
       [&](std::size_t draw, Model& model, const DrawTick& tick) {
         EnsembleDraw& out = ensemble.draws[draw];
-        SpeciesProfile profile;
-        std::array<double, kSimulationYears> deviations{};
-        bool withDeviations = false;
-        if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), profile, deviations,
-                        withDeviations, out)) {
+        DrawInputs inputs;
+        if (!drawInputs(base, request.uncertainty, request.seed, drawIndex(request.firstDraw, draw), inputs, out)) {
           // A draw left out still counts its level simulations as done.
           for (int64_t n = 0; n < levels; ++n) tick();
           return;
         }
-        if (!sweepDraw(context, profile, withDeviations ? &deviations : nullptr, tick, model, out, nullptr)) return;
+        if (!sweepDraw(context, inputs.profile, inputs.recruitmentDeviations(), tick, model, out, nullptr)) return;
         checkFinite(ensemble, draw, out);
       },
       [&](int64_t done) { return report(levels + done); });

@@ -95,6 +95,7 @@ struct SharedInputs {
   // Multipliers of the recruits of each angling year of every simulation (an ensemble draw's); none: none.
   const std::array<double, kSimulationYears>* recruitmentDeviations = nullptr;
   bool writeFiles = false;
+  bool detailValues = true;  // the numbers of the detail rows for the observer (LevelView)
   std::string resultSuffix;
   std::string outputDirectory;
   // With trajectories, one per level in plan order (those not started stay empty); each is written by
@@ -364,10 +365,12 @@ class SimulationPool {
     const LakeState& startOfYear = slot.population.snapshots[kStartOfYear];
     const LakeState& endOfYear = slot.population.snapshots[kEndOfYear];
     for (std::vector<double>& values : slot.detailValues) values.clear();
-    appendAgeSummaryValues(slot.detailValues[0], 0, kSimulationYears, endOfYear, context);
-    appendAgeSummaryValues(slot.detailValues[1], 1, kSimulationYears, endOfYear, context);
-    appendSizeClassValues(slot.detailValues[2], startOfYear, kSimulationYears, context);
-    appendSizeClassValues(slot.detailValues[3], endOfYear, kSimulationYears, context);
+    if (shared_.detailValues) {
+      appendAgeSummaryValues(slot.detailValues[0], 0, kSimulationYears, endOfYear, context);
+      appendAgeSummaryValues(slot.detailValues[1], 1, kSimulationYears, endOfYear, context);
+      appendSizeClassValues(slot.detailValues[2], startOfYear, kSimulationYears, context);
+      appendSizeClassValues(slot.detailValues[3], endOfYear, kSimulationYears, context);
+    }
     if (shared_.observer != nullptr && shared_.observer->levelSimulated) {
       shared_.observer->levelSimulated(job.scenario, job.repetition, job.level,
                                        LevelView{startOfYear, endOfYear, slot.detailValues});
@@ -473,6 +476,7 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   shared.burnIn = &model.burnIn;
   shared.recruitmentDeviations = population.recruitmentDeviations;
   shared.writeFiles = model.output.writeFiles;
+  shared.detailValues = model.detailValues;
   shared.resultSuffix = plan.resultSuffix;
   shared.outputDirectory = model.output.outputDirectory;
   shared.trajectories = model.trajectories.empty() ? nullptr : model.trajectories.data();
