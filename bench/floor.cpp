@@ -17,38 +17,6 @@ namespace fennow::bench {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds per call of call(i) for i over 0..count-1: the fastest of several passes of at least
-// a few milliseconds each, so that a busy machine's interruptions fall out.
-template <typename Call>
-double nanosecondsPerCall(std::size_t count, Call call) {
-  if (count == 0) return 0.0;
-  double best = std::numeric_limits<double>::infinity();
-  for (int pass = 0; pass < 7; ++pass) {
-    std::size_t calls = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point now = start;
-    do {
-      for (std::size_t i = 0; i < count; ++i) call(i);
-      calls += count;
-      now = Clock::now();
-    } while (now - start < std::chrono::milliseconds(5));
-    best = std::min(best, std::chrono::duration<double, std::nano>(now - start).count() / static_cast<double>(calls));
-  }
-  return best;
-}
-
-// Keeps a value alive so that the timed calls are made.
-volatile double sink = 0.0;
-
-template <typename Sample, typename Function>
-double perCall(const Sample& sample, Function function) {
-  double sum = 0.0;
-  const double ns = nanosecondsPerCall(sample.keptCount(), [&](std::size_t i) { sum += function(sample.kept[i]); });
-  sink = sum;
-  return ns;
-}
 
 // Every field of the files in directory that reads as a number, as the writers formatted it: those
 // written as whole numbers apart (the writers' integers among them), priced as integers.

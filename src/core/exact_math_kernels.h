@@ -5,9 +5,9 @@
 //
 // Each function evaluates its result as h + l with a proven relative error bound; when both ends of
 // the interval round to the same double, that double is the correctly rounded result (Ziv's test).
-// exp and pow try a quick evaluation first (error about 2^-64, so the test fails for about one
-// argument in 2^10) and then the careful one (about 2^-77); where that fails too, and for results
-// that may be subnormal, the 256-bit path decides.
+// exp and pow try a quick evaluation first (tested with an error bound of 2^-62, so that the test
+// fails for about 3 arguments in 1000) and then the careful one (about 2^-77); where that fails too,
+// and for results that may be subnormal, the 256-bit path decides.
 //
 // Included once per instruction set; everything here has internal linkage, so that no function
 // compiled for FMA is ever shared with code that runs without it.
@@ -155,8 +155,6 @@ template <class Product>
   l = f2 + Product::mulAdd(ed, kLn2Lo, entry.tLo) + low;
 }
 
-// exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
-// relative 2^-77.
 // z = k ln2/4096 + r0 + ..., k = 4096 e + 64 i + j, r0 = z - k kLn2By4096[0] exact, |k| < 2^23;
 // 2^(k/4096) = 2^e (th + tl) within a relative 2^-100.
 struct ExpReduction {
@@ -224,6 +222,8 @@ template <class Product>
 constexpr double kQuickExpError = 0x1p-62;
 constexpr double kQuickPowErrorPerY = 0x1p-69;
 
+// exp(zh + zl) = 2^e (h + l) for |zh| < 746, |zl| <= 2^-40 |zh|, h in [0.99, 2.01], within a
+// relative 2^-77: careful.
 template <class Product>
 [[gnu::always_inline]] inline void expCore(double zh, double zl, double& h, double& l, int& e) {
   // z = (4096 e + 64 i + j) ln2/4096 + r, |r| <= ln2/8192 (+ rounding), |k| < 2^23.
