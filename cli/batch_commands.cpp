@@ -516,6 +516,7 @@ int runBatchFile(const BatchOptions& options) {
   Progress progress(levels, stderrIsTerminal());
   ProgressWatch watch{&progress, start};
   fennow_batch_set_progress(batch.get(), onProgress, &watch);
+  fennow_batch_set_notice(batch.get(), printNotice, nullptr);
   int code = FENNOW_OK;
   int interrupted = 0;
   {

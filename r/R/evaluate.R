@@ -74,7 +74,8 @@ evaluation_settings <- function(args, call) {
   args$scenario_type <- 0
   args$where <- NULL
   args$call <- call
-  do.call(sweep_settings, args)
+  # Quoted: the call is kept as it is, not run again when an error names it.
+  do.call(sweep_settings, args, quote = TRUE)
 }
 
 #' Named regulations against a status quo: year 150 of every output variable with B/B0 and E/E0.

@@ -89,7 +89,8 @@ sweep_settings <- function(species = "pike", scenario_type = 0, licences = 5, st
   answer <- .Call(fennow_r_settings_set, names(texts), unname(texts))
   if (nzchar(answer$message)) {
     argument <- answer$name
-    message <- paste0(where, if (!is.null(where)) ": ", answer$message)
+    sentence <- argument_sentence(answer$message, argument, args[[argument]], answer$settings)
+    message <- paste0(where, if (!is.null(where)) ": ", sentence)
     stop(fennow_error(message, argument, args[[argument]], NULL, call))
   }
   engine <- answer$settings
@@ -112,6 +113,19 @@ sweep_settings <- function(species = "pike", scenario_type = 0, licences = 5, st
   list(engine = engine, chosen = chosen)
 }
 
+# The library's sentence names its setting ("licence_density is 1e+300, ..."); where the argument gave
+# that very value under another name (licences), the sentence names the argument instead. An argument
+# that picks an index (habitat_capacity = 0.5 for habitat_slope_index 0) leads the library's sentence,
+# whose values are the indices.
+argument_sentence <- function(message, argument, value, engine) {
+  setting <- sub(" .*$", "", message)
+  if (identical(setting, argument)) return(message)
+  same <- is.numeric(value) && length(value) == 1L && setting %in% names(engine) &&
+    identical(as.numeric(value), as.numeric(engine[[setting]]))
+  if (same) return(paste0(argument, substring(message, nchar(setting) + 1L)))
+  paste0(argument, " = ", show_value(value), ": ", message)
+}
+
 check_output_dir <- function(output_dir, where = NULL, call = NULL) {
   if (is.null(output_dir)) return(NULL)
   if (!is_string(output_dir) || !nzchar(output_dir)) {
@@ -125,9 +139,8 @@ prepare_output_dir <- function(output_dir, call = NULL) {
   if (is.null(output_dir)) return(NULL)
   path <- path.expand(output_dir)
   if (!dir.exists(path) && !dir.create(path, recursive = TRUE, showWarnings = FALSE)) {
-    stop(fennow_error(paste0("cannot create the output directory \"", output_dir, "\""),
-      argument = "output_dir", value = output_dir, call = call
-    ))
+    fennow_abort("output_dir", output_dir, "NULL (no files) or the path of a directory that exists or can be created",
+                 problem = "the directory cannot be created", call = call)
   }
   normalizePath(path, mustWork = TRUE)
 }

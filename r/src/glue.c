@@ -9,6 +9,8 @@
  */
 #include <setjmp.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define R_NO_REMAP
@@ -616,6 +618,33 @@ SEXP fennow_r_run(SEXP settings, SEXP output_dir, SEXP progress, SEXP verbose, S
 
 /* ---- running a batch ---------------------------------------------------------------------------- */
 
+/* A batch's notices come from its worker threads, where R may not be called: they are kept, one line
+   each, and printed once the batch has returned. The batch makes one call at a time. */
+typedef struct {
+  char* text;
+  size_t size;
+  size_t capacity;
+} notice_lines;
+
+static void keep_notice(void* user, const char* line) {
+  notice_lines* lines = (notice_lines*)user;
+  const size_t more = strlen("fennow: ") + strlen(line) + 2;
+  if (lines->size + more > lines->capacity) {
+    const size_t capacity = 2 * (lines->size + more);
+    char* grown = (char*)realloc(lines->text, capacity);
+    if (grown == NULL) return; /* out of memory: the line is lost, the batch goes on */
+    lines->text = grown;
+    lines->capacity = capacity;
+  }
+  lines->size += (size_t)snprintf(lines->text + lines->size, lines->capacity - lines->size, "fennow: %s\n", line);
+}
+
+static void print_notices(notice_lines* lines) {
+  if (lines->text != NULL) REprintf("%s", lines->text);
+  free(lines->text);
+  lines->text = NULL;
+}
+
 static void free_batch(SEXP pointer) {
   fennow_batch* batch = (fennow_batch*)R_ExternalPtrAddr(pointer);
   if (batch != NULL) {
@@ -648,8 +677,11 @@ SEXP fennow_r_batch(SEXP settings, SEXP output_dirs, SEXP threads, SEXP progress
   run_context context;
   start_context(&context, progress, env);
   fennow_batch_set_progress(batch, on_progress, &context);
+  notice_lines notices = {NULL, 0, 0};
+  fennow_batch_set_notice(batch, keep_notice, &notices);
 
   const int code = fennow_batch_run(batch, (int32_t)Rf_asInteger(threads));
+  print_notices(&notices);
   if (context.jumped) {
     free_batch(pointer);
     R_ContinueUnwind(context.token);

@@ -231,6 +231,12 @@ FENNOW_API void fennow_batch_set_progress(fennow_batch* batch, fennow_progress_f
   batch->progressUser = user;
 }
 
+FENNOW_API void fennow_batch_set_notice(fennow_batch* batch, fennow_log_fn fn, void* user) {
+  if (batch == nullptr || !idle(batch)) return;
+  batch->notice = fn;
+  batch->noticeUser = user;
+}
+
 FENNOW_API int fennow_batch_run(fennow_batch* batch, int32_t threads) {
   // The host's thread may round otherwise or trap on exceptions; the results must not depend on it.
   const fennow::FloatEnvironmentGuard floatEnvironment;

@@ -40,6 +40,8 @@ struct fennow_batch {
   std::vector<fennow::BatchMember> members;
   fennow_progress_fn progress = nullptr;
   void* progressUser = nullptr;
+  fennow_log_fn notice = nullptr;
+  void* noticeUser = nullptr;
 
   std::atomic<bool> running{false};
   std::atomic<bool> cancelRequested{false};

@@ -81,3 +81,15 @@ test_that("progress counts every level simulation of the batch once, under any p
     expect_true(all(diff(steps) >= 0))
   }
 })
+
+test_that("a batch row says what it cleared up in its directory", {
+  old_plan <- future::plan(future::sequential)
+  on.exit(future::plan(old_plan), add = TRUE)
+  out <- tempfile("batch")
+  dir.create(file.path(out, "sweep1"), recursive = TRUE)
+  stale <- file.path(out, "sweep1", ".fennow-0123456789abcdef-1.tmp")
+  file.create(stale)
+  said <- capture.output(fennow_batch(data.frame(licences = 5), output_dir = out, progress = FALSE), type = "message")
+  expect_match(said, "^fennow: member 0: removed 1 temporary file", all = FALSE)
+  expect_false(file.exists(stale))
+})

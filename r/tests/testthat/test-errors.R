@@ -1,14 +1,18 @@
 test_that("invalid arguments stop with a fennow_error naming the argument and what it accepts", {
+  blocked <- file.path(tempfile("file"), "below")
   cases <- list(
     list(list(species = "trout"), "species", "species is 'trout', accepted 1..9 or 11..13 (or pike,"),
     list(list(species = 10), "species", "species is 10, accepted 1..9 or 11..13"),
     list(list(scenario_type = 8), "scenario_type", "scenario_type is 8, accepted 0..7"),
     list(list(scenario_type = 1.5), "scenario_type", "scenario_type is 1.5, accepted 0..7"),
-    list(list(licences = -1), "licences", "licence_density is -1, accepted 0, or 1e-09 to 1000"),
-    list(list(licences = Inf), "licences", "licence_density is inf, accepted 0, or 1e-09 to 1000"),
+    list(list(licences = -1), "licences", "licences is -1, accepted 0, or 1e-09 to 1000"),
+    list(list(licences = Inf), "licences", "licences is inf, accepted 0, or 1e-09 to 1000"),
+    list(list(licences = 1e300), "licences", "licences is 1e+300, accepted 0, or 1e-09 to 1000"),
+    list(list(licences = 5e-324), "licences", "licences is 5e-324, accepted 0, or 1e-09 to 1000"),
     list(list(stocking_interval = 6), "stocking_interval", "stocking_interval is 6, accepted 1, 2, 3, 4 or 5"),
     list(list(habitat_productivity = 3), "habitat_productivity", "accepted 0.5, 0.75, 1 or 2"),
-    list(list(habitat_productivity = 2, habitat_capacity = 0.5), "habitat_capacity", "one habitat change"),
+    list(list(habitat_productivity = 2, habitat_capacity = 0.5), "habitat_capacity",
+         "habitat_capacity = 0.5: habitat_slope_index is 0, accepted 2 (no change) while habitat_dd_index is not 2 (one habitat change at a time)"),
     list(list(growth = 0.7), "growth", "growth is 0.7, accepted 0.6, 0.8, 1 or 1.2"),
     list(list(survival = 0.8), "survival", "accepted 0.5, 0.75, 0.9 or 1"),
     list(list(angler_class = "class4"), "angler_class", "(or generic, class1, class2 or class3)"),
@@ -18,17 +22,35 @@ test_that("invalid arguments stop with a fennow_error naming the argument and wh
     list(list(threads = -1), "threads", "threads is -1, accepted 0 (all cores) or more"),
     list(list(trajectories = NA), "trajectories", "trajectories is 'NA', accepted 0 or 1"),
     list(list(progress = "yes"), "progress", "TRUE or FALSE"),
-    list(list(output_dir = 3), "output_dir", "directory")
+    list(list(output_dir = 3), "output_dir", "directory"),
+    # A directory below a file cannot be made.
+    list(list(output_dir = blocked), "output_dir",
+         paste0("invalid `output_dir` = \"", blocked, "\" (the directory cannot be created)"),
+         prepare = function() file.create(dirname(blocked)))
   )
   for (case in cases) {
     dir <- tempfile("never")
     args <- case[[1L]]
     if (is.null(args$output_dir)) args$output_dir <- dir
+    if (!is.null(case$prepare)) case$prepare()
     err <- expect_error(do.call(fennow_sweep, args), class = "fennow_error")
     expect_identical(err$argument, case[[2L]])
     expect_match(conditionMessage(err), case[[3L]], fixed = TRUE)
     # Nothing ran: not even the output directory was made.
     expect_false(dir.exists(dir))
+  }
+})
+
+test_that("regulations, grids and ensembles name the argument of a setting they refuse", {
+  cases <- list(
+    quote(fennow_evaluate(data.frame(name = "a", bag = 2), licences = 1e300, progress = FALSE)),
+    quote(fennow_grid(list(bag = 1:2), licences = 1e300, progress = FALSE)),
+    quote(fennow_sweep(lever = "bag", values = 1:2, licences = 1e300, progress = FALSE))
+  )
+  for (case in cases) {
+    err <- expect_error(eval(case), class = "fennow_error")
+    expect_identical(err$argument, "licences")
+    expect_match(conditionMessage(err), "licences is 1e+300, accepted", fixed = TRUE)
   }
 })
 
@@ -78,7 +100,10 @@ test_that("the settings of the verdict table that are arguments get the library'
       expect_no_error(do.call(sweep_settings, values))
     } else {
       err <- expect_error(do.call(sweep_settings, values), class = "fennow_error")
-      expect_identical(conditionMessage(err), fields[2L], info = fields[1L])
+      # The library's sentence, naming the argument given for its setting.
+      message <- conditionMessage(err)
+      expect_true(startsWith(message, err$argument), info = paste(fields[1L], message))
+      expect_true(endsWith(message, sub("^[^ ]+", "", fields[2L])), info = paste(fields[1L], message))
     }
   }
   expect_gte(tried, 15L)

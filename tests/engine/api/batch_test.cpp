@@ -2,6 +2,7 @@
 // one progress covers all members, and a failing or cancelled member leaves the others' results.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -193,6 +194,33 @@ TEST(Batch, AFailingMemberIsNamedAndTheOthersKeepTheirResults) {
   }
   // Only the directory in the way, and no file of the failed member.
   EXPECT_EQ(std::distance(fs::directory_iterator(directories[1]), fs::directory_iterator()), 1);
+  fennow_batch_free(batch);
+}
+
+void recordNotice(void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
+
+// A member that clears up what an ended sweep left in its directory says so, led by its number.
+TEST(Batch, AMemberTellsItsNoticesByItsNumber) {
+  TempOutputDirectory root;
+  fennow_batch* batch = fennow_batch_new();
+  std::vector<fs::path> directories;
+  for (int i = 0; i < 2; ++i) {
+    directories.push_back(root.path() / std::to_string(i));
+    fs::create_directory(directories.back());
+    const fennow_settings settings = settingsOf(kMembers[0]);
+    fennow_batch_add_sweep(batch, &settings, directories.back().string().c_str());
+  }
+  const fs::path stale = directories[1] / ".fennow-0123456789abcdef-1.tmp";
+  std::FILE* file = std::fopen(stale.string().c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  std::vector<std::string> notices;
+  fennow_batch_set_notice(batch, recordNotice, &notices);
+
+  EXPECT_EQ(fennow_batch_run(batch, 2), FENNOW_OK) << fennow_batch_error(batch);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("member 1: removed 1 temporary file", 0), 0u) << notices[0];
+  EXPECT_FALSE(fs::exists(stale));
   fennow_batch_free(batch);
 }
 

@@ -445,6 +445,11 @@ FENNOW_API int32_t fennow_batch_count(const fennow_batch* batch);
 /* Progress over the whole batch: the level simulations done of all members and their sum, before the
    first (0, total), whenever the count rises and at the end. Returning non-zero cancels the batch. */
 FENNOW_API void fennow_batch_set_progress(fennow_batch* batch, fennow_progress_fn fn, void* user);
+/* The members' notices (see fennow_engine_set_notice: a commit completed or undone, temporary files
+   removed, a wait for another sweep's commit), each sentence led by "member N: "; called on the threads
+   the members run on, one call at a time. NULL (the default): the members tell nothing. Not while the
+   batch runs. */
+FENNOW_API void fennow_batch_set_notice(fennow_batch* batch, fennow_log_fn fn, void* user);
 
 /*
  * Runs every member on up to `threads` threads (0: all cores). First every member's settings are

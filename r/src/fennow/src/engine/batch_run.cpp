@@ -33,6 +33,14 @@ struct MemberProgress {
 
 int onMemberProgress(void* user, int32_t done, int32_t total);
 
+// Leads one member's notices with its number on their way to the host.
+struct MemberNotice {
+  BatchRun* run = nullptr;
+  std::size_t member = 0;
+};
+
+void onMemberNotice(void* user, const char* line);
+
 class BatchRun {
  public:
   BatchRun(fennow_batch& batch, int32_t threads) : batch_(batch) {
@@ -85,6 +93,13 @@ class BatchRun {
     for (std::thread& thread : threads) thread.join();
   }
 
+  // A member's notice to the host's callback, one at a time whichever worker it comes from.
+  void notice(std::size_t member, const char* line) {
+    const std::string text = "member " + std::to_string(member) + ": " + line;
+    const std::lock_guard<std::mutex> lock(noticeMutex_);
+    batch_.notice(batch_.noticeUser, text.c_str());
+  }
+
   bool stopping() const {
     return stop_.load(std::memory_order_acquire) || batch_.cancelRequested.load(std::memory_order_acquire);
   }
@@ -126,6 +141,11 @@ class BatchRun {
       MemberProgress relay{this, 0};
       engine.progress = onMemberProgress;
       engine.progressUser = &relay;
+      MemberNotice noticeRelay{this, order_[n]};
+      if (batch_.notice != nullptr) {
+        engine.notice = onMemberNotice;
+        engine.noticeUser = &noticeRelay;
+      }
       try {
         // A member's engine holds no records between its runs.
         if (!engine.model) engine.model = std::make_unique<Model>();
@@ -137,6 +157,8 @@ class BatchRun {
       }
       engine.progress = nullptr;
       engine.progressUser = nullptr;
+      engine.notice = nullptr;
+      engine.noticeUser = nullptr;
       // The results stay; the records the sweep ran on are not needed any more.
       engine.model.reset();
     }
@@ -156,6 +178,7 @@ class BatchRun {
   int32_t reported_ = -1;
 
   std::mutex mutex_;
+  std::mutex noticeMutex_;
   std::condition_variable changed_;  // a member's level count moved, or a worker ended
   int32_t workersLeft_ = 0;
   bool levelsChanged_ = false;
@@ -168,6 +191,11 @@ int onMemberProgress(void* user, int32_t done, int32_t) {
     relay.reported = done;
   }
   return relay.run->stopping() ? 1 : 0;
+}
+
+void onMemberNotice(void* user, const char* line) {
+  const MemberNotice& relay = *static_cast<const MemberNotice*>(user);
+  relay.run->notice(relay.member, line);
 }
 
 std::string memberWords(std::size_t index) { return "member " + std::to_string(index); }
