@@ -104,8 +104,10 @@ sweep_ensemble_plot <- function(object, variables, view) {
       ggplot2::geom_line(ggplot2::aes(y = .data$median), colour = "#0072B2") +
       ggplot2::geom_line(ggplot2::aes(y = .data$central), linetype = "dashed") +
       ggplot2::geom_vline(xintercept = 101, linetype = "dotted") +
-      ggplot2::labs(x = "year", y = NULL, title = title,
-                    subtitle = paste0(t$name[1L], "; ", chart_subtitle(object$settings))))
+      ggplot2::labs(x = "year", y = NULL,
+                    title = paste0(object$settings$species_name, ", ", t$name[1L], ": ", object$draws_count, " draws"),
+                    subtitle = paste0("median with 50 % and 90 % of the draws shaded, dashed without uncertainty\n",
+                                      chart_subtitle(object$settings))))
   }
   s <- object$summary
   variables <- ensemble_columns("variables", if (is.null(variables)) sweep_ensemble_variables else variables, names(s))
