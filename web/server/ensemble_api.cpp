@@ -377,11 +377,13 @@ void getConvergence(EnsembleJobs& jobs, const httplib::Request& req, httplib::Re
   const std::string id = req.matches[1];
   const std::string text = req.has_param("regulation") ? req.get_param_value("regulation") : "0";
   int32_t regulation = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), regulation);
+  // Read before the lambda: Clang 14 cannot capture structured bindings.
+  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), regulation);
+  const bool readWhole = read.ec == std::errc() && read.ptr == text.data() + text.size();
   const std::string column = req.has_param("column") ? req.get_param_value("column") : "B_B0";
   const bool found = jobs.withEngine(id, [&](fennow_engine* engine) {
     const int32_t count = fennow_engine_ensemble_count(engine);
-    if (error != std::errc() || end != text.data() + text.size() || regulation < 0 || regulation >= count) {
+    if (!readWhole || regulation < 0 || regulation >= count) {
       sendError(res, 400, "regulation: '" + quoted(text, 40) + "' is not accepted; accepted values: 0 to " +
                               std::to_string(count - 1), "regulation");
       return;
