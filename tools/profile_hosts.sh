@@ -31,7 +31,7 @@ R_LIBS="$rlib" Rscript -e '
   t <- as.data.frame(x, what = "trajectories")
   column <- paste0(t$variable, ifelse(is.na(t$angler_class), "", t$angler_class))
   value <- ifelse(is.na(t$value), "", sprintf("%a", t$value))
-  writeLines(paste(t$scenario - 1L, t$level, t$year, column, value), a[2])
+  writeLines(paste(t$scenario, t$level, t$year, column, value), a[2])
 ' "$work/lake.json" "$work/r.txt"
 
 "$fennow" serve --port 0 >"$work/serve.log" 2>&1 &
@@ -57,20 +57,24 @@ PY
 python3 - "$work/cli.csv" "$work/web.csv" "$work/r.txt" "$work/pike.csv" <<'PY'
 import csv, sys
 first = ("scenario", "repetition", "level", "year", "lever", "lever_value", "axis", "axis_value")
-def values(path, scenario_from):
+# Scenarios numbered from 0, whatever the first number of the file.
+def values(path):
+    rows = list(csv.DictReader(open(path)))
+    scenario_from = min(int(row["scenario"]) for row in rows)
     out = set()
-    for row in csv.DictReader(open(path)):
+    for row in rows:
         for column, text in row.items():
             if column in first: continue
             out.add(f"{int(row['scenario']) - scenario_from} {row['level']} {row['year']} {column} {'' if text == '' else float(text).hex()}")
     return out
 def r_values(path):
+    lines = [line.rstrip("\n").split(" ") for line in open(path)]
+    scenario_from = min(int(fields[0]) for fields in lines)
     out = set()
-    for line in open(path):
-        *key, value = line.rstrip("\n").split(" ")
-        out.add(" ".join(key + ["" if value == "" else float.fromhex(value).hex()]))
+    for scenario, *key, value in lines:
+        out.add(" ".join([str(int(scenario) - scenario_from)] + key + ["" if value == "" else float.fromhex(value).hex()]))
     return out
-cli, web, r, pike = values(sys.argv[1], 0), values(sys.argv[2], 0), r_values(sys.argv[3]), values(sys.argv[4], 0)
+cli, web, r, pike = values(sys.argv[1]), values(sys.argv[2]), r_values(sys.argv[3]), values(sys.argv[4])
 faults = 0
 for name, other in (("the web API", web), ("R", r)):
     if other != cli:

@@ -502,6 +502,13 @@ test('a profile that cannot run is refused with the library\'s sentence naming i
   })).json();
   assert.equal(unusual.errors, 0);
   assert.ok(unusual.report.some((line) => line.level === 'warning' && line.field === 'biology.weightB'), JSON.stringify(unusual.report));
+  // Changes are made by the library, in the order given; a change it refuses names its field.
+  const check = async (body) => api('/api/profiles/check', { method: 'POST', body: JSON.stringify(body) });
+  const edited = await (await check({ profile: pike, name: 'Home', set: [['biology.maxAge', 12], ['maxAge', 13]] })).json();
+  assert.deepEqual([edited.name, edited.values['biology.maxAge'], JSON.parse(edited.json).biology.maxAge], ['Home', 13, 13]);
+  const refused = await check({ profile: pike, set: { 'biology.maxAge': 'old' } });
+  assert.equal(refused.status, 400);
+  assert.equal((await refused.json()).field, 'biology.maxAge');
   const unknown = await api('/api/profiles/10');
   assert.equal(unknown.status, 404);
   assert.match((await unknown.json()).error, /accepted codes: 1, 2/);
