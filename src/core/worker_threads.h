@@ -36,6 +36,27 @@ class WorkerThreads {
   std::vector<std::thread> threads_;
 };
 
+// Tasks started on threads of a pool and waited for together.
+class TaskGroup {
+ public:
+  explicit TaskGroup(WorkerThreads& workers) : workers_(workers) {}
+  // Waits for the tasks still running.
+  ~TaskGroup() { wait(); }
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  // As WorkerThreads::run; the task is counted until it returns.
+  bool run(std::function<void()> task);
+  // Returns once every task run has returned.
+  void wait();
+
+ private:
+  WorkerThreads& workers_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::size_t running_ = 0;
+};
+
 // Runs body(0) .. body(count - 1), on the caller's thread and up to helpers threads of workers (none
 // when workers is null), and returns once every call has returned. Rethrows the first exception a
 // call threw, after the others are done.

@@ -54,16 +54,6 @@ bool sameInputs(const Job& a, const Job& b) {
          sameBytes(a.stocking, b.stocking);
 }
 
-// What one level simulation leaves for the sweep's thread.
-struct LevelSlot {
-  PopulationRecords population;
-  AnglingRecords angling;
-  SimulationResult result;
-  // The texts of the four detail files and the numbers of their rows, made by the worker.
-  std::array<std::string, kDetailKinds> details;
-  std::array<std::vector<double>, kDetailKinds> detailValues;
-};
-
 // What a level simulation leaves for a later level with the same inputs, which takes it instead of
 // simulating again.
 struct KeptLevel {
@@ -111,8 +101,9 @@ struct SharedInputs {
 // thread only captures and writes, so writing overlaps the simulations.
 class SimulationPool {
  public:
-  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads, WorkerThreads& workers)
-      : shared_(std::move(shared)), jobs_(jobs) {
+  SimulationPool(SharedInputs shared, const std::vector<Job>& jobs, int32_t threads, WorkerThreads& workers,
+                 std::vector<std::unique_ptr<LevelSlot>>& slots)
+      : shared_(std::move(shared)), jobs_(jobs), slots_(slots) {
     std::size_t levels = 0;
     // A baseline with the same inputs as an earlier one is not run again: its repetition takes the
     // earlier one's reference utilities.
@@ -166,7 +157,8 @@ class SimulationPool {
     const std::size_t slotCount =
         std::clamp<std::size_t>(static_cast<std::size_t>(threads) + 2, 2, std::max<std::size_t>(levels, 2));
     // The records are large: each slot is made by the first worker that uses it, so that the workers
-    // set them up in parallel rather than the sweep's thread before the first simulation.
+    // set them up in parallel rather than the sweep's thread before the first simulation; slots kept
+    // from the engine's previous sweep are used again.
     slots_.resize(slotCount);
     if (threads > 1) startWorkers(threads, workers);
   }
@@ -211,33 +203,22 @@ class SimulationPool {
 
   // Stops starting simulations and waits for the running ones.
   void stop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    stopping_ = true;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
     jobReady_.notify_all();
-    workersDone_.wait(lock, [this] { return running_ == 0; });
+    if (workerTasks_) workerTasks_->wait();
   }
 
  private:
   // Up to `threads` workers: a system that gives fewer threads runs the sweep on those, one that gives
   // none on the sweep's own thread.
   void startWorkers(int32_t threads, WorkerThreads& workers) {
+    workerTasks_.emplace(workers);
     for (int32_t t = 0; t < threads; ++t) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++running_;
-        ++workers_;
-      }
-      const bool started = workers.run([this] {
-        work();
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (--running_ == 0) workersDone_.notify_all();
-      });
-      if (!started) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        --running_;
-        --workers_;
-        break;
-      }
+      if (!workerTasks_->run([this] { work(); })) break;
+      ++workers_;
     }
   }
 
@@ -396,15 +377,14 @@ class SimulationPool {
   std::vector<std::size_t> usesLeft_;
   std::vector<std::unique_ptr<KeptLevel>> kept_;
   std::size_t repeatedLevels_ = 0;
-  std::vector<std::unique_ptr<LevelSlot>> slots_;
+  std::vector<std::unique_ptr<LevelSlot>>& slots_;  // the model's
   std::unique_ptr<Scratch> ownScratch_;
 
   std::mutex mutex_;
   std::condition_variable jobReady_;     // workers: the next job may start, or the pool stops
   std::condition_variable resultReady_;  // the sweep's thread: the result it waits for is there
-  std::condition_variable workersDone_;  // stop(): every worker has returned
-  std::size_t workers_ = 0;              // workers started
-  std::size_t running_ = 0;              // workers that have not returned yet
+  std::size_t workers_ = 0;              // workers started (read by the sweep's thread only)
+  std::optional<TaskGroup> workerTasks_;  // the workers, waited for by stop()
   std::size_t next_ = 0;                 // the next job of order_ to start
   std::size_t taken_ = 0;                // levels the sweep's thread is done with
   std::size_t awaited_ = 0;              // the level the sweep's thread waits for
@@ -486,7 +466,14 @@ bool sweepLevels(Model& model, const SweepObserver& observer) {
   // An engine keeps its threads from one sweep to the next; a model without any has them for this one.
   std::optional<WorkerThreads> ownThreads;
   WorkerThreads& workers = model.workers != nullptr ? *model.workers : ownThreads.emplace();
-  SimulationPool pool(std::move(shared), plan.simulations, threads, workers);
+  // An engine keeps the level slots for its next sweep, as it keeps its threads; other models let them go.
+  struct SlotsKept {
+    Model& model;
+    ~SlotsKept() {
+      if (model.workers == nullptr) model.levelSlots.clear();
+    }
+  } slotsKept{model};
+  SimulationPool pool(std::move(shared), plan.simulations, threads, workers, model.levelSlots);
   model.distinctSimulations = static_cast<int32_t>(pool.distinctSimulations());
   // With workers, the files are written on a thread of their own: the sweep's thread then only
   // captures and hands over, and the problems come back to it in the order of the writes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -58,12 +59,32 @@ void WorkerThreads::work() {
   }
 }
 
+bool TaskGroup::run(std::function<void()> task) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++running_;
+  }
+  const bool started = workers_.run([this, task = std::move(task)] {
+    task();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--running_ == 0) finished_.notify_all();
+  });
+  if (!started) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+  }
+  return started;
+}
+
+void TaskGroup::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return running_ == 0; });
+}
+
 void forEachIndex(WorkerThreads* workers, std::size_t helpers, std::size_t count,
                   const std::function<void(std::size_t)>& body) {
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t running = 0;
   std::exception_ptr failure;
   const auto take = [&] {
     for (std::size_t n = next.fetch_add(1); n < count; n = next.fetch_add(1)) {
@@ -75,28 +96,15 @@ void forEachIndex(WorkerThreads* workers, std::size_t helpers, std::size_t count
       }
     }
   };
-  if (workers != nullptr) {
-    helpers = std::min(helpers, count > 0 ? count - 1 : 0);
-    for (std::size_t h = 0; h < helpers; ++h) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++running;
-      }
-      const bool started = workers->run([&] {
-        take();
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0) finished.notify_one();
-      });
-      if (!started) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        break;
-      }
+  std::optional<TaskGroup> helping;
+  if (workers != nullptr && count > 1) {
+    helping.emplace(*workers);
+    for (std::size_t h = 0; h < std::min(helpers, count - 1); ++h) {
+      if (!helping->run(take)) break;
     }
   }
   take();
-  std::unique_lock<std::mutex> lock(mutex);
-  finished.wait(lock, [&] { return running == 0; });
+  helping.reset();  // waits for the helpers
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -14,27 +14,24 @@ constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
 
 BackgroundWriter::BackgroundWriter(ResultFileSet& files, WorkerThreads* workers) : files_(files) {
   if (workers == nullptr) return;
+  thread_.emplace(*workers);
   // A system that gives no thread writes on the caller's.
-  running_ = workers->run([this] {
-    work();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    running_ = false;
-    changed_.notify_all();
-  });
-  threaded_ = running_;
+  if (!thread_->run([this] { work(); })) thread_.reset();
 }
 
 BackgroundWriter::~BackgroundWriter() {
-  if (!threaded_) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  stopping_ = true;
-  queue_.clear();
+  if (!thread_) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
   changed_.notify_all();
-  changed_.wait(lock, [this] { return !running_; });
+  thread_->wait();
 }
 
 void BackgroundWriter::write(std::string path, std::string text, FileMode mode) {
-  if (!threaded_) {
+  if (!thread_) {
     if (auto problem = writeResultFile(files_, path, text, mode)) problems_.push_back(std::move(*problem));
     return;
   }
@@ -53,7 +50,7 @@ std::vector<std::string> BackgroundWriter::takeProblems() {
 }
 
 std::vector<std::string> BackgroundWriter::finish() {
-  if (threaded_) {
+  if (thread_) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
   }

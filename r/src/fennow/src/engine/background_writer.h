@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,10 @@ class BackgroundWriter {
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;  // the thread holds a write taken from the queue
   bool stopping_ = false;
-  bool threaded_ = false;  // work() was started
-  bool running_ = false;   // work() has not returned yet
   std::vector<std::string> problems_;
   std::exception_ptr failure_;
+  // work() on a thread of the workers; none when the writes happen in write().
+  std::optional<TaskGroup> thread_;
 };
 
 }  // namespace fennow

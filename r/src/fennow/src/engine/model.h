@@ -2,10 +2,14 @@
 // one Model per sweep it runs; tests build their own.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "angling/angling_records.h"
 #include "core/worker_threads.h"
+#include "output/catalogue.h"
 #include "output/result_grids.h"
 #include "output/trajectory.h"
 #include "population/population_records.h"
@@ -14,6 +18,16 @@
 #include "sweep/sweep_records.h"
 
 namespace fennow {
+
+// What one level simulation of a sweep leaves for the sweep's thread.
+struct LevelSlot {
+  PopulationRecords population;
+  AnglingRecords angling;
+  SimulationResult result;
+  // The texts of the four detail files and the numbers of their rows, made by the worker.
+  std::array<std::string, kDetailKinds> details;
+  std::array<std::vector<double>, kDetailKinds> detailValues;
+};
 
 struct Model {
   RunSettings settings;
@@ -32,8 +46,10 @@ struct Model {
   bool detailValues = true;
   // Threads the sweep runs its simulations on; 0 for one per core.
   int32_t threads = 0;
-  // Where those threads come from; without any, the sweep starts its own.
+  // Where those threads come from; without any, the sweep starts its own. With them, the records the
+  // levels are simulated into are also kept for the next sweep.
   WorkerThreads* workers = nullptr;
+  std::vector<std::unique_ptr<LevelSlot>> levelSlots;
   // The burn-in the simulations of the running sweep share.
   BurnIn burnIn;
   // The simulations of the last sweep's plan, one for all those with the same inputs: what it runs
