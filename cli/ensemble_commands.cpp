@@ -364,7 +364,7 @@ int runEnsemble(const EnsembleOptions& options) {
     show.context = contextWords(choice);
     show.variables = given.variables;
     show.targets = options.targets;
-    show.csvPath = options.csv.instead() ? "-" : options.csv.path;
+    show.csv = options.csv;
     show.plotPath = options.plotPath;
     const std::string& rowName = names[static_cast<std::size_t>(*focusedRow)];
     if (!options.trajectory.empty()) return showEnsembleTrajectory(engine, rowName, options.trajectory, show);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -66,21 +65,6 @@ std::optional<std::vector<int>> chosenColumns(const ValueTable& summary, const s
   std::optional<std::vector<int>> columns = shownColumns(summary.view, labels, problem);
   if (!columns) std::cerr << "fennow: " << problem << "\n";
   return columns;
-}
-
-bool writeCsvFile(const std::string& path, const std::string& text) {
-  if (path == "-") {  // --csv alone or with "-": standard output, after the table
-    std::cout << text << std::flush;
-    return static_cast<bool>(std::cout);
-  }
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  file.flush();
-  if (!file) {
-    std::cerr << "fennow: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
 }
 
 // A median line over x with its 50 % and 90 % bands shaded beneath, in one colour.
@@ -217,40 +201,41 @@ int showSweepEnsemble(const fennow_engine* engine, const EnsembleShow& show) {
   const int q05 = statistic("q05"), q10 = statistic("q10"), q25 = statistic("q25"), q50 = statistic("q50"),
             q75 = statistic("q75"), q90 = statistic("q90"), q95 = statistic("q95");
   const int axisColumn = column(centralTable, "axis");
-  std::cout << show.title << ", year 150\n" << show.context << "\n";
-  std::vector<std::string> legend;
-  for (int c : *columns) legend.emplace_back(summary.view.table.column_labels[c]);
-  for (int s = 0; s < plan.scenarios; ++s) {
-    const ScenarioWords words = scenarioWords(type, s);
-    const int leverColumn = column(centralTable, words.lever.column_label);
-    std::cout << "\nScenario " << s << ": " << words.lever.words << " sweep\n";
-    std::vector<std::string> titles{"level", words.lever.column_label};
-    if (words.hasAxis) titles.insert(titles.begin(), "repetition");
-    for (int c : *columns) titles.push_back(headerLabel(summary.view.table.column_labels[c]));
-    for (const std::string& target : show.targets) titles.push_back("P(" + target + ")");
-    TextTable text(titles, words.hasAxis ? 1 : 0);
-    for (int r = 0; r < plan.repetitions; ++r) {
-      for (int k = 0; k < FENNOW_LEVELS; ++k) {
-        const int row = (s * plan.repetitions + r) * FENNOW_LEVELS + k;
-        std::vector<std::string> cells{std::to_string(k), cellValue(at(centralTable, row, leverColumn))};
-        if (words.hasAxis) cells.insert(cells.begin(), axisWords(words, at(centralTable, row, axisColumn)));
-        for (int c : *columns) {
-          cells.push_back(cellValue(summary.at(row, q50, c)) + " [" + cellValue(summary.at(row, q10, c)) + ", " +
-                          cellValue(summary.at(row, q90, c)) + "]");
+  const auto printTable = [&](std::ostream& to) {
+    to << show.title << ", year 150\n" << show.context << "\n";
+    std::vector<std::string> legend;
+    for (int c : *columns) legend.emplace_back(summary.view.table.column_labels[c]);
+    for (int s = 0; s < plan.scenarios; ++s) {
+      const ScenarioWords words = scenarioWords(type, s);
+      const int leverColumn = column(centralTable, words.lever.column_label);
+      to << "\nScenario " << s << ": " << words.lever.words << " sweep\n";
+      std::vector<std::string> titles{"level", words.lever.column_label};
+      if (words.hasAxis) titles.insert(titles.begin(), "repetition");
+      for (int c : *columns) titles.push_back(headerLabel(summary.view.table.column_labels[c]));
+      for (const std::string& target : show.targets) titles.push_back("P(" + target + ")");
+      TextTable text(titles, words.hasAxis ? 1 : 0);
+      for (int r = 0; r < plan.repetitions; ++r) {
+        for (int k = 0; k < FENNOW_LEVELS; ++k) {
+          const int row = (s * plan.repetitions + r) * FENNOW_LEVELS + k;
+          std::vector<std::string> cells{std::to_string(k), cellValue(at(centralTable, row, leverColumn))};
+          if (words.hasAxis) cells.insert(cells.begin(), axisWords(words, at(centralTable, row, axisColumn)));
+          for (int c : *columns) {
+            cells.push_back(cellValue(summary.at(row, q50, c)) + " [" + cellValue(summary.at(row, q10, c)) + ", " +
+                            cellValue(summary.at(row, q90, c)) + "]");
+          }
+          for (const std::vector<double>& p : probabilities) {
+            cells.push_back(cellValue(p[static_cast<std::size_t>(row)]));
+          }
+          text.add(cells);
         }
-        for (const std::vector<double>& p : probabilities) cells.push_back(cellValue(p[static_cast<std::size_t>(row)]));
-        text.add(cells);
       }
+      text.print(to);
     }
-    text.print(std::cout);
-  }
-  std::cout << "\nMedian of the draws [10 %, 90 % quantiles]; P: the share of the draws meeting the target.\n";
-  printLegend(legend);
-  std::cout << indicatorNote() << "\n";
-  std::cout.flush();
-
-  if (!show.csvPath.empty()) {
-    std::ostringstream out;
+    to << "\nMedian of the draws [10 %, 90 % quantiles]; P: the share of the draws meeting the target.\n";
+    printLegend(legend, to);
+    to << indicatorNote() << "\n";
+  };
+  const auto printCsv = [&](std::ostream& out) {
     out << "scenario,repetition,level";
     for (int c = 1; c < kSweepCentralLeading; ++c) {
       if (c > 3) out << "," << centralTable.column_labels[c];
@@ -270,8 +255,9 @@ int showSweepEnsemble(const fennow_engine* engine, const EnsembleShow& show) {
         out << "\n";
       }
     }
-    if (!writeCsvFile(show.csvPath, out.str())) return kExitFailed;
-  }
+  };
+  const bool csvWritten =
+      showTableOrCsv(show.csv, [&](std::ostream& to, bool csv) { csv ? printCsv(to) : printTable(to); });
 
   if (!show.plotPath.empty()) {
     chart::Page page;
@@ -309,7 +295,7 @@ int showSweepEnsemble(const fennow_engine* engine, const EnsembleShow& show) {
     page.columns = static_cast<std::size_t>(std::min(plan.scenarios, 3));
     if (!writeChart(page, show.plotPath)) return kExitFailed;
   }
-  return 0;
+  return csvWritten ? 0 : kExitFailed;
 }
 
 int showEnsembleTrajectory(const fennow_engine* engine, const std::string& rowName, const std::string& variable,
@@ -346,20 +332,20 @@ int showEnsembleTrajectory(const fennow_engine* engine, const std::string& rowNa
   }
   const auto quantile = [&](const char* name) { return byStatistic[static_cast<std::size_t>(statistic(name))]; };
 
-  std::cout << show.title << ": " << headerLabel(label) << " year by year for " << rowName << "\n" << show.context << "\n\n";
-  TextTable text({"year", "without uncertainty", "median [10 %, 90 %]"});
-  for (int year : {1, 25, 50, 75, 100, 101, 102, 105, 110, 120, 130, 140, 150}) {
-    const auto i = static_cast<std::size_t>(year - 1);
-    if (!burnInValues && year < FENNOW_FIRST_ANGLING_YEAR) continue;
-    text.add({std::to_string(year), cellValue(deterministic[i]),
-              cellValue(quantile("q50")[i]) + " [" + cellValue(quantile("q10")[i]) + ", " + cellValue(quantile("q90")[i]) + "]"});
-  }
-  text.print(std::cout);
-  printLegend({label});
-  std::cout.flush();
-
-  if (!show.csvPath.empty()) {
-    std::ostringstream out;
+  const auto printTable = [&](std::ostream& to) {
+    to << show.title << ": " << headerLabel(label) << " year by year for " << rowName << "\n" << show.context << "\n\n";
+    TextTable text({"year", "without uncertainty", "median [10 %, 90 %]"});
+    for (int year : {1, 25, 50, 75, 100, 101, 102, 105, 110, 120, 130, 140, 150}) {
+      const auto i = static_cast<std::size_t>(year - 1);
+      if (!burnInValues && year < FENNOW_FIRST_ANGLING_YEAR) continue;
+      text.add({std::to_string(year), cellValue(deterministic[i]),
+                cellValue(quantile("q50")[i]) + " [" + cellValue(quantile("q10")[i]) + ", " +
+                    cellValue(quantile("q90")[i]) + "]"});
+    }
+    text.print(to);
+    printLegend({label}, to);
+  };
+  const auto printCsv = [&](std::ostream& out) {
     out << "year,central";
     for (int s = 0; s < statistics; ++s) out << "," << fennow_ensemble_statistic(s);
     out << "\n";
@@ -368,8 +354,9 @@ int showEnsembleTrajectory(const fennow_engine* engine, const std::string& rowNa
       for (int s = 0; s < statistics; ++s) out << "," << views::csvNumber(byStatistic[static_cast<std::size_t>(s)][i]);
       out << "\n";
     }
-    if (!writeCsvFile(show.csvPath, out.str())) return kExitFailed;
-  }
+  };
+  const bool csvWritten =
+      showTableOrCsv(show.csv, [&](std::ostream& to, bool csv) { csv ? printCsv(to) : printTable(to); });
   if (!show.plotPath.empty()) {
     chart::Page page;
     page.title = show.title + ": " + headerLabel(label) + " year by year";
@@ -390,7 +377,7 @@ int showEnsembleTrajectory(const fennow_engine* engine, const std::string& rowNa
     page.panels.push_back(std::move(panel));
     if (!writeChart(page, show.plotPath)) return kExitFailed;
   }
-  return 0;
+  return csvWritten ? 0 : kExitFailed;
 }
 
 int showEnsembleConvergence(fennow_engine* engine, int row, const EnsembleShow& show) {
@@ -424,36 +411,35 @@ int showEnsembleConvergence(fennow_engine* engine, int row, const EnsembleShow& 
   }
   const std::size_t draws = views.empty() ? 0 : views.front().n.size();
 
-  std::cout << show.title << ": the summary of " << rowName << " over the first n draws\n" << show.context << "\n\n";
-  std::vector<std::string> titles{"n"};
-  std::vector<std::string> legend;
-  for (const Column& c : views) {
-    titles.push_back(headerLabel(c.label));
-    legend.push_back(c.label);
-  }
-  TextTable text(titles);
-  std::vector<std::size_t> shown;
-  for (std::size_t n = 1; n <= draws; n *= 10) {
-    for (std::size_t m : {n, 2 * n, 5 * n}) {
-      if (m < draws) shown.push_back(m);
-    }
-  }
-  if (draws > 0) shown.push_back(draws);
-  for (std::size_t n : shown) {
-    std::vector<std::string> cells{std::to_string(n)};
+  const auto printTable = [&](std::ostream& to) {
+    to << show.title << ": the summary of " << rowName << " over the first n draws\n" << show.context << "\n\n";
+    std::vector<std::string> titles{"n"};
+    std::vector<std::string> legend;
     for (const Column& c : views) {
-      cells.push_back(cellValue(c.q50[n - 1]) + " [" + cellValue(c.q10[n - 1]) + ", " + cellValue(c.q90[n - 1]) + "]");
+      titles.push_back(headerLabel(c.label));
+      legend.push_back(c.label);
     }
-    text.add(cells);
-  }
-  text.print(std::cout);
-  std::cout << "\nMedian [10 %, 90 % quantiles] of the first n draws that count; when they no longer move as n grows, "
-               "the draws are enough.\n";
-  printLegend(legend);
-  std::cout.flush();
-
-  if (!show.csvPath.empty()) {
-    std::ostringstream out;
+    TextTable text(titles);
+    std::vector<std::size_t> shown;
+    for (std::size_t n = 1; n <= draws; n *= 10) {
+      for (std::size_t m : {n, 2 * n, 5 * n}) {
+        if (m < draws) shown.push_back(m);
+      }
+    }
+    if (draws > 0) shown.push_back(draws);
+    for (std::size_t n : shown) {
+      std::vector<std::string> cells{std::to_string(n)};
+      for (const Column& c : views) {
+        cells.push_back(cellValue(c.q50[n - 1]) + " [" + cellValue(c.q10[n - 1]) + ", " + cellValue(c.q90[n - 1]) + "]");
+      }
+      text.add(cells);
+    }
+    text.print(to);
+    to << "\nMedian [10 %, 90 % quantiles] of the first n draws that count; when they no longer move as n grows, "
+          "the draws are enough.\n";
+    printLegend(legend, to);
+  };
+  const auto printCsv = [&](std::ostream& out) {
     out << "variable,n,mean,q10,q50,q90\n";
     for (const Column& c : views) {
       for (std::size_t i = 0; i < c.n.size(); ++i) {
@@ -462,8 +448,9 @@ int showEnsembleConvergence(fennow_engine* engine, int row, const EnsembleShow& 
             << "\n";
       }
     }
-    if (!writeCsvFile(show.csvPath, out.str())) return kExitFailed;
-  }
+  };
+  const bool csvWritten =
+      showTableOrCsv(show.csv, [&](std::ostream& to, bool csv) { csv ? printCsv(to) : printTable(to); });
   if (!show.plotPath.empty()) {
     chart::Page page;
     page.title = show.title + ": convergence";
@@ -498,7 +485,7 @@ int showEnsembleConvergence(fennow_engine* engine, int row, const EnsembleShow& 
     page.columns = std::min<std::size_t>(page.panels.size(), 3);
     if (!writeChart(page, show.plotPath)) return kExitFailed;
   }
-  return 0;
+  return csvWritten ? 0 : kExitFailed;
 }
 
 }  // namespace fennow_cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fennow/engine.h"
+#include "output_options.h"
 
 namespace fennow_cli {
 
@@ -17,7 +18,7 @@ struct EnsembleShow {
   std::string context;  // species, licences and anglers in words
   std::vector<std::string> variables;  // --variables; empty: the view's default
   std::vector<std::string> targets;
-  std::string csvPath;
+  CsvChoice csv;        // --csv: the CSV in place of the table, or into a file
   std::string plotPath;
 };
 

@@ -2,7 +2,8 @@
 # `fennow ensemble`: three regulations under uncertainty give the same CSV on one thread and four, a
 # table with bands and the target's probability and a chart; one draw without spread gives the
 # evaluation's numbers, and of a sweep the sweep's; a sweep's ensemble, a banded trajectory and the
-# convergence view; a broken description is refused with a sentence naming the field.
+# convergence view, each printing its CSV in place of the table with `--csv -`; a broken description is
+# refused with a sentence naming the field.
 # Usage: ensemble_test.sh FENNOW WORKDIR
 set -u
 fennow=$1
@@ -74,22 +75,32 @@ done
 
 # With spread: a table per scenario with the target, banded panels, a banded trajectory and the
 # convergence of one level.
-"$fennow" ensemble --uncertainty u.json --draws 6 --scenario-type 0 --target "B_B0>=0.4" --plot sweep.svg \
+sweep_view=(--scenario-type 0 --target "B_B0>=0.4")
+trajectory_view=(--scenario-type 0 --trajectory BiomassD --for 0:0:5)
+convergence_view=("${regulations[@]}" --convergence --for slot --variables B_B0)
+"$fennow" ensemble --uncertainty u.json --draws 6 "${sweep_view[@]}" --csv sweep.csv --plot sweep.svg \
   >sweep.txt 2>sweep.err || fail "the sweep ensemble exited $?: $(cat sweep.err)"
 [ "$(grep -c '^Scenario ' sweep.txt)" -eq 6 ] || fail "the sweep's table has not six scenarios"
 grep -qF 'P(B_B0>=0.4)' sweep.txt || fail "the sweep's table has no probability column"
 grep -qF '462 of 462 level simulations' sweep.err || fail "progress does not count the draws' level simulations"
 [ "$(grep -c 'class="panel"' sweep.svg)" -eq 18 ] || fail "the sweep chart has not three variables x six scenarios"
 grep -q 'class="area"' sweep.svg && grep -qF 'without uncertainty' sweep.svg || fail "the sweep chart lacks bands"
-"$fennow" ensemble --uncertainty u.json --draws 6 --scenario-type 0 --trajectory BiomassD --for 0:0:5 \
+"$fennow" ensemble --uncertainty u.json --draws 6 "${trajectory_view[@]}" \
   --csv trajectory.csv --plot trajectory.svg >/dev/null 2>&1 || fail "the banded trajectory exited $?"
 [ "$(head -1 trajectory.csv)" = "year,central,mean,q05,q10,q25,q50,q75,q90,q95" ] || fail "trajectory CSV header"
 [ "$(wc -l <trajectory.csv)" -eq 151 ] || fail "the trajectory CSV has not 150 years"
 grep -q 'class="area"' trajectory.svg || fail "the trajectory chart lacks bands"
-"$fennow" ensemble --uncertainty u.json --draws 6 "${regulations[@]}" --convergence --for slot --variables B_B0 \
+"$fennow" ensemble --uncertainty u.json --draws 6 "${convergence_view[@]}" \
   --csv convergence.csv >convergence.txt 2>/dev/null || fail "the convergence view exited $?"
 [ "$(grep -c '^B_B0,' convergence.csv)" -eq 6 ] || fail "the convergence CSV has not a row per number of draws"
 grep -qF 'slot' convergence.txt || fail "the convergence view does not name its regulation"
+# `--csv -` prints exactly the bytes `--csv FILE` wrote, in place of the table.
+for view in sweep trajectory convergence; do
+  declare -n args=${view}_view
+  "$fennow" ensemble --uncertainty u.json --draws 6 "${args[@]}" --csv - >$view-stdout.csv 2>/dev/null ||
+    fail "the $view view with --csv - exited $?"
+  cmp -s $view.csv $view-stdout.csv || fail "the $view view's --csv - is not its CSV file: $(diff $view.csv $view-stdout.csv | head -3)"
+done
 for wrong in "--for 0:9:0 --trajectory BiomassD" "--for nowhere --convergence"; do
   # shellcheck disable=SC2086
   "$fennow" ensemble --uncertainty u.json --draws 2 --scenario-type 0 $wrong >/dev/null 2>wrong.err
